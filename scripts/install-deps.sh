@@ -13,7 +13,7 @@ packages=(
   xvfb xauth imagemagick fonts-dejavu-core
   dbus dbus-x11 gnome-keyring libsecret-tools
   clamav
-  curl
+  curl chromium
 )
 
 missing=()
