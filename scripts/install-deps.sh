@@ -9,6 +9,7 @@ packages=(
   qt6-webengine-dev-tools libqt6opengl6-dev libgl-dev
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libbrotli-dev libidn2-dev
   libsecret-1-dev libglib2.0-dev
+  libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-dejavu-core
   dbus dbus-x11 gnome-keyring libsecret-tools
