@@ -1,0 +1,49 @@
+#pragma once
+// The front end's files, brotli-compressed into the executable at build time and
+// served from the app origin. HTML documents get the content policy as their first
+// head element and a fresh nonce in place of the nonce placeholders.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace vantrel::assets {
+
+struct Entry {
+    std::string_view path;        // absolute from the front-end root, e.g. "/app.html"
+    std::string_view compressed;  // brotli stream
+    size_t size;                  // decompressed size
+};
+
+using Table = std::span<const Entry>;
+
+// The table the build generated from web/ (sorted by path).
+Table embedded();
+
+const Entry* find(Table table, std::string_view path);
+Result<std::string> decompress(const Entry& entry);
+
+// MIME type from the file extension; files without one are plain text.
+std::string_view mime_type(std::string_view path);
+
+// A fresh random nonce (base64 of 16 random bytes).
+std::string make_nonce();
+
+// Inserts <meta http-equiv="Content-Security-Policy" content="policy"> right after the
+// opening <head> tag (or where the parser would create the head) and replaces every
+// nonce placeholder with `nonce`.
+std::string prepare_html(std::string_view html, std::string_view policy, std::string_view nonce);
+
+struct Response {
+    std::string mime;
+    std::string body;
+};
+
+// Looks the path up and produces what the app origin serves for it; nullopt when no
+// such asset exists. HTML gets the policy with a new nonce on every call.
+std::optional<Result<Response>> serve(Table table, std::string_view path);
+
+}  // namespace vantrel::assets

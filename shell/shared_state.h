@@ -1,0 +1,83 @@
+#pragma once
+// Process-wide objects. Each is created empty on first use and sits behind a lock of
+// its own. Hold a lock only for a lookup, an insertion or a copy: never two at once and
+// never across file or network work. A handler that fails while holding a lock leaves
+// it unusable, and later users get the owner's "... unavailable." message.
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_set>
+
+#include "platform/result.h"
+
+namespace vantrel {
+
+template <class T>
+class Guarded {
+public:
+    explicit Guarded(std::string_view unavailable) : unavailable_(unavailable) {}
+
+    // Runs fn(T&) under the lock and returns what it returns. If fn throws, the object
+    // is marked unusable from then on and the "unavailable" message is returned.
+    template <class Fn>
+    auto with(Fn&& fn) -> Result<std::conditional_t<std::is_void_v<std::invoke_result_t<Fn, T&>>, std::monostate,
+                                                      std::invoke_result_t<Fn, T&>>> {
+        std::lock_guard lock(mutex_);
+        if (poisoned_) return error(std::string(unavailable_));
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<Fn, T&>>) {
+                fn(value_);
+                return std::monostate{};
+            } else {
+                return fn(value_);
+            }
+        } catch (...) {
+            poisoned_ = true;
+            return error(std::string(unavailable_));
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    bool poisoned_ = false;
+    std::string_view unavailable_;
+    T value_{};
+};
+
+namespace state {
+
+inline constexpr std::string_view kShieldStateUnavailable = "Shield state unavailable.";
+inline constexpr std::string_view kShieldCountersUnavailable = "Shield counters unavailable.";
+inline constexpr std::string_view kDownloadManagerUnavailable = "Download manager unavailable.";
+
+// Keyed by the tab identifier exactly as the front end sent it (not the label). Entries
+// outlive their tab: an identifier used again sees the earlier values.
+using ShieldModes = std::map<std::string, std::string, std::less<>>;
+using ShieldCounters = std::map<std::string, uint64_t, std::less<>>;
+using ShieldRecentHosts = std::map<std::string, std::deque<std::string>, std::less<>>;  // newest first
+using ShieldHostSet = std::unordered_set<std::string>;
+
+inline Guarded<ShieldModes>& shield_modes() {
+    static Guarded<ShieldModes> g(kShieldStateUnavailable);
+    return g;
+}
+inline Guarded<ShieldCounters>& shield_counters() {
+    static Guarded<ShieldCounters> g(kShieldCountersUnavailable);
+    return g;
+}
+inline Guarded<ShieldRecentHosts>& shield_recent_hosts() {
+    static Guarded<ShieldRecentHosts> g(kShieldCountersUnavailable);
+    return g;
+}
+inline Guarded<ShieldHostSet>& shield_host_set() {
+    static Guarded<ShieldHostSet> g(kShieldStateUnavailable);
+    return g;
+}
+
+}  // namespace state
+}  // namespace vantrel

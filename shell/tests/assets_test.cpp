@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "shell/assets.h"
+#include "shell/config.h"
+
+namespace vantrel::assets {
+Table fixture();
+}
+
+using namespace vantrel;
+using namespace vantrel::assets;
+
+TEST(Policy, TextByteForByte) {
+    EXPECT_EQ(config::content_security_policy(),
+              "default-src 'self'; img-src 'self' data: blob: https:; media-src 'self' data: blob: https:; "
+              "connect-src 'self' " + std::string(config::kDuckDuckGoApiOrigin) + " " +
+                  std::string(config::kVendorOrigin) +
+                  " http://127.0.0.1:* http://localhost:*; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+                  "frame-src 'self' https:; object-src 'none'; base-uri 'self'");
+    const std::string nonced = config::content_security_policy("abc");
+    EXPECT_NE(nonced.find("; script-src 'self' 'nonce-abc'; style-src 'self' 'unsafe-inline';"), std::string::npos);
+}
+
+TEST(Assets, LookupDecompressesExactPaths) {
+    const Table table = fixture();
+    ASSERT_EQ(table.size(), 5u);
+    EXPECT_EQ(find(table, "/assets/a.js")->size, 18u);
+    EXPECT_EQ(find(table, "assets/a.js"), nullptr);
+    EXPECT_EQ(find(table, "/assets/A.js"), nullptr);
+    EXPECT_EQ(find(table, "/missing.html"), nullptr);
+
+    std::ifstream in(std::string(VANTREL_FIXTURE_WEB) + "/assets/blob.bin", std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), {});
+    auto served = serve(table, "/assets/blob.bin");
+    ASSERT_TRUE(served && served->ok());
+    EXPECT_EQ((*served)->body, original);
+    EXPECT_EQ((*served)->mime, "application/octet-stream");
+    EXPECT_EQ((*serve(table, "/_headers"))->mime, "text/plain; charset=utf-8");
+    EXPECT_EQ((*serve(table, "/assets/a.js"))->mime, "text/javascript; charset=utf-8");
+    EXPECT_FALSE(serve(table, "/nope").has_value());
+
+    Entry damaged = *find(table, "/assets/a.js");
+    damaged.compressed = damaged.compressed.substr(0, damaged.compressed.size() / 2);
+    EXPECT_EQ(decompress(damaged).error(), "The embedded asset /assets/a.js is damaged.");
+}
+
+TEST(Assets, HtmlGetsThePolicyFirstInHeadAndAFreshNonce) {
+    const Table table = fixture();
+    std::set<std::string> nonces;
+    for (int i = 0; i < 3; ++i) {
+        auto page = (*serve(table, "/page.html"))->body;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(page, m, std::regex(R"re(<script nonce="([A-Za-z0-9+/]{24})" src)re")));
+        const std::string nonce = m[1];
+        nonces.insert(nonce);
+        const std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                                 config::content_security_policy(nonce) + "\">";
+        EXPECT_NE(page.find("<HEAD data-x=\"1\">" + meta + "\n<title>"), std::string::npos) << page;
+        EXPECT_EQ(page.find("__VANTREL_"), std::string::npos);
+    }
+    EXPECT_EQ(nonces.size(), 3u);
+
+    // Without a head element the policy still comes before any content.
+    EXPECT_EQ(prepare_html("<p>x</p>", "P", "n"), "<meta http-equiv=\"Content-Security-Policy\" content=\"P\"><p>x</p>");
+    EXPECT_EQ(prepare_html("<!DOCTYPE html><html><body>", "P", "n"),
+              "<!DOCTYPE html><html><meta http-equiv=\"Content-Security-Policy\" content=\"P\"><body>");
+    // <header> is not <head>.
+    EXPECT_EQ(prepare_html("<header></header><head></head>", "a\"b", "n"),
+              "<header></header><head><meta http-equiv=\"Content-Security-Policy\" content=\"a&quot;b\"></head>");
+    EXPECT_EQ(prepare_html("<style nonce=\"__VANTREL_STYLE_NONCE__\">", "P", "xyz"),
+              "<meta http-equiv=\"Content-Security-Policy\" content=\"P\"><style nonce=\"xyz\">");
+}

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "shell/config.h"
+#include "shell/startup.h"
+
+using namespace vantrel::startup;
+
+TEST(StartupMode, ArgumentVectorTable) {
+    using V = std::vector<std::string>;
+    const std::string flag(kUpdateHelperFlag);
+    struct Case {
+        V argv;
+        int kind;  // 0 interactive, 1 helper, 2 refused
+    };
+    const Case cases[] = {
+        {V{"vantrel"}, 0},
+        {V{}, 0},
+        {V{"vantrel", "--Corvella-apply-update", "i", "1", "a"}, 0},
+        {V{"vantrel", flag + "=x", "i", "1", "a"}, 0},
+        {V{"vantrel", " " + flag, "i", "1", "a"}, 0},
+        {V{"vantrel", "i", flag, "1", "a"}, 0},
+        {V{"vantrel", flag}, 2},
+        {V{"vantrel", flag, "i", "1"}, 2},
+        {V{"vantrel", flag, "i", "1", "a"}, 1},
+        {V{"vantrel", flag, "i", "1", "a", "more", "args"}, 1},
+        {V{"vantrel", flag, "i", "4294967295", "a"}, 1},
+        {V{"vantrel", flag, "i", "4294967296", "a"}, 2},
+        {V{"vantrel", flag, "i", "12a", "a"}, 2},
+        {V{"vantrel", flag, "i", "+5", "a"}, 2},
+        {V{"vantrel", flag, "i", "-1", "a"}, 2},
+        {V{"vantrel", flag, "i", "", "a"}, 2},
+        {V{"vantrel", flag, "i", " 5", "a"}, 2},
+    };
+    for (const auto& c : cases) {
+        const Mode m = select_mode(c.argv);
+        EXPECT_EQ(static_cast<int>(m.index()), c.kind) << (c.argv.size() > 3 ? c.argv[3] : "") << " / " << c.argv.size();
+    }
+    auto helper = std::get<UpdateHelper>(select_mode(V{"vantrel", flag, "C:\\setup.exe", "0042", "/opt/vantrel", "x"}));
+    EXPECT_EQ(helper.installer_path, "C:\\setup.exe");
+    EXPECT_EQ(helper.pid, 42u);
+    EXPECT_EQ(helper.app_path, "/opt/vantrel");
+    EXPECT_EQ(std::get<HelperRefused>(select_mode(V{"vantrel", flag, "i", "1"})).reason,
+              "Invalid updater helper arguments.");
+}
+
+TEST(Handoff, RunsOnlyForTheLoaderPageOfTheMainWebview) {
+    EXPECT_TRUE(should_run_handoff("main", true, "/native-loader.html"));
+    EXPECT_FALSE(should_run_handoff("main", false, "/native-loader.html"));  // load started
+    EXPECT_FALSE(should_run_handoff("main", true, "/app.html"));             // would reload forever
+    EXPECT_FALSE(should_run_handoff("main2", true, "/native-loader.html"));
+    EXPECT_FALSE(should_run_handoff("browser_main", true, "/native-loader.html"));
+    EXPECT_FALSE(should_run_handoff("Main", true, "/native-loader.html"));
+}
+
+TEST(Handoff, ScriptCarriesTheVersionAsAStringLiteral) {
+    const std::string script = handoff_script(vantrel::config::kVersion);
+    EXPECT_NE(script.find("const version = \"0.1.75\";"), std::string::npos);
+    EXPECT_NE(script.find("\"cvNativeShellRestartVersion\""), std::string::npos);
+    EXPECT_NE(script.find("restart_after_shell_reset"), std::string::npos);
+    // Quotes, backslashes and line separators cannot break out of the literal.
+    const std::string hostile = handoff_script("1\";alert(1);//\\\u2028");
+    EXPECT_NE(hostile.find(R"(const version = "1\";alert(1);//\\\u2028";)"), std::string::npos);
+    EXPECT_EQ(vantrel::config::first_address(), "native-loader.html?v=" + std::string(vantrel::config::kVersion));
+}
