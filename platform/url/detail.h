@@ -1,0 +1,43 @@
+#pragma once
+// Helpers shared by the URL sources; not part of the public interface.
+#include <string>
+#include <string_view>
+
+#include "platform/url/url.h"
+
+namespace vantrel::url::detail {
+
+inline bool is_ascii_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_hex(int c) {
+    return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+inline bool is_ascii_alnum(int c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline int hex_value(int c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+// True when `c` must be percent-encoded under `set`.
+bool in_encode_set(unsigned char c, EncodeSet set);
+
+// Appends `c`, percent-encoded when it is in `set`.
+inline void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    if (in_encode_set(c, set)) {
+        out.push_back('%');
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    } else {
+        out.push_back(static_cast<char>(c));
+    }
+}
+
+// UTF-8 decoding as the Encoding standard does it: each invalid sequence is
+// replaced by U+FFFD. Returns the input unchanged when it is already valid.
+bool is_valid_utf8(std::string_view s);
+std::string utf8_with_replacement(std::string_view s);
+
+}  // namespace vantrel::url::detail
