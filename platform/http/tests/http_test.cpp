@@ -196,9 +196,11 @@ TEST_F(HttpTest, ByteCapIsCheckedBeforeAnythingIsWritten) {
         bool stream = true;
     };
     const std::vector<Case> cases = {
-        {"announced above cap", Reply(200).body(pattern(5000)), OverCap::fail, "Too big.", "Too big.", 0},
-        {"announced above cap, buffered", Reply(200).body(pattern(5000)), OverCap::fail, "Too big.", "Too big.", 0, false},
-        {"announced above cap, default text", Reply(200).body(pattern(5000)), OverCap::fail, "",
+        // Small pieces, so that only the announced length can refuse the body before a byte.
+        {"announced above cap", Reply(200).body(pattern(5000)).trickle(100, 2ms), OverCap::fail, "Too big.", "Too big.", 0},
+        {"announced above cap, buffered", Reply(200).body(pattern(5000)).trickle(100, 2ms), OverCap::fail, "Too big.",
+         "Too big.", 0, false},
+        {"announced above cap, default text", Reply(200).body(pattern(5000)).trickle(100, 2ms), OverCap::fail, "",
          "The response body is larger than 1000 bytes.", 0},
         {"chunked past cap", Reply(200).body(pattern(5000)).chunked(300), OverCap::fail, "Too big.", "Too big.", cap},
         {"unannounced past cap", Reply(200).body(pattern(5000)).no_length().trickle(700, 5ms), OverCap::fail, "Too big.",
@@ -302,6 +304,7 @@ TEST_F(HttpTest, TimeOutsEndAtTheirBound) {
         long long silent_from_ms;  // when the server falls silent (for failures)
         bool ok;
         long long min_ms;  // for successes: the exchange outlasted the bound itself
+        std::chrono::milliseconds handler_pause{0};  // time the body handler takes per chunk
     };
     const std::vector<Case> cases = {
         {"per-read: first byte late", Timeout::per_read(300ms), Reply(200).body("x").delay_head(5s), 0, false, 0},
@@ -311,6 +314,8 @@ TEST_F(HttpTest, TimeOutsEndAtTheirBound) {
         {"per-read: idle timer restarts on every chunk", Timeout::per_read(300ms),
          Reply(200).body(pattern(900)).no_length().trickle(100, 120ms), 0, true, 900},
         {"per-read: first byte within bound", Timeout::per_read(300ms), Reply(200).body("x").delay_head(150ms), 0, true, 150},
+        {"per-read: time in the body handler is not silence", Timeout::per_read(300ms),
+         Reply(200).body(pattern(3000)).trickle(1000, 1ms), 0, true, 400, 400ms},
         {"whole: first byte late", Timeout::whole_exchange(300ms), Reply(200).body("x").delay_head(5s), 0, false, 0},
         {"whole: steady trickle", Timeout::whole_exchange(300ms), Reply(200).body(pattern(100)).trickle(5, 60ms), 0, false, 0},
     };
@@ -319,6 +324,12 @@ TEST_F(HttpTest, TimeOutsEndAtTheirBound) {
         LoopbackServer server([&](const ReceivedRequest&) { return c.reply; });
         Request req = Request::get(server.url("/"));
         req.timeout = c.timeout;
+        if (c.handler_pause.count() > 0) {
+            req.on_body = [&](std::string_view) -> Status {
+                std::this_thread::sleep_for(c.handler_pause);
+                return {};
+            };
+        }
         const auto start = Clock::now();
         auto res = client->send(req);
         const long long elapsed = ms_since(start);
@@ -331,7 +342,7 @@ TEST_F(HttpTest, TimeOutsEndAtTheirBound) {
         ASSERT_FALSE(res.ok());
         EXPECT_THAT(res.error(), HasSubstr("timed out"));
         const long long lower = c.timeout.style == Timeout::Style::whole_exchange ? bound : c.silent_from_ms + bound;
-        EXPECT_GE(elapsed, lower);
+        EXPECT_GE(elapsed, lower - 10);  // curl's own timer rounds to whole milliseconds
         EXPECT_LT(elapsed, lower + 4 * bound);
     }
 }
