@@ -218,7 +218,9 @@ Result<Host> parse_host(std::string_view input, bool opaque) {
     }
     if (opaque) return parse_opaque_host(input);
     if (input.empty()) return error("The host is empty.");
-    std::string domain = detail::utf8_with_replacement(percent_decode(input));
+    std::string domain =
+        input.find('%') == std::string_view::npos ? std::string(input) : percent_decode(input);
+    if (!detail::is_valid_utf8(domain)) domain = detail::utf8_with_replacement(domain);
     auto ascii = domain_to_ascii(domain);
     if (!ascii) return Error{ascii.error()};
     if (ends_in_a_number(*ascii)) return parse_ipv4(*ascii);

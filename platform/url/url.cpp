@@ -131,6 +131,7 @@ Result<Url> Parser::run() {
     std::string buffer;
     bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
     bool special = false;
+    buffer.reserve(in_.size());
 
     for (p_ = 0;; ++p_) {
         int c = at(p_);
