@@ -5,6 +5,9 @@
 // fake; `posix_processes()` is the real backend. Programs are always started from an argument
 // vector, never through a shell: arguments arrive in the child byte for byte.
 //
+// Every method may be called from any thread; `run` blocks its caller until the program ends
+// or its time limit passes, so call it from a worker, never from the user-interface thread.
+//
 // Failures are values: a start failure carries the operating system's own text
 // (strerror, e.g. "No such file or directory"); our own failures are one English sentence.
 #include "platform/result.h"

@@ -6,6 +6,10 @@
 // ever writes a secret anywhere in the clear; when the store cannot be reached every
 // operation fails with the store's own error text.
 //
+// Both backends may be called from any thread. The Secret Service calls are synchronous D-Bus
+// round trips (normally milliseconds; a store that must ask the user to unlock it blocks until
+// the user answers).
+//
 // Entry names (service and account) must be non-empty UTF-8 of at most kMaxNameBytes bytes
 // without NUL; secrets are byte strings of at most kMaxSecretBytes. Both checks come first in
 // every backend and fail with our own sentence (which never quotes the secret).
