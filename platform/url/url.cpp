@@ -524,7 +524,11 @@ Result<Url> parse(std::string_view input, const Url* base) {
 
 Result<Url> parse(std::string_view input, std::string_view base) {
     auto b = parse(base);
-    if (!b) return Error{"The base address is not valid: " + b.error()};
+    if (!b) {
+        std::string why = b.error();
+        if (!why.empty()) why[0] = ascii_lower(why[0]);
+        return error("The base address is not valid: " + why);
+    }
     return parse(input, &*b);
 }
 
