@@ -42,10 +42,13 @@ std::string handoff_script(std::string_view version) {
   if (stored === version) { openApp(); return; }
   setTimeout(async function () {
     try {
+      // An origin where service workers cannot exist refuses the lookup itself: that
+      // means there is nothing to unregister, not a failed reset.
+      let registrations = [];
       if (navigator.serviceWorker && navigator.serviceWorker.getRegistrations) {
-        const registrations = await navigator.serviceWorker.getRegistrations();
-        await Promise.all(registrations.map(function (r) { return r.unregister(); }));
+        registrations = await navigator.serviceWorker.getRegistrations().catch(function () { return []; });
       }
+      await Promise.all(registrations.map(function (r) { return r.unregister(); }));
       window.localStorage.setItem(marker, version);
       const shell = window.__vantrelShell;
       const internal = window.__vantrelShellIpc;

@@ -1,0 +1,44 @@
+#include "platform/qt/app_scheme.h"
+
+#include <QBuffer>
+#include <QUrl>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+#include "shell/assets.h"
+#include "shell/config.h"
+
+namespace vantrel::qt {
+
+void register_app_scheme() {
+    QWebEngineUrlScheme scheme(QByteArray(config::kAppScheme.data(), int(config::kAppScheme.size())));
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // A secure origin of its own: local storage, IndexedDB and Web Crypto work there.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    const QUrl url = job->requestUrl();
+    if (job->requestMethod() != "GET" || url.host() != QLatin1String(config::kAppHost.data(), int(config::kAppHost.size()))) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    QString path = url.path(QUrl::FullyDecoded);
+    if (path.isEmpty() || path == QLatin1String("/")) path = QStringLiteral("/app.html");
+    auto served = assets::serve(assets::embedded(), path.toStdString());
+    if (!served) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    if (!served->ok()) {
+        job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        return;
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(QByteArray::fromStdString((*served)->body));
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(QByteArray::fromStdString((*served)->mime), buffer);
+}
+
+}  // namespace vantrel::qt

@@ -1,0 +1,152 @@
+#include "platform/qt/application.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/process/process.h"
+#include "platform/qt/app_scheme.h"
+#include "platform/qt/bridge.h"
+#include "platform/qt/main_window.h"
+#include "platform/qt/webview_registry.h"
+#include "shell/config.h"
+#include "shell/dispatcher.h"
+#include "shell/events.h"
+#include "shell/startup.h"
+
+namespace vantrel::qt {
+namespace {
+
+constexpr const char* kFatal = "error while running Corvella Browser";
+
+QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// The web engine's helper process must exist, or the first webview aborts the process.
+std::string missing_runtime() {
+    QString helper = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    if (helper.isEmpty())
+        helper = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
+    if (QFileInfo(helper).isExecutable()) return {};
+    return "the Qt WebEngine runtime could not be found (" + helper.toStdString() +
+           "); install it with the package libqt6webenginecore6-bin, or set QTWEBENGINEPROCESS_PATH";
+}
+
+std::string missing_display() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return {};
+    return "no display is available; set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one";
+}
+
+class BridgeEvents final : public EventSink {
+public:
+    explicit BridgeEvents(Bridge& bridge) : bridge_(&bridge) {}
+    void send(std::string_view name, const Json& payload) override {
+        if (bridge_) bridge_->post_event(qstr(name), QString::fromStdString(payload.dump()));
+    }
+
+private:
+    QPointer<Bridge> bridge_;
+};
+
+struct RestartRequest {
+    bool requested = false;
+    std::filesystem::path executable;
+};
+
+void register_shell_commands(Dispatcher& dispatcher, RestartRequest& restart) {
+    dispatcher.add("installed_app_version", [](const Args&) -> Reply { return Json(std::string(config::kVersion)); });
+    dispatcher.add("restart_after_shell_reset", [&restart](const Args&) -> Reply {
+        auto exe = process::posix_processes().executable_path();
+        if (!exe) return Error{exe.error()};
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(*exe, ec))
+            return Error{ec ? ec.message() : std::string("The program file is missing.")};
+        // The new instance starts only after this one has closed its pages and released
+        // the web profile; otherwise it could find local storage locked or empty.
+        restart.requested = true;
+        restart.executable = *exe;
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return Json();
+    });
+}
+
+}  // namespace
+
+int run_interactive(int argc, char** argv) {
+    for (const std::string& problem : {missing_display(), missing_runtime()}) {
+        if (!problem.empty()) {
+            std::fprintf(stderr, "%s: %s\n", kFatal, problem.c_str());
+            return 1;
+        }
+    }
+
+    RestartRequest restart;
+    int status = 0;
+    {
+        register_app_scheme();
+        QCoreApplication::setApplicationName(qstr(config::kAppIdentifier));
+        QCoreApplication::setApplicationVersion(qstr(config::kVersion));
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        QApplication app(argc, argv);
+        QApplication::setApplicationDisplayName(qstr(config::kProductName));
+
+        PoolExecutor executor;
+        Dispatcher dispatcher(executor);
+        WebviewRegistry registry;
+
+        // One persistent profile shared by the workspace, tabs and other webviews.
+        auto* profile = new QWebEngineProfile(QStringLiteral("vantrel"));
+        profile->installUrlSchemeHandler(QByteArray(config::kAppScheme.data(), int(config::kAppScheme.size())),
+                                         new AppSchemeHandler(profile));
+
+        auto window = std::make_unique<MainWindow>();
+        auto* view = new QWebEngineView();
+        auto* page = new QWebEnginePage(profile, view);
+        view->setPage(page);
+        window->set_workspace_view(view);
+        registry.add(qstr(config::kMainWindow.label), view);
+
+        Bridge bridge(dispatcher);
+        bridge.attach(page);
+        BridgeEvents events(bridge);
+        register_shell_commands(dispatcher, restart);
+
+        // Page-load hook: the hand-off runs once the loader page has finished loading,
+        // never on the workspace page itself.
+        const QString main_label = qstr(config::kMainWindow.label);
+        QObject::connect(page, &QWebEnginePage::loadFinished, page, [page, main_label](bool ok) {
+            if (ok && startup::should_run_handoff(main_label.toStdString(), true, page->url().path().toStdString()))
+                page->runJavaScript(QString::fromStdString(startup::handoff_script(config::kVersion)));
+        });
+
+        view->setUrl(QUrl(qstr(config::app_origin() + "/" + config::first_address())));
+        window->show();
+        status = app.exec();
+
+        // Close every page before the profile, and the profile before the application.
+        executor.wait();
+        registry.remove(main_label);
+        window.reset();
+        delete profile;
+    }
+
+    if (restart.requested) {
+        // The relaunched program gets no arguments.
+        auto started = process::posix_processes().start_detached(process::Command{restart.executable.string(), {}, {}});
+        if (!started) std::fprintf(stderr, "%s: %s\n", kFatal, started.error().c_str());
+    }
+    return status;
+}
+
+}  // namespace vantrel::qt

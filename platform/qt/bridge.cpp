@@ -1,0 +1,98 @@
+#include "platform/qt/bridge.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QRunnable>
+#include <QUrl>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+#include "shell/config.h"
+
+namespace vantrel::qt {
+namespace {
+
+QString read_resource(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace
+
+Bridge::Bridge(Dispatcher& dispatcher, QObject* parent) : QObject(parent), dispatcher_(dispatcher) {}
+
+void Bridge::attach(QWebEnginePage* page) {
+    page_ = page;
+    auto* channel = new QWebChannel(page);
+    channel->registerObject(QStringLiteral("shellBridge"), this);
+    page->setWebChannel(channel);
+
+    // QWebChannel's client library and our public global, wrapped in one function scope
+    // so that only the global leaks into the page. Main frame only.
+    const QString source = QStringLiteral("(function(){\n") +
+                           read_resource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QStringLiteral("\n") +
+                           read_resource(QStringLiteral(":/vantrel/shell-bridge.js")) + QStringLiteral("\n})();");
+    QWebEngineScript script;
+    script.setName(QStringLiteral("vantrel-shell-bridge"));
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    page->scripts().insert(script);
+}
+
+bool Bridge::caller_is_workspace() const {
+    if (!page_) return false;
+    const QUrl url = page_->url();
+    return url.scheme() == QLatin1String(config::kAppScheme.data(), int(config::kAppScheme.size())) &&
+           url.host() == QLatin1String(config::kAppHost.data(), int(config::kAppHost.size()));
+}
+
+void Bridge::invoke(const QString& call_id, const QString& command, const QString& args_json) {
+    if (!caller_is_workspace()) {
+        post_reply(call_id, false, QString::fromStdString(Json("Commands are accepted only from the workspace.").dump()));
+        return;
+    }
+    dispatcher_.dispatch(command.toStdString(), args_json.toStdString(),
+                         std::make_shared<BridgeResponder>(this, call_id));
+}
+
+void Bridge::post_reply(const QString& call_id, bool ok, const QString& payload) {
+    QMetaObject::invokeMethod(
+        this, [this, call_id, ok, payload] { emit replied(call_id, ok, payload); }, Qt::QueuedConnection);
+}
+
+void Bridge::post_event(const QString& name, const QString& payload) {
+    QMetaObject::invokeMethod(
+        this, [this, name, payload] { emit emitted(name, payload); }, Qt::QueuedConnection);
+}
+
+void BridgeResponder::resolve(Json result) {
+    if (bridge_) bridge_->post_reply(call_id_, true, QString::fromStdString(result.dump()));
+}
+
+void BridgeResponder::reject(std::string message) {
+    if (bridge_) bridge_->post_reply(call_id_, false, QString::fromStdString(Json(std::move(message)).dump()));
+}
+
+PoolExecutor::PoolExecutor() {
+    // Async commands mostly wait on the network, so allow more tasks than cores.
+    async_.setMaxThreadCount(std::max(8, QThread::idealThreadCount()));
+    serial_.setMaxThreadCount(1);
+}
+
+PoolExecutor::~PoolExecutor() { wait(); }
+
+void PoolExecutor::run_async(std::function<void()> task) { async_.start(std::move(task)); }
+
+void PoolExecutor::run_serial(std::function<void()> task) { serial_.start(std::move(task)); }
+
+void PoolExecutor::wait() {
+    serial_.waitForDone();
+    async_.waitForDone();
+}
+
+}  // namespace vantrel::qt

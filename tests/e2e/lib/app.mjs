@@ -1,0 +1,150 @@
+// Starts the real program headless with a private home, DevTools on a free loopback
+// port, and finds its pages.
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { CdpSession } from "./cdp.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, "../../..");
+
+export function programPath() {
+  const candidates = [
+    process.env.VANTREL_BINARY,
+    path.join(repoRoot, "build", "platform", "qt", "vantrel"),
+  ].filter(Boolean);
+  const found = candidates.find((p) => fs.existsSync(p));
+  if (!found) throw new Error(`vantrel binary not found (tried ${candidates.join(", ")}); set VANTREL_BINARY`);
+  return found;
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on("error", reject);
+  });
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitUntil(fn, { timeoutMs = 20000, intervalMs = 100, what = "condition" } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  while (Date.now() < deadline) {
+    try {
+      const v = await fn();
+      if (v) return v;
+    } catch (e) {
+      lastError = e;
+    }
+    await sleep(intervalMs);
+  }
+  throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ""}`);
+}
+
+// A private profile: home, XDG folders and a runtime dir, removed by cleanup().
+export function makeProfile() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "vantrel-e2e-"));
+  for (const d of ["data", "config", "cache", "runtime"]) fs.mkdirSync(path.join(home, d), { mode: 0o700 });
+  return home;
+}
+
+export function environmentFor(home, port, extra = {}) {
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, "data"),
+    XDG_CONFIG_HOME: path.join(home, "config"),
+    XDG_CACHE_HOME: path.join(home, "cache"),
+    XDG_RUNTIME_DIR: path.join(home, "runtime"),
+    QT_QPA_PLATFORM: "offscreen",
+    QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+    QTWEBENGINE_CHROMIUM_FLAGS: "--disable-background-networking --disable-component-update --no-first-run",
+    VANTREL_E2E_MARK: home,
+    ...extra,
+  };
+  // The engine's sandbox cannot run as root; tests only, never the program itself.
+  if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = "1";
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  return env;
+}
+
+// Every process of ours whose environment carries this profile's mark (the program
+// relaunches itself detached, so the first child is not always the one running).
+export function processesOf(home) {
+  const found = [];
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const environ = fs.readFileSync(`/proc/${entry}/environ`, "latin1");
+      if (!environ.split("\0").includes(`VANTREL_E2E_MARK=${home}`)) continue;
+      const exe = fs.readlinkSync(`/proc/${entry}/exe`);
+      if (path.basename(exe) === "vantrel") found.push(Number(entry));
+    } catch {
+      // gone, or not ours
+    }
+  }
+  return found;
+}
+
+export class App {
+  constructor({ home = makeProfile(), extraEnv = {} } = {}) {
+    this.home = home;
+    this.extraEnv = extraEnv;
+    this.output = "";
+  }
+
+  async start() {
+    this.port = await freePort();
+    this.child = spawn(programPath(), [], {
+      env: environmentFor(this.home, this.port, this.extraEnv),
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    this.exited = new Promise((resolve) => this.child.on("exit", (code, signal) => resolve({ code, signal })));
+    for (const s of [this.child.stdout, this.child.stderr]) s.on("data", (d) => { this.output += d.toString(); });
+    return this;
+  }
+
+  async targets() {
+    const res = await fetch(`http://127.0.0.1:${this.port}/json/list`);
+    return res.json();
+  }
+
+  // Waits for a page target whose address matches, and connects to it.
+  async page(match, timeoutMs = 30000) {
+    const target = await waitUntil(async () => (await this.targets()).find((t) => t.type === "page" && match(t.url)), {
+      timeoutMs,
+      what: "a matching page",
+    });
+    const session = await CdpSession.connect(target.webSocketDebuggerUrl);
+    await session.send("Runtime.enable");
+    return session;
+  }
+
+  workspace(timeoutMs) {
+    return this.page((u) => u.startsWith("vantrel://app/app.html"), timeoutMs);
+  }
+
+  async stop() {
+    for (const pid of processesOf(this.home)) {
+      try { process.kill(pid, "SIGTERM"); } catch { /* already gone */ }
+    }
+    await waitUntil(() => processesOf(this.home).length === 0, { timeoutMs: 10000, what: "the program to exit" }).catch(() => {
+      for (const pid of processesOf(this.home)) {
+        try { process.kill(pid, "SIGKILL"); } catch { /* gone */ }
+      }
+    });
+  }
+
+  cleanup() {
+    fs.rmSync(this.home, { recursive: true, force: true });
+  }
+}
