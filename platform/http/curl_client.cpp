@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/http/delivery.h"
 #include "platform/http/http.h"
 
 namespace vantrel::http {
@@ -63,82 +64,58 @@ struct SlistDeleter {
 // State of one exchange, shared with curl's callbacks.
 class Exchange {
 public:
-    Exchange(const Request& request, CURL* easy) : req_(request), easy_(easy), started_(Clock::now()) {}
+    Exchange(const Request& request, CURL* easy) : req_(request), easy_(easy), started_(Clock::now()), delivery_(request) {}
 
     // Header callback: collects the header block of each response; a new status line
     // (redirect hop, interim 1xx) starts a fresh block.
     std::size_t on_header(std::string_view raw) {
         touch();
+        auto& headers = delivery_.response().headers;
         if (raw.rfind("HTTP/", 0) == 0) {
-            response_.headers.clear();
+            headers.clear();
             header_bytes_ = 0;
         }
         header_bytes_ += raw.size();
         if (header_bytes_ > max_header_bytes) {
-            stop(error("The response headers are larger than " + std::to_string(max_header_bytes) + " bytes."));
+            delivery_.fail(error("The response headers are larger than " + std::to_string(max_header_bytes) + " bytes."));
             return 0;
         }
         if (raw.rfind("HTTP/", 0) == 0) return raw.size();
         const std::string_view line = trim_ows(raw);
         if (line.empty()) return raw.size();
-        if ((raw.front() == ' ' || raw.front() == '\t') && !response_.headers.empty()) {
-            response_.headers.back().value += " ";  // obsolete line folding
-            response_.headers.back().value += line;
+        if ((raw.front() == ' ' || raw.front() == '\t') && !headers.empty()) {
+            headers.back().value += " ";  // obsolete line folding
+            headers.back().value += line;
             return raw.size();
         }
         const auto colon = line.find(':');
         if (colon == std::string_view::npos || colon == 0) return raw.size();
-        response_.headers.push_back({ascii_lower(trim_ows(line.substr(0, colon))), std::string(trim_ows(line.substr(colon + 1)))});
+        headers.push_back({ascii_lower(trim_ows(line.substr(0, colon))), std::string(trim_ows(line.substr(colon + 1)))});
         return raw.size();
     }
 
-    // Write callback: the cap is checked before a byte reaches the body or the handler.
+    // Write callback: the head goes out before the first byte, the cap is checked before a
+    // byte reaches the body or the handler.
     std::size_t on_body(std::string_view chunk) {
         touch();
-        const std::size_t received = chunk.size();
-        if (!head_delivered_ && !deliver_head()) return 0;
-        const std::uint64_t room = req_.max_body_bytes - std::min(req_.max_body_bytes, response_.body_bytes);
-        bool cut = false;
-        if (chunk.size() > room) {
-            if (req_.over_cap == OverCap::fail) {
-                stop(over_cap_error());
-                return 0;
-            }
-            chunk = chunk.substr(0, static_cast<std::size_t>(room));
-            cut = true;
-        }
-        if (!chunk.empty()) {
-            if (req_.on_body) {
-                Status s = req_.on_body(chunk);
-                if (!s) {
-                    stop(error(s.error()));
-                    return 0;
-                }
-            } else {
-                response_.body.append(chunk);
-            }
-            response_.body_bytes += chunk.size();
-        }
+        if (!delivery_.head_delivered()) read_head_info();
+        const Delivery::Flow flow = delivery_.body(chunk);
         touch();  // time spent in the handler is not server silence
-        if (cut) {
-            response_.truncated = true;
-            stopped_ok_ = true;
-            return 0;
-        }
-        return received;
+        if (flow == Delivery::Flow::done) stopped_ok_ = true;
+        return flow == Delivery::Flow::more ? chunk.size() : 0;
     }
 
     // Per-read deadlines; true once the exchange has timed out (and records why).
     bool expired(Clock::time_point now) {
         if (req_.timeout.style != Timeout::Style::per_read) return false;
-        if (stop_) return true;
+        if (delivery_.failure()) return true;
         const auto bound = req_.timeout.bound;
         const bool answered = any_byte_.load(std::memory_order_relaxed);
         const auto since = answered ? last_activity() : started_;
         if (now - since < bound) return false;
         const std::string ms = std::to_string(bound.count());
-        stop(error(answered ? "The request timed out: the response stalled for " + ms + " milliseconds."
-                            : "The request timed out: no response within " + ms + " milliseconds."));
+        delivery_.fail(error(answered ? "The request timed out: the response stalled for " + ms + " milliseconds."
+                                      : "The request timed out: no response within " + ms + " milliseconds."));
         return true;
     }
 
@@ -152,44 +129,25 @@ public:
 
     // Final step: the head (for body-less responses) and the outcome.
     Result<Response> finish(CURLcode rc, const char* errbuf) {
-        if (stop_) return *stop_;
+        if (delivery_.failure()) return *delivery_.failure();
         if (rc != CURLE_OK && !stopped_ok_) return error(errbuf[0] != '\0' ? std::string(errbuf) : curl_easy_strerror(rc));
-        if (!head_delivered_ && !deliver_head()) return *stop_;
-        return std::move(response_);
+        if (!delivery_.head_delivered()) {
+            read_head_info();
+            if (delivery_.head() == Delivery::Flow::failed) return *delivery_.failure();
+        }
+        return std::move(delivery_.response());
     }
 
 private:
-    bool deliver_head() {
-        head_delivered_ = true;
+    void read_head_info() {
+        Response& r = delivery_.response();
         long status = 0;
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-        response_.status = static_cast<int>(status);
+        r.status = static_cast<int>(status);
         curl_off_t length = -1;
         if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
-            response_.content_length = static_cast<std::uint64_t>(length);
+            r.content_length = static_cast<std::uint64_t>(length);
         }
-        if (req_.on_head) {
-            Status s = req_.on_head(response_);
-            if (!s) {
-                stop(error(s.error()));
-                return false;
-            }
-        }
-        if (req_.method != Method::head && req_.over_cap == OverCap::fail && response_.content_length &&
-            *response_.content_length > req_.max_body_bytes) {
-            stop(over_cap_error());
-            return false;
-        }
-        return true;
-    }
-
-    Error over_cap_error() const {
-        if (!req_.over_cap_message.empty()) return error(req_.over_cap_message);
-        return error("The response body is larger than " + std::to_string(req_.max_body_bytes) + " bytes.");
-    }
-
-    void stop(Error e) {
-        if (!stop_) stop_ = std::move(e);
     }
 
     void touch() {
@@ -204,15 +162,13 @@ private:
     const Request& req_;
     CURL* easy_;
     const Clock::time_point started_;
+    Delivery delivery_;
     // Written by the body and header callbacks, read by the deadline checks; all run on the
     // calling thread today, the atomics keep that an implementation detail of curl.
     std::atomic<Clock::rep> last_activity_ns_{0};
     std::atomic<bool> any_byte_{false};
     std::size_t header_bytes_ = 0;
-    bool head_delivered_ = false;
     bool stopped_ok_ = false;  // stopped on purpose, with success (truncation)
-    std::optional<Error> stop_;
-    Response response_;
 };
 
 extern "C" std::size_t header_cb(char* data, std::size_t size, std::size_t n, void* user) {

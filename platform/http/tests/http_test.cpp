@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/http/http.h"
+#include "platform/http/testing/fake_client.h"
 #include "platform/http/testing/loopback_server.h"
 
 namespace vantrel::http {
@@ -184,36 +185,60 @@ TEST_F(HttpTest, HandlerErrorsStopTheExchangeUnchanged) {
     }
 }
 
-TEST_F(HttpTest, ByteCapIsCheckedBeforeAnythingIsWritten) {
+// The same table runs over the loopback server with the curl backend and over the fake
+// client, which shares the delivery rules.
+enum class Transport { curl, fake };
+enum class Shape { announced, chunked, until_close };
+void PrintTo(Transport t, std::ostream* os) { *os << (t == Transport::curl ? "curl" : "fake"); }
+
+class ByteCap : public ::testing::TestWithParam<Transport> {};
+
+TEST_P(ByteCap, IsCheckedBeforeAnythingIsWritten) {
     constexpr std::uint64_t cap = 1000;
     struct Case {
         std::string name;
-        Reply reply;
+        std::size_t size;
+        Shape shape;
+        std::size_t piece;  // bytes per piece as sent; small pieces so only an announced length can refuse early
         OverCap policy;
-        std::string message;  // over_cap_message
+        std::string message;         // over_cap_message
         std::string expected_error;  // empty: success
         std::size_t expected_bytes;  // delivered bytes (on success), upper bound (on failure)
         bool stream = true;
     };
     const std::vector<Case> cases = {
-        // Small pieces, so that only the announced length can refuse the body before a byte.
-        {"announced above cap", Reply(200).body(pattern(5000)).trickle(100, 2ms), OverCap::fail, "Too big.", "Too big.", 0},
-        {"announced above cap, buffered", Reply(200).body(pattern(5000)).trickle(100, 2ms), OverCap::fail, "Too big.",
-         "Too big.", 0, false},
-        {"announced above cap, default text", Reply(200).body(pattern(5000)).trickle(100, 2ms), OverCap::fail, "",
+        {"announced above cap", 5000, Shape::announced, 100, OverCap::fail, "Too big.", "Too big.", 0},
+        {"announced above cap, buffered", 5000, Shape::announced, 100, OverCap::fail, "Too big.", "Too big.", 0, false},
+        {"announced above cap, default text", 5000, Shape::announced, 100, OverCap::fail, "",
          "The response body is larger than 1000 bytes.", 0},
-        {"chunked past cap", Reply(200).body(pattern(5000)).chunked(300), OverCap::fail, "Too big.", "Too big.", cap},
-        {"unannounced past cap", Reply(200).body(pattern(5000)).no_length().trickle(700, 5ms), OverCap::fail, "Too big.",
-         "Too big.", cap},
-        {"announced exactly cap", Reply(200).body(pattern(cap)), OverCap::fail, "Too big.", "", cap},
-        {"chunked exactly cap", Reply(200).body(pattern(cap)).chunked(333), OverCap::fail, "Too big.", "", cap},
-        {"truncate unannounced", Reply(200).body(pattern(5000)).no_length().trickle(700, 5ms), OverCap::truncate, "", "", cap},
-        {"truncate announced", Reply(200).body(pattern(5000)), OverCap::truncate, "", "", cap, false},
+        {"chunked past cap", 5000, Shape::chunked, 300, OverCap::fail, "Too big.", "Too big.", cap},
+        {"unannounced past cap", 5000, Shape::until_close, 700, OverCap::fail, "Too big.", "Too big.", cap},
+        {"announced exactly cap", cap, Shape::announced, 100, OverCap::fail, "Too big.", "", cap},
+        {"chunked exactly cap", cap, Shape::chunked, 333, OverCap::fail, "Too big.", "", cap},
+        {"truncate unannounced", 5000, Shape::until_close, 700, OverCap::truncate, "", "", cap},
+        {"truncate announced", 5000, Shape::announced, 100, OverCap::truncate, "", "", cap, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LoopbackServer server([&](const ReceivedRequest&) { return c.reply; });
-        Request req = Request::get(server.url("/"));
+        const std::string body = pattern(c.size);
+        std::unique_ptr<LoopbackServer> server;
+        std::unique_ptr<Client> client;
+        std::string url = "http://fake.test/";
+        if (GetParam() == Transport::curl) {
+            Reply reply = Reply(200).body(body);
+            if (c.shape == Shape::chunked) reply.chunked(c.piece);
+            if (c.shape != Shape::chunked) reply.trickle(c.piece, 2ms);
+            if (c.shape == Shape::until_close) reply.no_length();
+            server = std::make_unique<LoopbackServer>([reply](const ReceivedRequest&) { return reply; });
+            url = server->url("/");
+            client = make_curl_client();
+        } else {
+            testing::FakeReply reply;
+            for (std::size_t at = 0; at < body.size(); at += c.piece) reply.chunks.push_back(body.substr(at, c.piece));
+            reply.announce_none = c.shape != Shape::announced;
+            client = std::make_unique<testing::FakeClient>([reply](const Request&) { return reply; });
+        }
+        Request req = Request::get(url);
         req.max_body_bytes = cap;
         req.over_cap = c.policy;
         req.over_cap_message = c.message;
@@ -227,11 +252,13 @@ TEST_F(HttpTest, ByteCapIsCheckedBeforeAnythingIsWritten) {
             continue;
         }
         ASSERT_TRUE(res.ok()) << res.error();
-        const std::string& got = c.stream ? capture.streamed : res->body;
-        EXPECT_EQ(got, pattern(c.expected_bytes));
+        EXPECT_EQ(c.stream ? capture.streamed : res->body, pattern(c.expected_bytes));
         EXPECT_EQ(res->truncated, c.policy == OverCap::truncate);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Http, ByteCap, ::testing::Values(Transport::curl, Transport::fake),
+                         [](const auto& info) { return info.param == Transport::curl ? "Curl" : "Fake"; });
 
 TEST_F(HttpTest, RedirectsOnlyToWebSchemesAndNeverWithASecret) {
     LoopbackServer server([](const ReceivedRequest& r) {
