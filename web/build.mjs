@@ -1,0 +1,79 @@
+// Bundles the workspace sources into the classic scripts and style sheets that app.html loads.
+// Usage: node web/build.mjs --out <dir> [--api-origin <origin>] [--pin-prefix <7 chars>]
+import { build } from "esbuild";
+import { mkdir, readFile, rm, writeFile } from "node:fs/promises";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = resolve(here, "..");
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  return at >= 0 && process.argv[at + 1] ? process.argv[at + 1] : fallback;
+}
+
+export const ENTRIES = [
+  ["boot.js", "src/boot/boot.js"],
+  ["desktop-bridge-v32.js", "src/bridge/entry.js"],
+  ["assets/vantrel-app-v19.js", "src/shell/entry.js"],
+  ["local-api.js", "src/store/entry.js"],
+  ["assets/vantrel-editor-v21.js", "src/editor/editor.js"],
+  ["assets/vantrel-extras-v109.js", "src/extras/extras.js"],
+  ["verification-widget.js", "src/shell/verification-widget.js"],
+];
+
+// Feature modules loaded on demand; later versions replace these stand-ins with the real modules.
+export const PLACEHOLDER_MODULES = [
+  ["corvella-tools.js", { flag: "CV_TOOLS_MODULE", title: "Tools", functions: ["openTools", "openToolById"] }],
+  ["corvella-revision.js", { flag: "CV_REVISION_MODULE", title: "Revision", functions: ["openRevision", "importRevisionHash"] }],
+  ["corvella-clipper.js", { flag: "CV_CLIPPER_MODULE", title: "Web Clipper", functions: ["openWebClipper", "importClipFromHash"] }],
+  ["corvella-templates.js", { flag: "CV_TEMPLATES_MODULE", title: "Templates", functions: ["openTemplates", "openTemplateSidebar", "insertTemplateIntoCurrent", "importTemplatesFile", "exportTemplatesFile"] }],
+  ["corvella-tasks.js", { flag: "CV_TASKS_MODULE", title: "Tasks", functions: ["openTasks"] }],
+  ["corvella-friends.js", { flag: "CV_FRIENDS_MODULE", title: "Friends", functions: ["openFriends"] }],
+  ["corvella-studio.js", { flag: "CV_STUDIO_MODULE", title: "App Studio", functions: ["openAppStudio"] }],
+  ["design-studio-pro.js", { flag: "CV_DESIGN_PRO", title: "Design Studio", functions: [] }],
+  ["design-studio-figma-pack.js", { flag: "CV_DESIGN_FIGMA_PACK", title: "Design Studio", functions: [] }],
+  ["design-studio-figma-suite.js", { flag: "CV_DESIGN_FIGMA_SUITE", title: "Design Studio", functions: [] }],
+  ["design-studio-figma-audit.js", { flag: "CV_DESIGN_FIGMA_AUDIT", title: "Design Studio", functions: [] }],
+  ["design-studio-figma-v4.js", { flag: "CV_DESIGN_FIGMA_V4", title: "Design Studio", functions: [] }],
+  ["design-studio-figma-v5.js", { flag: "CV_DESIGN_FIGMA_V5", title: "Design Studio", functions: [] }],
+  ["design-studio-figma-v6.js", { flag: "CV_DESIGN_FIGMA_V6", title: "Design Studio", functions: [] }],
+  ["design-studio-figma-v7.js", { flag: "CV_DESIGN_FIGMA_V7", title: "Design Studio", functions: [] }],
+  ["design-studio-figma-v8.js", { flag: "CV_DESIGN_FIGMA_V8", title: "Design Studio", functions: [] }],
+  ["design-studio-ui-redesign.js", { flag: "CV_DESIGN_UI_REDESIGN", title: "Design Studio", functions: [] }],
+  ["design-studio-projects.js", { flag: "CV_DESIGN_PROJECTS", title: "Design Studio", functions: ["openDesignStudio"] }],
+  ["productivity-suite.js", { flag: "CV_PRODUCTIVITY_SUITE", title: "Productivity suite", functions: ["openProductivitySuite"] }],
+  ["collaboration-presence.js", { flag: "CV_COLLABORATION_PRESENCE", title: "Presence", functions: [], silent: true }],
+  ["corvella-didezi.js", { flag: "CV_DIDEZI_MODULE", title: "Voice assistant", functions: ["runDideziCommand", "startDidezi"], silent: true }],
+  ["corvella-ambient.js", { flag: "CV_AMBIENT_MODULE", title: "Ambient sounds", functions: ["openAmbient", "setAmbient", "openAmbientPicker"] }],
+  ["activity-tracker.js", { flag: "CV_ACTIVITY_TRACKER", title: "Activity Tracker", functions: ["openActivityTracker"] }],
+];
+
+export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", pinPrefix = "vantrel" }) {
+  const origin = new URL(apiOrigin).origin;
+  if (pinPrefix.length !== 7) throw new Error("The PIN prefix must be 7 characters.");
+  const pkg = JSON.parse(await readFile(join(root, "package.json"), "utf8"));
+  const define = {
+    __VANTREL_API_ORIGIN__: JSON.stringify(origin),
+    __VANTREL_FALLBACK_VERSION__: JSON.stringify(pkg.version),
+    __VANTREL_PIN_PREFIX__: JSON.stringify(pinPrefix),
+  };
+  const common = { bundle: true, format: "iife", target: ["chrome110"], charset: "utf8", legalComments: "none", logLevel: "warning", minifySyntax: true };
+  await rm(out, { recursive: true, force: true });
+  await mkdir(join(out, "assets"), { recursive: true });
+  await Promise.all([
+    ...ENTRIES.map(([file, src]) => build({ ...common, entryPoints: [join(here, src)], outfile: join(out, file), define })),
+    ...PLACEHOLDER_MODULES.map(([file, spec]) =>
+      build({ ...common, entryPoints: [join(here, "src/modules/placeholder.js")], outfile: join(out, file), define: { ...define, __MODULE_SPEC__: JSON.stringify(spec) } })),
+    build({ ...common, entryPoints: [join(here, "src/styles/main.css")], outfile: join(out, "assets/vantrel-styles-v92.css"), loader: { ".css": "css" } }),
+  ]);
+  await writeFile(join(out, "build-info.json"), `${JSON.stringify({ version: pkg.version, apiOrigin: origin }, null, 2)}\n`);
+  return out;
+}
+
+if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const out = resolve(option("--out", join(root, "out", "web")));
+  await buildWorkspace({ out, apiOrigin: option("--api-origin", "https://vantrel.app"), pinPrefix: option("--pin-prefix", "vantrel") });
+  console.log(`workspace assets written to ${out}`);
+}

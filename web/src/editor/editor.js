@@ -1,0 +1,341 @@
+// Block editor (basic block types), home view, quick-search palette, trash, statistics and graph.
+import { capturePage } from "../shell/capture.js";
+
+const CV = window.CV;
+const { $, h, clear, state, t } = CV;
+
+export const BLOCK_TYPES = [
+  ["p", "Text"], ["h1", "Heading 1"], ["h2", "Heading 2"], ["h3", "Heading 3"], ["bullet", "Bulleted list"],
+  ["todo", "To-do"], ["quote", "Quote"], ["code", "Code"], ["divider", "Divider"],
+];
+
+function pushUndo() {
+  state.undoStack.push(JSON.stringify(state.blocks));
+  if (state.undoStack.length > 100) state.undoStack.shift();
+  state.redoStack = [];
+  state.lastBlockEditAt = Date.now();
+}
+
+function edited() {
+  CV.scheduleSave();
+}
+
+function focusBlock(index, atEnd = true) {
+  const el = $("blocks")?.querySelector(`[data-index="${index}"] .block-text`);
+  if (!el) return;
+  el.focus();
+  if (atEnd) {
+    const range = document.createRange();
+    range.selectNodeContents(el);
+    range.collapse(false);
+    const sel = window.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(range);
+  }
+}
+
+function blockElement(block, index) {
+  const row = h("div", { className: `block block-${block.type}`, dataset: { index: String(index) } });
+  if (block.type === "divider") {
+    row.append(h("hr"));
+    return row;
+  }
+  if (block.type === "todo") {
+    row.append(h("input", {
+      type: "checkbox",
+      checked: Boolean(block.checked),
+      attrs: { "aria-label": "Done" },
+      on: {
+        change: (e) => {
+          pushUndo();
+          block.checked = e.target.checked;
+          block.updated_at = Date.now();
+          row.classList.toggle("checked", block.checked);
+          edited();
+        },
+      },
+    }));
+    row.classList.toggle("checked", Boolean(block.checked));
+  }
+  const text = h("div", {
+    className: "block-text",
+    contentEditable: document.body.classList.contains("reader") ? "false" : "true",
+    attrs: { role: "textbox", "aria-multiline": "true", spellcheck: "true", "data-placeholder": index === 0 ? "Type something…" : "" },
+  });
+  // Stored text is inline HTML from storage: sanitised before it is shown.
+  text.innerHTML = CV.sanitizeHtml(block.text || "");
+  text.addEventListener("beforeinput", () => {
+    if (!text.dataset.dirty) {
+      pushUndo();
+      text.dataset.dirty = "1";
+    }
+  });
+  text.addEventListener("input", () => {
+    block.text = CV.sanitizeHtml(text.innerHTML);
+    edited();
+  });
+  text.addEventListener("blur", () => delete text.dataset.dirty);
+  text.addEventListener("keydown", (e) => onBlockKey(e, block, index, text));
+  row.append(text);
+  return row;
+}
+
+function onBlockKey(e, block, index, el) {
+  if (e.key === "Enter" && !e.shiftKey && block.type !== "code") {
+    e.preventDefault();
+    pushUndo();
+    const continued = ["bullet", "todo"].includes(block.type) && el.textContent.trim() ? block.type : "p";
+    state.blocks.splice(index + 1, 0, { type: continued, text: "", ...(continued === "todo" ? { checked: false } : {}) });
+    CV.renderBlocks();
+    focusBlock(index + 1);
+    edited();
+  } else if (e.key === "Backspace" && !el.textContent && state.blocks.length > 1) {
+    e.preventDefault();
+    pushUndo();
+    state.blocks.splice(index, 1);
+    CV.renderBlocks();
+    focusBlock(Math.max(0, index - 1));
+    edited();
+  } else if (e.key === " " && block.type === "p") {
+    const shortcuts = { "#": "h1", "##": "h2", "###": "h3", "-": "bullet", "*": "bullet", "[]": "todo", ">": "quote", "```": "code" };
+    const type = shortcuts[el.textContent];
+    if (type) {
+      e.preventDefault();
+      pushUndo();
+      Object.assign(block, { type, text: "" }, type === "todo" ? { checked: false } : {});
+      CV.renderBlocks();
+      focusBlock(index);
+      edited();
+    }
+  } else if (e.key === "ArrowUp" && index > 0 && caretAtStart(el)) {
+    e.preventDefault();
+    focusBlock(index - 1);
+  } else if (e.key === "ArrowDown" && index < state.blocks.length - 1 && caretAtEnd(el)) {
+    e.preventDefault();
+    focusBlock(index + 1, false);
+  }
+}
+
+function caretAtStart(el) {
+  const sel = window.getSelection();
+  if (!sel.rangeCount) return true;
+  const range = sel.getRangeAt(0).cloneRange();
+  range.selectNodeContents(el);
+  range.setEnd(sel.getRangeAt(0).startContainer, sel.getRangeAt(0).startOffset);
+  return range.toString().length === 0;
+}
+
+function caretAtEnd(el) {
+  const sel = window.getSelection();
+  if (!sel.rangeCount) return true;
+  const range = sel.getRangeAt(0).cloneRange();
+  range.selectNodeContents(el);
+  range.setStart(sel.getRangeAt(0).endContainer, sel.getRangeAt(0).endOffset);
+  return range.toString().length === 0;
+}
+
+CV.renderBlocks = function renderBlocks() {
+  const host = $("blocks");
+  if (!host) return;
+  clear(host);
+  if (!state.blocks.length) state.blocks.push({ type: "p", text: "" });
+  state.blocks.forEach((block, i) => host.append(blockElement(block, i)));
+};
+
+CV.undoBlockEdit = function undoBlockEdit() {
+  const last = state.undoStack.pop();
+  if (!last) return false;
+  state.redoStack.push(JSON.stringify(state.blocks));
+  state.blocks = JSON.parse(last);
+  CV.renderBlocks();
+  edited();
+  return true;
+};
+
+CV.redoBlockEdit = function redoBlockEdit() {
+  const next = state.redoStack.pop();
+  if (!next) return false;
+  state.undoStack.push(JSON.stringify(state.blocks));
+  state.blocks = JSON.parse(next);
+  CV.renderBlocks();
+  edited();
+  return true;
+};
+
+// ---------- home ----------
+
+const SORTS = {
+  updated: (a, b) => b.updated_at - a.updated_at,
+  created: (a, b) => b.created_at - a.created_at,
+  alpha: (a, b) => String(a.title).localeCompare(String(b.title)),
+  views: (a, b) => b.views - a.views,
+};
+
+CV.openHome = async function openHome() {
+  await CV.leaveCurrent();
+  CV.clearEditor();
+  CV.showView("home");
+  CV.setBreadcrumb(t("Home"));
+  CV.setAppRoute("/app.html");
+  document.title = "Vantrel";
+  CV.renderHome();
+};
+
+CV.renderHome = function renderHome() {
+  const home = $("home");
+  if (!home) return;
+  clear(home);
+  const sortSelect = h("select", { attrs: { "aria-label": "Sort" }, on: { change: (e) => { state.homeSort = e.target.value; localStorage.setItem("homeSort", state.homeSort); CV.renderHome(); } } },
+    ...Object.keys(SORTS).map((k) => h("option", { value: k, text: k, selected: state.homeSort === k })));
+  const viewSelect = h("select", { attrs: { "aria-label": "Layout" }, on: { change: (e) => { state.homeView = e.target.value; localStorage.setItem("homeView", state.homeView); CV.renderHome(); } } },
+    ...["grid", "list", "kanban"].map((k) => h("option", { value: k, text: k, selected: state.homeView === k })));
+  home.append(h("header", { className: "home-head" },
+    h("h1", { text: t("Home") }),
+    h("div", { className: "home-tools" }, viewSelect, sortSelect,
+      h("button", { className: "btn primary", text: t("New page"), on: { click: () => CV.createBlankPage() } }))));
+  const pages = state.pages.filter((p) => !p.parent_id || true).slice().sort(SORTS[state.homeSort] || SORTS.updated);
+  if (!pages.length) {
+    home.append(h("div", { className: "home-empty" }, h("p", { text: t("No pages yet") }),
+      h("button", { className: "btn primary", text: t("New page"), on: { click: () => CV.createBlankPage() } })));
+    return;
+  }
+  const card = (p) => h("button", { className: "home-card", on: { click: () => CV.openPage(p.id) } },
+    h("span", { className: "home-card-icon", text: p.icon || CV.icons.page }),
+    h("span", { className: "home-card-title", text: p.title || t("Untitled") }),
+    h("span", { className: "home-card-meta", text: new Date(p.updated_at).toLocaleDateString() }));
+  if (state.homeView === "kanban") {
+    const board = h("div", { className: "home-kanban" });
+    for (const status of CV.STATUSES) {
+      const items = pages.filter((p) => (p.status || "") === status.id);
+      board.append(h("section", { className: "kanban-col" }, h("h3", { text: status.label }), ...items.map(card)));
+    }
+    home.append(board);
+  } else {
+    home.append(h("section", { className: `home-${state.homeView}` }, ...pages.slice(0, 200).map(card)));
+  }
+};
+
+// ---------- palette ----------
+
+CV.openPalette = function openPalette() {
+  const palette = $("palette");
+  const input = $("paletteInput");
+  palette.classList.remove("hidden");
+  input.value = "";
+  renderPaletteResults("");
+  input.focus();
+};
+
+CV.closePalette = () => $("palette")?.classList.add("hidden");
+
+let paletteSeq = 0;
+async function renderPaletteResults(q) {
+  const list = $("paletteResults");
+  const seq = ++paletteSeq;
+  const results = q.trim() ? await CV.api.search(q) : state.recents.map((id) => state.pages.find((p) => p.id === id)).filter(Boolean);
+  if (seq !== paletteSeq) return;
+  clear(list);
+  for (const page of results.slice(0, 30)) {
+    list.append(h("li", {},
+      h("button", { className: "palette-item", on: { click: () => { CV.closePalette(); CV.openPage(page.id); } } },
+        h("span", { className: "palette-title", text: `${page.icon || CV.icons.page} ${page.title || t("Untitled")}` }),
+        page.snippet ? h("span", { className: "palette-snippet", text: page.snippet }) : null)));
+  }
+  if (!results.length) list.append(h("li", { className: "palette-empty", text: q.trim() ? "No results" : "Type to search pages" }));
+}
+
+function wirePalette() {
+  const input = $("paletteInput");
+  input?.addEventListener("input", () => renderPaletteResults(input.value));
+  input?.addEventListener("keydown", (e) => {
+    if (e.key === "Enter") $("paletteResults")?.querySelector("button")?.click();
+  });
+  $("palette")?.addEventListener("click", (e) => {
+    if (e.target === $("palette")) CV.closePalette();
+  });
+}
+
+// ---------- trash, statistics, graph ----------
+
+CV.openTrash = async function openTrash() {
+  const list = await CV.api.trash();
+  const body = h("div", { className: "trash-list" });
+  if (!list.length) body.append(h("p", { className: "muted", text: "The trash is empty." }));
+  for (const page of list) {
+    body.append(h("div", { className: "trash-row" },
+      h("span", { className: "trash-title", text: page.title || t("Untitled") }),
+      h("span", { className: "muted", text: `expires ${new Date(page.expires_at).toLocaleDateString()}` }),
+      h("button", { className: "btn", text: "Restore", on: { click: async () => { await CV.api.restore(page.id); await CV.loadTree(); CV.openTrash(); } } }),
+      h("button", { className: "btn danger", text: "Delete for good", on: { click: async () => { await CV.api.purge(page.id); CV.openTrash(); } } })));
+  }
+  const action = list.length ? h("button", { className: "btn danger", text: "Empty trash", on: { click: async () => { await CV.api.emptyTrash(); CV.openTrash(); } } }) : null;
+  CV.openToolPage("Trash", `Pages are kept ${list[0]?.retention_days ?? 30} days.`, body, { action });
+};
+
+CV.openStats = async function openStats() {
+  const [stats, wstats] = await Promise.all([CV.api.stats(), CV.api.wstats()]);
+  const max = Math.max(1, ...wstats.days.map((d) => d.words));
+  const body = h("div", { className: "stats" },
+    h("div", { className: "stat-cards" },
+      h("div", { className: "stat" }, h("strong", { text: String(stats.pages) }), h("span", { text: "pages" })),
+      h("div", { className: "stat" }, h("strong", { text: String(stats.words) }), h("span", { text: "words" })),
+      h("div", { className: "stat" }, h("strong", { text: String(wstats.streak) }), h("span", { text: "day streak" }))),
+    h("div", { className: "stat-bars", attrs: { "aria-label": "Words per day" } },
+      ...wstats.days.map((d) => h("span", { className: "bar", title: `${d.day}: ${d.words}`, style: `height:${Math.round((d.words / max) * 100)}%` }))),
+    h("h3", { text: "Most viewed" }),
+    h("ol", {}, ...stats.top.map((p) => h("li", {}, h("button", { className: "link", text: p.title || t("Untitled"), on: { click: () => CV.openPage(p.id) } })))));
+  CV.openToolPage("Statistics", "", body);
+};
+
+CV.openGraph = async function openGraph() {
+  const graph = await CV.api.graph();
+  CV.openToolPage("Graph", `${graph.nodes.length} pages, ${graph.edges.length} links`,
+    h("ul", { className: "graph-list" }, ...graph.nodes.map((n) => h("li", {},
+      h("button", { className: "link", text: n.title || t("Untitled"), on: { click: () => CV.openPage(n.id) } }),
+      h("span", { className: "muted", text: ` ${graph.edges.filter((e) => e.from === n.id).length} out` })))));
+};
+
+// ---------- quick capture ----------
+
+CV.openCapture = function openCapture() {
+  const overlay = $("capture-overlay");
+  overlay.classList.remove("hidden");
+  $("captureTitle").value = "";
+  $("captureNote").value = "";
+  $("captureNote").focus();
+};
+
+CV.closeCapture = () => $("capture-overlay")?.classList.add("hidden");
+
+CV.saveCapture = async function saveCapture() {
+  const body = capturePage($("captureTitle").value, $("captureNote").value);
+  CV.closeCapture();
+  if (!body) return null;
+  const page = await CV.api.create(body);
+  await CV.loadTree();
+  CV.toast("Captured.");
+  return page;
+};
+
+function wireCapture() {
+  const overlay = $("capture-overlay");
+  overlay?.addEventListener("keydown", (e) => {
+    if (e.key === "Escape") CV.closeCapture();
+    if (e.key === "Enter" && (e.ctrlKey || e.metaKey)) {
+      e.preventDefault();
+      CV.saveCapture();
+    }
+  });
+  $("captureSave")?.addEventListener("click", () => CV.saveCapture());
+  $("captureCancel")?.addEventListener("click", () => CV.closeCapture());
+}
+
+// ---------- assistant panel (the assistant itself comes with its own feature) ----------
+
+CV.openAI = function openAI() {
+  const panel = $("ai-panel");
+  panel?.classList.toggle("hidden");
+};
+
+wirePalette();
+wireCapture();

@@ -1,0 +1,570 @@
+// Workspace core: window.CV with its state, request functions, helpers, tree, tabs and page opening.
+import DOMPurify from "dompurify";
+import { $, h, clear } from "./dom.js";
+import { escapeHtml, safeHttpUrl, createSanitizer } from "./safe.js";
+import { UI_LANGUAGES, translate, translateDom, normalizeLanguage } from "./i18n.js";
+import { pageRoute, shouldSetRoute } from "./routes.js";
+import { createRemoteApi } from "./remote-api.js";
+import { nextTheme } from "./theme.js";
+import { blocksOf, propsOf, isCaptureStatusBlock, PAGE_COLORS, isHiddenPage } from "../store/model.js";
+import { isEmptyDraft } from "../store/drafts.js";
+
+const ls = window.localStorage;
+const readJson = (key, fallback) => {
+  try {
+    const value = JSON.parse(ls.getItem(key) || "null");
+    return value ?? fallback;
+  } catch {
+    return fallback;
+  }
+};
+const writeJson = (key, value) => ls.setItem(key, JSON.stringify(value));
+
+export const STATUSES = [
+  { id: "", label: "None" },
+  { id: "brouillon", label: "Draft" },
+  { id: "en-cours", label: "In progress" },
+  { id: "fait", label: "Done" },
+  { id: "archive", label: "Archived" },
+];
+
+export const ICONS = {
+  page: "📄", lock: "🔒", hidden: "🙈", folder: "📁", star: "★", trash: "🗑", search: "⌕", plus: "+", close: "×",
+};
+
+const state = {
+  pages: [],
+  current: null,
+  blocks: [],
+  key: null,
+  expanded: new Set(readJson("expanded", [])),
+  filterCollapsed: new Set(),
+  favs: new Set(readJson("favs", [])),
+  savedSearches: readJson("savedSearches", []),
+  homeView: ls.getItem("homeView") || "grid",
+  homeSort: ls.getItem("homeSort") || "updated",
+  homeTag: "",
+  activeWorkspace: ls.getItem("activeWorkspace") || "all",
+  tabs: readJson("tabs", []),
+  recents: readJson("recents", []),
+  hist: [],
+  histPos: -1,
+  msel: new Set(),
+  syncCache: {},
+  decryptedCache: {},
+  hiddenUnlocks: new Set(),
+  undoStack: [],
+  redoStack: [],
+  actionHistory: [],
+  view: "",
+  baseline: null,
+};
+
+const sanitizeHtml = createSanitizer(DOMPurify);
+const CV = (window.CV = window.CV || {});
+const t = (key) => translate(CV.currentLang(), key);
+
+Object.assign(CV, {
+  state,
+  api: createRemoteApi((...args) => window.fetch(...args)),
+  $, h, clear,
+  icons: ICONS,
+  STATUSES,
+  PAGE_COLORS,
+  escapeHtml,
+  sanitizeHtml,
+  safeHttpUrl,
+  readJson,
+  writeJson,
+  pageMenuExtras: [],
+  settingsExtras: [],
+  UI_LANGUAGES,
+  t,
+  currentLang: () => normalizeLanguage(ls.getItem("cvInterfaceLanguage")),
+  translateDom: (root = document) => translateDom(root, t),
+  applyLanguage(code) {
+    if (code !== undefined) ls.setItem("cvInterfaceLanguage", normalizeLanguage(code));
+    document.documentElement.lang = CV.currentLang();
+    CV.translateDom(document);
+  },
+  pageRoute,
+  setAppRoute(path, { replace = false } = {}) {
+    if (!shouldSetRoute(path, { suppressed: window.CV_SUPPRESS_ROUTE, location: window.location })) return false;
+    const method = replace ? "replaceState" : "pushState";
+    window.history[method]({ corvellaRoute: path }, "", path);
+    return true;
+  },
+  toggleTheme() {
+    ls.setItem("theme", nextTheme(ls.getItem("theme")));
+    CV.applyTheme?.();
+  },
+});
+
+// ---------- modal, prompt, toast ----------
+
+CV.showModal = function showModal(content, { className = "", onClose } = {}) {
+  const modal = $("modal");
+  const card = $("modalCard");
+  clear(card);
+  card.className = `modal-card ${className}`.trim();
+  if (typeof content === "string") card.append(h("p", { text: content }));
+  else card.append(content);
+  modal.classList.remove("hidden");
+  CV._modalClose = onClose || null;
+  const focusable = card.querySelector("input, textarea, select, button");
+  focusable?.focus();
+  return card;
+};
+
+CV.closeModal = function closeModal() {
+  const modal = $("modal");
+  if (!modal || modal.classList.contains("hidden")) return;
+  modal.classList.add("hidden");
+  clear($("modalCard"));
+  const done = CV._modalClose;
+  CV._modalClose = null;
+  done?.();
+};
+
+/** A text prompt in the modal; resolves with the value, or null when cancelled. */
+CV.modalPrompt = function modalPrompt(title, message, { value = "", type = "text", placeholder = "" } = {}) {
+  return new Promise((resolve) => {
+    let settled = false;
+    const finish = (result) => {
+      if (settled) return;
+      settled = true;
+      resolve(result);
+      CV.closeModal();
+    };
+    const input = h("input", { type, value, placeholder, className: "modal-input", attrs: { "aria-label": title || message } });
+    input.addEventListener("keydown", (e) => {
+      if (e.key === "Enter") finish(input.value);
+    });
+    const form = h("div", { className: "modal-prompt" },
+      title ? h("h3", { text: title }) : null,
+      message ? h("p", { text: message }) : null,
+      input,
+      h("div", { className: "modal-actions" },
+        h("button", { className: "btn", text: t("Cancel"), on: { click: () => finish(null) } }),
+        h("button", { className: "btn primary", text: "OK", on: { click: () => finish(input.value) } })));
+    CV.showModal(form, { onClose: () => finish(null) });
+    input.focus();
+  });
+};
+
+CV.toast = function toast(message, { timeout = 3200 } = {}) {
+  let host = document.querySelector(".toasts");
+  if (!host) {
+    host = h("div", { className: "toasts", attrs: { role: "status", "aria-live": "polite" } });
+    document.body.append(host);
+  }
+  const item = h("div", { className: "toast", text: String(message ?? "") });
+  host.append(item);
+  setTimeout(() => item.remove(), timeout);
+  return item;
+};
+
+// ---------- views ----------
+
+const CONTENT_VIEWS = ["home", "empty-state", "zovozView", "vevudView", "marketplaceView", "toolView", "graphView", "page"];
+
+CV.showView = function showView(id) {
+  for (const viewId of CONTENT_VIEWS) $(viewId)?.classList.toggle("hidden", viewId !== id);
+  state.view = id;
+  document.body.dataset.view = id;
+  CV.renderTabs();
+};
+
+CV.setBreadcrumb = function setBreadcrumb(parts) {
+  const bc = $("breadcrumb");
+  if (!bc) return;
+  clear(bc);
+  const list = Array.isArray(parts) ? parts : [parts];
+  list.forEach((part, i) => {
+    if (i) bc.append(h("span", { className: "sep", text: "/" }));
+    if (part && typeof part === "object") {
+      bc.append(h("button", { className: "crumb", text: part.title || t("Untitled"), on: { click: () => CV.openPage(part.id) } }));
+    } else bc.append(h("span", { className: "crumb", text: String(part ?? "") }));
+  });
+};
+
+CV.renderBreadcrumb = function renderBreadcrumb() {
+  if (!navigator.onLine) {
+    CV.setBreadcrumb("Offline (read-only)");
+    return;
+  }
+  if (document.body.classList.contains("reader")) {
+    CV.setBreadcrumb("Guest account - read only");
+    return;
+  }
+  const page = state.current;
+  if (!page) return;
+  const chain = [];
+  const seen = new Set();
+  let node = page;
+  while (node && !seen.has(node.id)) {
+    seen.add(node.id);
+    chain.unshift(node);
+    node = node.parent_id ? state.pages.find((p) => p.id === node.parent_id) : null;
+  }
+  CV.setBreadcrumb(chain);
+};
+
+// ---------- tree ----------
+
+const visibleInWorkspace = (page) => {
+  if (state.activeWorkspace === "all") return true;
+  return (propsOf(page).workspace || "personal") === state.activeWorkspace;
+};
+
+CV.loadTree = async function loadTree() {
+  const list = await CV.api.pages();
+  state.pages = Array.isArray(list) ? list : [];
+  CV.renderTree();
+  if (state.view === "home") CV.renderHome?.();
+  CV.renderTabs();
+  return state.pages;
+};
+
+function treeItem(page, depth) {
+  const children = state.pages.filter((p) => p.parent_id === page.id);
+  const open = state.expanded.has(page.id);
+  const hidden = isHiddenPage(page);
+  const row = h("div", {
+    className: `tree-item${state.current?.id === page.id ? " active" : ""}`,
+    attrs: { role: "treeitem", "aria-expanded": children.length ? String(open) : "false" },
+    dataset: { id: page.id },
+    style: `--depth:${depth}`,
+  },
+  h("button", {
+    className: "tree-toggle",
+    text: children.length ? (open ? "▾" : "▸") : "",
+    attrs: { "aria-label": open ? "Collapse" : "Expand", tabindex: children.length ? "0" : "-1" },
+    on: {
+      click: (e) => {
+        e.stopPropagation();
+        if (open) state.expanded.delete(page.id);
+        else state.expanded.add(page.id);
+        writeJson("expanded", [...state.expanded]);
+        CV.renderTree();
+      },
+    },
+  }),
+  h("button", {
+    className: "tree-link",
+    on: { click: () => CV.openPage(page.id), contextmenu: (e) => CV.openTreeMenu?.(e, page) },
+  },
+  h("span", { className: "tree-icon", text: page.encrypted ? ICONS.lock : hidden ? ICONS.hidden : page.icon || ICONS.page }),
+  h("span", { className: "tree-title", text: page.title || t("Untitled") })),
+  h("button", { className: "tree-add", text: "+", title: "Add a sub-page", on: { click: (e) => { e.stopPropagation(); CV.createBlankPage?.({ parent_id: page.id }); } } }));
+  const wrap = h("div", { className: "tree-node" }, row);
+  if (open && children.length) {
+    const list = h("div", { className: "tree-children", attrs: { role: "group" } });
+    for (const child of children) list.append(treeItem(child, depth + 1));
+    wrap.append(list);
+  }
+  return wrap;
+}
+
+CV.renderTree = function renderTree() {
+  const tree = $("tree");
+  if (!tree) return;
+  clear(tree);
+  const pages = state.pages.filter(visibleInWorkspace);
+  const roots = pages.filter((p) => !p.parent_id || !state.pages.some((q) => q.id === p.parent_id));
+  const favs = [...state.favs].map((id) => state.pages.find((p) => p.id === id)).filter(Boolean);
+  if (favs.length) {
+    tree.append(h("div", { className: "tree-section", text: "Favourites" }));
+    for (const page of favs) tree.append(treeItem(page, 0));
+  }
+  const sections = new Map();
+  for (const page of roots) {
+    const key = page.category || "";
+    if (!sections.has(key)) sections.set(key, []);
+    sections.get(key).push(page);
+  }
+  const order = [...sections.keys()].sort((a, b) => (a === "" ? -1 : b === "" ? 1 : a.localeCompare(b)));
+  for (const key of order) {
+    if (key) tree.append(h("div", { className: "tree-section", text: key }));
+    for (const page of sections.get(key)) tree.append(treeItem(page, 0));
+  }
+  if (!pages.length) tree.append(h("p", { className: "tree-empty", text: t("No pages yet") }));
+};
+
+// ---------- tabs and history ----------
+
+CV.renderTabs = function renderTabs() {
+  const bar = $("tabbar");
+  if (!bar) return;
+  state.tabs = state.tabs.filter((id) => state.pages.some((p) => p.id === id) || state.current?.id === id);
+  writeJson("tabs", state.tabs);
+  clear(bar);
+  const otherView = ["toolView", "marketplaceView", "graphView"].includes(state.view);
+  if (state.tabs.length < 2 || otherView) {
+    bar.classList.add("hidden");
+    return;
+  }
+  bar.classList.remove("hidden");
+  for (const id of state.tabs) {
+    const page = state.pages.find((p) => p.id === id) || (state.current?.id === id ? state.current : null);
+    const tab = h("div", { className: `tab${state.current?.id === id ? " active" : ""}` },
+      h("button", { className: "tab-open", text: `${page?.icon || ""} ${page?.title || t("Untitled")}`.trim(), on: { click: () => CV.openPage(id) } }),
+      h("button", { className: "tab-close", text: ICONS.close, title: "Close tab", on: { click: () => CV.closeTab(id) } }));
+    bar.append(tab);
+  }
+};
+
+CV.closeTab = function closeTab(id) {
+  state.tabs = state.tabs.filter((x) => x !== id);
+  writeJson("tabs", state.tabs);
+  if (state.current?.id === id) {
+    const next = state.tabs[state.tabs.length - 1];
+    if (next) CV.openPage(next);
+    else CV.openHome?.();
+  } else CV.renderTabs();
+};
+
+CV.navTab = function navTab(step) {
+  if (!state.current || state.tabs.length < 2) return;
+  const at = state.tabs.indexOf(state.current.id);
+  const next = state.tabs[(at + step + state.tabs.length) % state.tabs.length];
+  if (next) CV.openPage(next);
+};
+
+function notePageOpened(id, fromHistory) {
+  if (!state.tabs.includes(id)) state.tabs.push(id);
+  writeJson("tabs", state.tabs);
+  ls.setItem("lastPage", id);
+  state.recents = [id, ...state.recents.filter((x) => x !== id)].slice(0, 12);
+  writeJson("recents", state.recents);
+  if (!fromHistory) {
+    state.hist = state.hist.slice(0, state.histPos + 1);
+    state.hist.push(id);
+    state.histPos = state.hist.length - 1;
+    CV.setAppRoute(pageRoute(id));
+  }
+}
+
+// ---------- hidden pages ----------
+
+async function sha256Hex(text) {
+  const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(text));
+  return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+/** Hidden-page lock: a privacy lock on opening, not encryption (the content stays readable in storage). */
+CV.hiddenPageHash = (salt, password) => sha256Hex(`${salt}:${password}`);
+
+CV.unlockHiddenPage = async function unlockHiddenPage(page) {
+  if (!isHiddenPage(page) || state.hiddenUnlocks.has(page.id)) return true;
+  const lock = propsOf(page)._hidden;
+  if (!lock || typeof lock !== "object" || !lock.salt || !lock.hash) {
+    CV.toast("This hidden page has no valid password metadata.");
+    return false;
+  }
+  const typed = await CV.modalPrompt("", "Password required to open this page:", { type: "password" });
+  if (typed === null) return false;
+  if ((await CV.hiddenPageHash(lock.salt, typed)) !== lock.hash) {
+    CV.toast("Incorrect password.");
+    return false;
+  }
+  state.hiddenUnlocks.add(page.id);
+  return true;
+};
+
+CV.hidePage = async function hidePage(page) {
+  const first = await CV.modalPrompt("", "Password required to open this page:", { type: "password" });
+  if (!first) return false;
+  const second = await CV.modalPrompt("", "Password required to open this page:", { type: "password" });
+  if (second === null) return false;
+  if (first !== second) {
+    CV.toast("Passwords do not match.");
+    return false;
+  }
+  const salt = crypto.randomUUID();
+  const props = { ...propsOf(page), _hidden: { enabled: true, salt, hash: await CV.hiddenPageHash(salt, first), at: Date.now() } };
+  await CV.api.update(page.id, { props });
+  state.hiddenUnlocks.add(page.id);
+  await CV.loadTree();
+  return true;
+};
+
+// ---------- page opening and saving ----------
+
+CV.safeBlocks = function safeBlocks(blocks) {
+  const clean = [];
+  for (const block of Array.isArray(blocks) ? blocks : []) {
+    if (!block || typeof block !== "object" || typeof block.type !== "string") continue;
+    if (isCaptureStatusBlock(block)) continue;
+    const copy = { ...block };
+    for (const field of ["text", "title", "caption"]) if (typeof copy[field] === "string") copy[field] = sanitizeHtml(copy[field]);
+    clean.push(copy);
+  }
+  return clean;
+};
+
+/** Leaves the open page: saves pending edits and removes it when it is a blank draft left empty. */
+CV.leaveCurrent = async function leaveCurrent() {
+  const page = state.current;
+  if (!page) return;
+  const blocks = state.blocks;
+  const title = $("pageTitle")?.value ?? page.title;
+  await CV.saveNow();
+  const model = CV.pageModel;
+  if (model?.isBlankDraft(page.id) && isEmptyDraft(title, blocks)) {
+    model.forgetBlankDraft(page.id);
+    await CV.api.discard(page.id);
+    state.tabs = state.tabs.filter((x) => x !== page.id);
+    writeJson("tabs", state.tabs);
+    if (ls.getItem("lastPage") === page.id) ls.removeItem("lastPage");
+    state.pages = state.pages.filter((p) => p.id !== page.id);
+    CV.renderTree();
+    CV.renderTabs();
+  }
+};
+
+CV.clearEditor = function clearEditor() {
+  state.current = null;
+  state.blocks = [];
+  state.undoStack = [];
+  state.redoStack = [];
+  const title = $("pageTitle");
+  if (title) title.value = "";
+  clear($("blocks"));
+};
+
+CV.openPage = async function openPage(id, { fromHistory = false } = {}) {
+  if (state.current && state.current.id !== id) await CV.leaveCurrent();
+  const page = await CV.api.page(id);
+  if (!page || page.error) {
+    CV.clearEditor();
+    await CV.loadTree();
+    return null;
+  }
+  const ancestors = [];
+  let node = page;
+  const seen = new Set();
+  while (node && !seen.has(node.id)) {
+    seen.add(node.id);
+    ancestors.push(node);
+    node = node.parent_id ? state.pages.find((p) => p.id === node.parent_id) : null;
+  }
+  for (const p of ancestors) if (!(await CV.unlockHiddenPage(p))) return null;
+  if (page.encrypted && !CV.openEncryptedPage) {
+    CV.toast("This page is encrypted.");
+    return null;
+  }
+  CV.clearEditor();
+  state.current = page;
+  page._baseline = page.updated_at;
+  state.baseline = page.updated_at;
+  state.blocks = blocksOf(page);
+  const idx = state.pages.findIndex((p) => p.id === page.id);
+  if (idx >= 0) state.pages[idx] = { ...state.pages[idx], views: page.views };
+  notePageOpened(page.id, fromHistory);
+  CV.showView("page");
+  const title = $("pageTitle");
+  if (title) title.value = page.title || "";
+  const meta = $("pageMeta");
+  if (meta) meta.textContent = `${state.blocks.length} block(s) · updated ${new Date(page.updated_at).toLocaleString()}`;
+  CV.renderBlocks?.();
+  CV.renderBreadcrumb();
+  CV.renderTree();
+  CV.renderTabs();
+  document.title = `${page.title || t("Untitled")} - Vantrel`;
+  return page;
+};
+
+let saveTimer = null;
+CV.scheduleSave = function scheduleSave() {
+  clearTimeout(saveTimer);
+  saveTimer = setTimeout(() => CV.saveNow({ force: true }), 600);
+};
+
+let saving = Promise.resolve();
+/** Writes pending edits now. The page, blocks and title are taken at call time. */
+CV.saveNow = function saveNow({ force = false } = {}) {
+  const hadPending = saveTimer !== null;
+  clearTimeout(saveTimer);
+  saveTimer = null;
+  if ((!hadPending && !force) || !state.current) return saving;
+  const snapshot = { page: state.current, blocks: state.blocks, title: $("pageTitle")?.value ?? state.current.title };
+  saving = saving.then(() => writePage(snapshot)).catch((error) => CV.toast(error?.message || String(error)));
+  return saving;
+};
+
+async function writePage({ page, blocks: raw, title }, withoutBaseline = false) {
+  const blocks = CV.safeBlocks(raw);
+  const content = page.encrypted && CV.encryptContent ? await CV.encryptContent(blocks) : JSON.stringify(blocks);
+  const body = { title, icon: page.icon, content, tags: page.tags, status: page.status, props: page.props };
+  if (!withoutBaseline) body.baseline = page._baseline ?? page.updated_at;
+  const res = await CV.api.update(page.id, body);
+  if (res.status === 409) {
+    const overwrite = window.confirm("This page was modified elsewhere (another device?).\nOK = overwrite with your version - Cancel = reload the remote version");
+    if (overwrite) return writePage({ page, blocks: raw, title }, true);
+    if (state.current?.id === page.id) await CV.openPage(page.id, { fromHistory: true });
+    return;
+  }
+  if (!res.ok) throw new Error((await res.json())?.error || `HTTP ${res.status}`);
+  const saved = await res.json();
+  // The next save compares against this save's time, so a page never conflicts with itself.
+  page._baseline = saved.updated_at;
+  Object.assign(page, { title: saved.title, content: saved.content, updated_at: saved.updated_at });
+  if (state.current?.id === page.id) state.baseline = saved.updated_at;
+  if (CV.pageModel?.isBlankDraft(page.id) && !isEmptyDraft(saved.title, blocks)) CV.pageModel.forgetBlankDraft(page.id);
+  const listed = state.pages.find((p) => p.id === page.id);
+  if (listed) Object.assign(listed, { title: saved.title, updated_at: saved.updated_at });
+  CV.renderTree();
+  CV.renderTabs();
+  if (state.current?.id === page.id) CV.renderBreadcrumb();
+  document.dispatchEvent(new CustomEvent("cv:saved", { detail: { id: page.id, updated_at: saved.updated_at } }));
+}
+
+// ---------- structural actions and undo ----------
+
+CV.recordAction = function recordAction(action) {
+  state.actionHistory.push({ ...action, at: Date.now() });
+  if (state.actionHistory.length > 50) state.actionHistory.shift();
+};
+
+CV.deletePage = async function deletePage(id) {
+  const page = state.pages.find((p) => p.id === id);
+  await CV.api.del(id);
+  CV.recordAction({ type: "delete", id, title: page?.title });
+  state.tabs = state.tabs.filter((x) => x !== id);
+  writeJson("tabs", state.tabs);
+  if (state.current?.id === id) {
+    CV.clearEditor();
+    CV.openHome?.();
+  }
+  await CV.loadTree();
+};
+
+CV.undoAction = async function undoAction() {
+  const last = state.actionHistory.pop();
+  if (!last) return false;
+  if (last.type === "delete") await CV.api.restore(last.id);
+  else if (last.type === "rename") await CV.api.update(last.id, { title: last.before });
+  else if (last.type === "move") await CV.api.update(last.id, { parent_id: last.before ?? null });
+  await CV.loadTree();
+  return true;
+};
+
+// ---------- account ----------
+
+CV.refreshAccount = async function refreshAccount() {
+  const label = $("accountStatus");
+  try {
+    const me = await CV.api.me();
+    if (me && me.user && label) label.textContent = String(me.user.name || me.user.email || "Account");
+    if (me && me.role === "lecteur") {
+      document.body.classList.add("reader");
+      CV.setBreadcrumb("Guest account - read only");
+    }
+    return me;
+  } catch {
+    return null;
+  }
+};
+
+CV.applyLanguage();

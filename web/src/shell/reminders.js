@@ -1,0 +1,20 @@
+// Overdue-task notice: shown once per distinct set of overdue tasks per day.
+
+export function overdueTasks(tasks, today) {
+  return tasks.filter((t) => t.due && String(t.due).slice(0, 10) < today);
+}
+
+export function overdueNoticeKey(overdue, today) {
+  return `${today}:${overdue.slice(0, 8).map((t) => `${t.pageId}#${t.blockIndex}`).join(",")}`;
+}
+
+/** { title, body, key } of the notice to show, or null when none or already shown. */
+export function overdueNotice(tasks, today, lastKey) {
+  const overdue = overdueTasks(tasks, today);
+  if (!overdue.length) return null;
+  const key = overdueNoticeKey(overdue, today);
+  if (key === lastKey) return null;
+  const title = `${overdue.length} overdue ${overdue.length === 1 ? "task" : "tasks"}`;
+  const body = overdue.slice(0, 3).map((t) => String(t.text || "").slice(0, 50)).join("\n");
+  return { title, body, key };
+}

@@ -1,0 +1,40 @@
+// Look settings: theme, density, motion, accent, zoom and fonts.
+
+export const THEMES = ["dark", "light", "nord", "dracula", "sepia", "amoled"];
+export const FONT_PRESETS = {
+  system: 'system-ui, -apple-system, "Segoe UI", Roboto, sans-serif',
+  inter: 'Inter, system-ui, -apple-system, "Segoe UI", sans-serif',
+  serif: 'Literata, Georgia, "Times New Roman", serif',
+  mono: '"JetBrains Mono", ui-monospace, Consolas, monospace',
+  rounded: 'Nunito, "Segoe UI Rounded", system-ui, sans-serif',
+  editorial: 'Literata, "Iowan Old Style", Georgia, serif',
+};
+
+export const normalizeTheme = (value) => (THEMES.includes(value) ? value : "dark");
+export const nextTheme = (value) => THEMES[(THEMES.indexOf(normalizeTheme(value)) + 1) % THEMES.length];
+
+export function clampZoom(value) {
+  const n = Number(value);
+  if (!Number.isFinite(n) || value === null || value === "") return 100;
+  return Math.min(130, Math.max(80, Math.round(n)));
+}
+
+/** Everything applyTheme writes, computed from the stored settings. */
+export function lookSettings(get) {
+  const accent = get("accent") || "#7aa2f7";
+  const hasUserFont = Boolean(get("userFontUrl"));
+  let baseFont = get("baseFont") || "system";
+  if (baseFont === "custom" && !hasUserFont) baseFont = "system";
+  const fontUi = baseFont === "custom" ? `UserFont, ${FONT_PRESETS.system}` : FONT_PRESETS[baseFont] || FONT_PRESETS.system;
+  return {
+    theme: normalizeTheme(get("theme") || "dark"),
+    density: get("density") === "compact" ? "compact" : "normal",
+    motion: get("motion") === "off" ? "off" : "on",
+    accent,
+    accentDim: `${accent}24`,
+    zoom: clampZoom(get("zoom") ?? 100),
+    userCss: get("userCss") || "",
+    fontUi,
+    userFontUrl: hasUserFont ? get("userFontUrl") : "",
+  };
+}

@@ -1,0 +1,166 @@
+// Installs the browser-private store behind CV.api and the request function.
+import { createLocalStore, fileDataUrl } from "./local-store.js";
+import { createInterceptingFetch, createRouteHandlers } from "./intercept.js";
+import { restoreAccountPages } from "./restore.js";
+import { migrateSections } from "./migrate.js";
+import { createPageModelPrefs } from "./drafts.js";
+import { blocksOf, contentText, categoryKey } from "./model.js";
+import {
+  listModels, taskMessages, callLocalEndpoint, DEFAULT_SYSTEM, NO_MODEL_MESSAGE, toneText, languageLine, IN_BROWSER_MODELS_NOTE,
+} from "./ai.js";
+
+const LOCAL_FUNCTIONS = [
+  "pages", "page", "create", "update", "del", "discard", "purge", "duplicate", "versions", "version", "restoreVersion",
+  "trash", "restore", "emptyTrash", "search", "backlinks", "similar", "graph", "stats", "wstats", "tasks", "taskToggle",
+  "habits", "addHabit", "delHabit", "habitLogs", "logHabit", "getSetting", "setSetting", "categorySources",
+  "addCategorySources", "deleteCategorySource", "importJson", "import",
+];
+
+export function assertLocalMode(win) {
+  win.CV_BROWSER_PRIVATE = true;
+  win.CV_CLOUD_PERSONAL = false;
+  win.document.documentElement.setAttribute("data-storage", "browser");
+  try {
+    win.localStorage.setItem("cvForceLocalStorage", "1");
+    win.localStorage.removeItem("cvCloudPersonalStorage");
+  } catch {
+    /* storage unavailable */
+  }
+}
+
+/** Words of the last question longer than two characters, lower-cased. */
+const questionWords = (text) => String(text ?? "").toLowerCase().split(/[^\p{L}\p{N}]+/u).filter((w) => w.length > 2);
+
+export function pickContextPages(pages, { currentId, question, limit = 6 }) {
+  const words = questionWords(question);
+  return pages
+    .map((page) => {
+      const hay = `${page.title} ${contentText(page)}`.toLowerCase();
+      const score = (page.id === currentId ? 100 : 0) + words.filter((w) => hay.includes(w)).length;
+      return { page, score };
+    })
+    .filter((x) => x.score > 0)
+    .sort((a, b) => b.score - a.score)
+    .slice(0, limit)
+    .map((x) => x.page);
+}
+
+export function installLocalApi(win, { dbName } = {}) {
+  const CV = win.CV || (win.CV = {});
+  CV.api = CV.api || {};
+  const ls = win.localStorage;
+  assertLocalMode(win);
+  let channel = null;
+  try {
+    channel = typeof win.BroadcastChannel === "function" ? new win.BroadcastChannel("vantrel-store") : null;
+  } catch {
+    channel = null;
+  }
+  const store = createLocalStore({ dbName, localStorage: ls, channel, uuid: () => win.crypto.randomUUID() });
+  store.fileDataUrl = (file) => fileDataUrl(file, file.type || "application/octet-stream");
+
+  for (const name of LOCAL_FUNCTIONS) {
+    const fn = store[name];
+    CV.api[name] = (...args) => {
+      assertLocalMode(win);
+      return fn(...args);
+    };
+  }
+
+  const aiConfig = async () => (await store.getSetting("aicfg")) || {};
+  const ai = {
+    async models() {
+      const cfg = await aiConfig();
+      const models = listModels(cfg, win);
+      return { models, active: models[0]?.id || "", note: IN_BROWSER_MODELS_NOTE };
+    },
+    async task(task, text) {
+      const cfg = await aiConfig();
+      const messages = taskMessages(task, text, cfg);
+      if (!messages) return { error: "unknown task" };
+      if (!cfg.localEndpoint || !cfg.localModel) return { error: NO_MODEL_MESSAGE };
+      try {
+        return { result: (await callLocalEndpoint(networkFetch, cfg, messages)).trim() };
+      } catch (error) {
+        return { error: error.message || String(error) };
+      }
+    },
+    async chat(body, Response) {
+      const cfg = await aiConfig();
+      if (!cfg.localEndpoint || !cfg.localModel) {
+        return new Response(NO_MODEL_MESSAGE, { status: 503, headers: { "Content-Type": "text/plain; charset=utf-8" } });
+      }
+      const messages = Array.isArray(body.messages) ? body.messages : [];
+      const lastQuestion = [...messages].reverse().find((m) => m.role === "user")?.content || "";
+      const system = [cfg.system || DEFAULT_SYSTEM];
+      if (body.useContext) {
+        // Context never includes encrypted or hidden pages.
+        const pages = (await store._visiblePages()).filter((p) => !p.encrypted);
+        for (const page of pickContextPages(pages, { currentId: body.pageId, question: lastQuestion })) {
+          system.push(`### ${page.title || "Untitled"}\n${contentText(page).replace(/\s+/g, " ").slice(0, 1500)}`);
+        }
+        const current = pages.find((p) => p.id === body.pageId);
+        const sources = await store.categorySources();
+        const words = questionWords(lastQuestion);
+        const scored = sources
+          .map((s) => ({ s, score: (current && s.category === categoryKey(current.category) ? 10 : 0) + words.filter((w) => `${s.name} ${s.excerpt}`.toLowerCase().includes(w)).length }))
+          .filter((x) => x.score > 0)
+          .sort((a, b) => b.score - a.score)
+          .slice(0, 5);
+        for (const { s } of scored) {
+          system.push(`File ${s.name} (${s.category}, ${s.type}, ${Math.round((s.size || 0) / 1024)} KB)\n${String(s.excerpt || "").slice(0, 1800)}`);
+        }
+      }
+      const lang = languageLine({ responseLanguage: body.responseLanguage, sameLanguage: body.sameLanguage, lastQuestion });
+      if (lang) system.push(lang);
+      const tone = toneText(cfg);
+      if (tone) system.push(`TONE OVERRIDE: ${tone} Keep the user's requested language.`);
+      const all = [{ role: "system", content: system.join("\n\n") }, ...messages];
+      const encoder = new TextEncoder();
+      const stream = new win.ReadableStream({
+        async start(controller) {
+          try {
+            await callLocalEndpoint(networkFetch, cfg, all, { stream: true, onPiece: (p) => controller.enqueue(encoder.encode(p)) });
+          } catch (error) {
+            controller.enqueue(encoder.encode(error.message || String(error)));
+          }
+          controller.close();
+        },
+      });
+      return new Response(stream, { status: 200, headers: { "Content-Type": "text/plain; charset=utf-8" } });
+    },
+  };
+  CV.api.models = () => ai.models();
+  CV.api.aiTask = (task, text) => ai.task(task, text);
+
+  // The request function found now is the bridge's rewrite; restore and the assistant use it directly.
+  const networkFetch = win.fetch.bind(win);
+  win.fetch = createInterceptingFetch({
+    next: networkFetch,
+    documentUrl: () => win.location.href,
+    handlers: createRouteHandlers({ store, ai, Response: win.Response }),
+    Request: win.Request,
+    Response: win.Response,
+    beforePrivate: () => assertLocalMode(win),
+  });
+
+  win.CV_REFRESH_CLOUD_STORAGE = () => {
+    assertLocalMode(win);
+    return false;
+  };
+  win.CV_RESTORE_ACCOUNT_PAGES_LOCAL = (options = {}) =>
+    restoreAccountPages({
+      fetch: networkFetch,
+      origin: win.location.href,
+      store,
+      toDataUrl: (blob) => fileDataUrl(blob, blob.type || "application/octet-stream"),
+      onProgress: options.onProgress,
+      purgeCloud: Boolean(options.purgeCloud),
+    });
+  win.CV_AI = { models: [], active: "", status: "Install an AI model", note: IN_BROWSER_MODELS_NOTE };
+  CV.localStore = store;
+  CV.pageModel = createPageModelPrefs(ls);
+  CV.migrateSections = () => migrateSections(store, ls);
+  CV.blocksOfPage = blocksOf;
+  return store;
+}

@@ -1,0 +1,3 @@
+import { installLocalApi } from "./adapter.js";
+
+installLocalApi(window);
