@@ -19,6 +19,7 @@
 #include "platform/qt/bridge.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/webview_registry.h"
+#include "platform/qt/workspace_page.h"
 #include "shell/config.h"
 #include "shell/dispatcher.h"
 #include "shell/events.h"
@@ -112,7 +113,7 @@ int run_interactive(int argc, char** argv) {
 
         auto window = std::make_unique<MainWindow>();
         auto* view = new QWebEngineView();
-        auto* page = new QWebEnginePage(profile, view);
+        auto* page = new WorkspacePage(profile, view);
         view->setPage(page);
         window->set_workspace_view(view);
         registry.add(qstr(config::kMainWindow.label), view);

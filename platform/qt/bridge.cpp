@@ -9,7 +9,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
-#include "shell/config.h"
+#include "platform/qt/workspace_page.h"
 
 namespace vantrel::qt {
 namespace {
@@ -44,12 +44,7 @@ void Bridge::attach(QWebEnginePage* page) {
     page->scripts().insert(script);
 }
 
-bool Bridge::caller_is_workspace() const {
-    if (!page_) return false;
-    const QUrl url = page_->url();
-    return url.scheme() == QLatin1String(config::kAppScheme.data(), int(config::kAppScheme.size())) &&
-           url.host() == QLatin1String(config::kAppHost.data(), int(config::kAppHost.size()));
-}
+bool Bridge::caller_is_workspace() const { return page_ && is_app_origin(page_->url()); }
 
 void Bridge::invoke(const QString& call_id, const QString& command, const QString& args_json) {
     if (!caller_is_workspace()) {

@@ -1,7 +1,8 @@
 // The shell's public global in the workspace page: invoke(command, args) answers with a
 // promise; listen(event, handler) subscribes and answers with a promise of the function
 // that ends the subscription. Calls made before the channel is up wait for it.
-if (!window.__vantrelShell && window.qt && window.qt.webChannelTransport) {
+if (!window.__vantrelShell && window.qt && window.qt.webChannelTransport &&
+    location.protocol === "vantrel:" && location.host === "app") {
   const transport = window.qt.webChannelTransport;
   const pending = new Map();
   const listeners = new Map();

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: unit tests (CTest,
+# with a private Secret Service), front-end tests and end-to-end tests of the real
+# program, headless.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VANTREL_BUILD_DIR:-$root/build}
+"$root/scripts/build.sh" "$build"
+cd "$root"
+
+step() { printf '\n== %s\n' "$1"; }
+
+step "Unit tests"
+dbus-run-session -- "$root/scripts/with-keyring.sh" \
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"
+
+has_script() { node -e "process.exit(require('./package.json').scripts?.['$1'] ? 0 : 1)"; }
+for s in test:web test:browser; do
+  if has_script "$s"; then
+    step "Front end: $s"
+    npm run --silent "$s"
+  fi
+done
+
+step "End to end"
+VANTREL_BINARY="$build/platform/qt/vantrel" node --test --test-concurrency=1 tests/e2e/

@@ -1,0 +1,137 @@
+// The real program, headless: start-up hand-off, the bridge and the content policy.
+import assert from "node:assert/strict";
+import http from "node:http";
+import { after, before, describe, test } from "node:test";
+import { App, makeProfile, processesOf, sleep, waitUntil } from "./lib/app.mjs";
+
+const WORKSPACE = "vantrel://app/app.html?v=0.1.75&native=1";
+
+describe("start-up", () => {
+  const home = makeProfile();
+  after(() => new App({ home }).cleanup());
+
+  test("the first start restarts exactly once and lands on the workspace", async () => {
+    const app = await new App({ home }).start();
+    try {
+      const first = await Promise.race([app.exited, sleep(20000).then(() => null)]);
+      assert.deepEqual(first, { code: 0, signal: null }, "the first instance ends itself to restart");
+      const ws = await app.workspace();
+      assert.equal(await ws.evaluate("location.href"), WORKSPACE);
+      assert.equal(await ws.evaluate(`localStorage.getItem("cvNativeShellRestartVersion")`), "0.1.75");
+      // No reload loop: the same document stays, and the relaunched instance keeps running.
+      await ws.evaluate("window.__e2eDocument = 1");
+      await sleep(2000);
+      assert.equal(await ws.evaluate("window.__e2eDocument"), 1);
+      assert.equal(processesOf(home).length, 1);
+      ws.close();
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("a later start with the same profile goes straight to the workspace", async () => {
+    const app = await new App({ home }).start();
+    try {
+      const ws = await app.workspace();
+      assert.equal(await ws.evaluate("location.href"), WORKSPACE);
+      await ws.evaluate("window.__e2eDocument = 2");
+      await sleep(1500);
+      assert.equal(await ws.evaluate("window.__e2eDocument"), 2);
+      assert.deepEqual(processesOf(home), [app.child.pid], "no restart: the started process is the one running");
+      ws.close();
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
+describe("workspace page", () => {
+  let app;
+  let ws;
+  let server;
+  let serverPort;
+  before(async () => {
+    server = http.createServer((req, res) => {
+      res.writeHead(200, { "content-type": "text/plain", "access-control-allow-origin": "*" });
+      res.end("loopback ok");
+    });
+    await new Promise((r) => server.listen(0, "127.0.0.1", r));
+    serverPort = server.address().port;
+    app = await new App().start();
+    await app.exited; // the first start restarts once
+    ws = await app.workspace();
+  });
+  after(async () => {
+    ws?.close();
+    await app.stop();
+    app.cleanup();
+    server.close();
+  });
+
+  const invoke = (command, args) =>
+    ws.evaluate(`window.__vantrelShell.invoke(${JSON.stringify(command)}, ${JSON.stringify(args ?? {})})
+      .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))`);
+
+  test("the main window has its configured size", async () => {
+    assert.deepEqual(await ws.evaluate("[innerWidth, innerHeight]"), [1280, 820]);
+  });
+
+  test("the bridge answers commands and names what it refuses", async () => {
+    assert.deepEqual(await invoke("installed_app_version"), { ok: true, value: "0.1.75" });
+    assert.deepEqual(await invoke("no_such_command"), { ok: false, error: 'Unknown command "no_such_command".' });
+    assert.deepEqual(await invoke("Installed_app_version"), { ok: false, error: 'Unknown command "Installed_app_version".' });
+    // Listening gives back a function that ends the subscription.
+    assert.equal(await ws.evaluate(`window.__vantrelShell.listen("browser-tab-load", () => {}).then((off) => typeof off)`), "function");
+  });
+
+  test("only nonced inline scripts run", async () => {
+    const result = await ws.evaluate(`(() => {
+      const nonce = document.querySelector("[nonce]")?.nonce || "";
+      const run = (withNonce, flag) => {
+        const s = document.createElement("script");
+        if (withNonce) s.nonce = nonce;
+        s.textContent = "window." + flag + " = true;";
+        document.head.appendChild(s);
+        return window[flag] === true;
+      };
+      return { nonce: nonce.length > 0, plain: run(false, "__e2ePlain"), nonced: run(true, "__e2eNonced") };
+    })()`);
+    assert.deepEqual(result, { nonce: true, plain: false, nonced: true });
+  });
+
+  test("fetches reach loopback but not other origins", async () => {
+    const loopback = await ws.evaluate(`fetch("http://127.0.0.1:${serverPort}/").then((r) => r.text())`);
+    assert.equal(loopback, "loopback ok");
+    const blocked = await ws.evaluate(`new Promise((resolve) => {
+      const seen = [];
+      document.addEventListener("securitypolicyviolation", (e) => seen.push(e.violatedDirective + " " + e.blockedURI));
+      Promise.allSettled([fetch("https://blocked.example/data.json"), fetch("http://192.0.2.1/")])
+        .then((r) => setTimeout(() => resolve({ states: r.map((x) => x.status), seen }), 100));
+    })`);
+    assert.deepEqual(blocked.states, ["rejected", "rejected"]);
+    assert.ok(blocked.seen.some((s) => s.startsWith("connect-src https://blocked.example")), JSON.stringify(blocked.seen));
+    assert.ok(blocked.seen.some((s) => s.startsWith("connect-src http://192.0.2.1")), JSON.stringify(blocked.seen));
+  });
+
+  test("a page framed from another origin cannot reach the bridge", async () => {
+    const seen = await ws.evaluate(`new Promise((resolve) => {
+      const nonce = document.querySelector("[nonce]")?.nonce || "";
+      window.addEventListener("message", (e) => resolve(e.data), { once: true });
+      const f = document.createElement("iframe");
+      f.setAttribute("sandbox", "allow-scripts");
+      f.srcdoc = '<script nonce="' + nonce + '">' +
+        'let parentShell; try { parentShell = typeof parent.__vantrelShell; } catch (e) { parentShell = e.name; }' +
+        'parent.postMessage({ origin: String(origin), qt: typeof window.qt, shell: typeof window.__vantrelShell, parentShell }, "*");' +
+        '<\\/script>';
+      document.body.appendChild(f);
+    })`);
+    assert.deepEqual(seen, { origin: "null", qt: "undefined", shell: "undefined", parentShell: "SecurityError" });
+  });
+
+  test("the workspace page never navigates to another origin", async () => {
+    await ws.evaluate(`location.href = "http://127.0.0.1:${serverPort}/elsewhere"; true`);
+    await sleep(1000);
+    assert.equal(await ws.evaluate("location.href"), WORKSPACE);
+    assert.deepEqual(await invoke("installed_app_version"), { ok: true, value: "0.1.75" });
+  });
+});
