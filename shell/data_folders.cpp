@@ -1,39 +1,10 @@
 #include "shell/data_folders.h"
 
-#include <cstdlib>
-#include <system_error>
-
+#include "platform/process/process.h"
 #include "shell/config.h"
 
 namespace vantrel::folders {
 namespace fs = std::filesystem;
-namespace {
-
-bool valid_utf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t len = 0;
-        uint32_t cp = 0;
-        if (c < 0x80) { ++i; continue; }
-        if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-        else return false;
-        if (i + len > s.size()) return false;
-        for (size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
-}  // namespace
 
 fs::path data_folder(const EnvLookup& env, const fs::path& temp_dir) {
     if (auto v = env("LOCALAPPDATA")) return fs::path(*v) / "CorvellaBrowser";
@@ -66,15 +37,11 @@ Result<fs::path> shield_list_file(const EnvLookup& env) {
 }
 
 std::optional<std::string> process_env(std::string_view name) {
-    const char* v = std::getenv(std::string(name).c_str());
-    if (!v || !valid_utf8(v)) return std::nullopt;
-    return std::string(v);
+    auto v = process::posix_processes().environment(name);
+    if (!v.present()) return std::nullopt;
+    return std::move(v.value);
 }
 
-fs::path process_temp_dir() {
-    std::error_code ec;
-    fs::path p = fs::temp_directory_path(ec);
-    return ec ? fs::path("/tmp") : p;
-}
+fs::path process_temp_dir() { return process::posix_processes().temp_dir(); }
 
 }  // namespace vantrel::folders
