@@ -1,0 +1,63 @@
+// Start-up to workspace ready and resident memory at idle, for the real program run
+// headless. Each run uses a profile that has already done its one-time restart, so the
+// figure is the everyday start. Baseline: the DevTools round trip alone, same run.
+//   node bench/startup.mjs [runs]
+import { App, makeProfile, processesOf, sleep, waitUntil } from "../tests/e2e/lib/app.mjs";
+import fs from "node:fs";
+
+const runs = Number(process.argv[2] || 5);
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+function rssOf(pid) {
+  // The program and every engine helper it started (renderers, zygotes).
+  const children = (p) => {
+    try {
+      return fs.readFileSync(`/proc/${p}/task/${p}/children`, "utf8").trim().split(/\s+/).filter(Boolean).map(Number);
+    } catch { return []; }
+  };
+  const all = [pid];
+  for (let i = 0; i < all.length; i++) all.push(...children(all[i]));
+  let own = 0, total = 0;
+  for (const p of all) {
+    try {
+      const kb = Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${p}/status`, "utf8"))[1]);
+      total += kb * 1024;
+      if (p === pid) own = kb * 1024;
+    } catch { /* gone */ }
+  }
+  return { own, total };
+}
+
+const home = makeProfile();
+{
+  const warm = await new App({ home }).start();
+  await warm.exited;  // the one-time restart of a new profile
+  const ws = await warm.workspace();
+  ws.close();
+  await warm.stop();
+}
+
+const starts = [];
+const roundTrips = [];
+const memory = [];
+for (let i = 0; i < runs; i++) {
+  const t0 = performance.now();
+  const app = await new App({ home }).start();
+  const ws = await app.workspace(60000);
+  await waitUntil(() => ws.evaluate(`document.readyState === "complete"`), { what: "load" });
+  starts.push(performance.now() - t0);
+  const r0 = performance.now();
+  for (let k = 0; k < 20; k++) await ws.evaluate("1");
+  roundTrips.push((performance.now() - r0) / 20);
+  await sleep(3000);  // idle
+  memory.push(rssOf(processesOf(home)[0]));
+  ws.close();
+  await app.stop();
+}
+new App({ home }).cleanup();
+
+const mib = (b) => (b / 1048576).toFixed(1);
+console.log(`runs: ${runs}`);
+console.log(`start-up to workspace loaded: median ${median(starts).toFixed(0)} ms (min ${Math.min(...starts).toFixed(0)}, max ${Math.max(...starts).toFixed(0)})`);
+console.log(`baseline DevTools round trip: median ${median(roundTrips).toFixed(2)} ms; ratio start-up/round trip ${(median(starts) / median(roundTrips)).toFixed(0)}x`);
+console.log(`resident memory at idle: main process ${mib(median(memory.map((m) => m.own)))} MiB, with engine helpers ${mib(median(memory.map((m) => m.total)))} MiB`);
