@@ -40,17 +40,6 @@ void BM_OpenSslOneShot(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
 }
 BENCHMARK(BM_OpenSslOneShot)->Unit(benchmark::kMillisecond);
-void BM_Shifted(benchmark::State& state) {
-    const auto& data = buffer();
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    for (auto _ : state) {
-        EVP_Digest(data.data() + state.range(0), data.size() - 64, md, &len, EVP_sha256(), nullptr);
-        benchmark::DoNotOptimize(md);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
-}
-BENCHMARK(BM_Shifted)->Arg(1)->Arg(8)->Arg(17)->Arg(64)->Unit(benchmark::kMillisecond);
 
 void BM_Sha256Streaming(benchmark::State& state) {
     const auto& data = buffer();
