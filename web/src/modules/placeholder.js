@@ -10,7 +10,7 @@ const spec = __MODULE_SPEC__;
     CV[name] = function notice() {
       if (spec.silent) return undefined;
       const body = CV.h("p", { className: "muted", text: `${spec.title} is not part of this version.` });
-      return CV.openToolPage(spec.title, "", body, { noRoute: true });
+      return CV.openToolPage(spec.title, "", body);
     };
   }
 })();

@@ -1,0 +1,134 @@
+import { test, describe, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { startWorkspace } from "../support/browser.mjs";
+
+describe("workspace in a real browser (plain web)", () => {
+  let ws;
+  before(async () => {
+    ws = await startWorkspace({ mode: "web" });
+  });
+  after(() => ws?.close());
+
+  test("loads under the content policy with its regions and no console errors", async () => {
+    await ws.open();
+    const { page } = ws;
+    for (const id of ["pinLock", "app", "sidebar", "tree", "sideResize", "topbar", "tabbar", "editor-wrap", "modal", "palette", "pom-widget", "capture-overlay"]) {
+      assert.equal(await page.locator(`#${id}`).count(), 1, id);
+    }
+    assert.equal(await page.evaluate(() => window.CV_DESKTOP.isDesktop), false);
+    assert.equal(await page.evaluate(() => window.CV_VERIFICATION_WIDGET?.available), false, "the nonced script ran");
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.storage), "browser");
+    assert.equal(await page.evaluate(() => document.querySelector("#top-nav-tools").lastElementChild.id), "aiToggle");
+    assert.equal(await page.isVisible("#home"), true);
+    await page.click("#openSettings");
+    await page.waitForURL(/\/settings$/);
+    await page.click("#openTools");
+    await page.waitForSelector("#toolView .tool-title:text('Tools')");
+    await page.goBack();
+    await page.waitForSelector("#toolView .tool-title:text('Settings')");
+    assert.deepEqual(ws.problems, []);
+  });
+
+  test("a page created survives a reload, reopened from its route", async () => {
+    await ws.open();
+    const { page } = ws;
+    await page.click("#newPage");
+    await page.fill("#pageTitle", "Groceries");
+    await page.click("#blocks .block-text");
+    await page.keyboard.type("Milk and <b>bread</b>");
+    await page.waitForFunction(() => window.CV.state.current?.title === "Groceries" && window.CV.state.current.content.includes("Milk"));
+    const url = page.url();
+    assert.match(url, /\/page\/[0-9a-f-]+$/);
+    await page.reload();
+    await page.waitForSelector("html.cv-ready");
+    assert.equal(await page.inputValue("#pageTitle"), "Groceries");
+    assert.equal(await page.textContent("#blocks .block-text"), "Milk and <b>bread</b>", "typed markup stays text");
+    assert.equal(await page.locator("#tree .tree-title", { hasText: "Groceries" }).count(), 1);
+    await page.keyboard.press("Control+K");
+    await page.fill("#paletteInput", "bread");
+    await page.waitForSelector(".palette-snippet");
+    assert.match(await page.textContent(".palette-snippet"), /Milk and/);
+    assert.deepEqual(ws.problems, []);
+  });
+
+  test("the PIN lock refuses a wrong code and opens on the right one", async () => {
+    await ws.open("/settings");
+    const { page } = ws;
+    await page.click("button:text('Enable PIN code')");
+    await page.fill(".modal-input", "123");
+    await page.click(".modal-actions .primary");
+    assert.equal(await page.evaluate(() => localStorage.getItem("pinHash")), null, "3 digits are refused");
+    await page.click("button:text('Enable PIN code')");
+    await page.fill(".modal-input", "2468");
+    await page.click(".modal-actions .primary");
+    await page.waitForSelector("button:text('Disable PIN code')");
+    assert.match(await page.evaluate(() => localStorage.getItem("pinHash")), /^pbkdf2\$\d+\$/);
+
+    await ws.open();
+    assert.equal(await page.isVisible("#pinLock"), true);
+    await page.fill("#pinInput", "1357");
+    await page.waitForTimeout(400);
+    assert.equal(await page.isVisible("#pinLock"), true, "a wrong code leaves the lock up");
+    await page.fill("#pinInput", "");
+    await page.type("#pinInput", "2468");
+    await page.waitForSelector("#pinLock", { state: "hidden" });
+    assert.equal(await page.inputValue("#pinInput"), "");
+    await page.evaluate(() => localStorage.removeItem("pinHash"));
+    assert.deepEqual(ws.problems, []);
+  });
+
+  test("the sidebar resizes within bounds and remembers its width", async () => {
+    await ws.open();
+    const { page } = ws;
+    const width = () => page.evaluate(() => Math.round(document.getElementById("sidebar").getBoundingClientRect().width));
+    const drag = async (x) => {
+      const box = await page.locator("#sideResize").boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + 100);
+      await page.mouse.down();
+      await page.mouse.move(x, box.y + 120, { steps: 4 });
+      await page.mouse.up();
+    };
+    await drag(400);
+    assert.equal(await width(), 400);
+    await drag(900);
+    assert.equal(await width(), 560);
+    await page.reload();
+    await page.waitForSelector("html.cv-ready");
+    assert.equal(await width(), 560);
+    assert.equal(await page.evaluate(() => localStorage.getItem("sideW")), "560");
+    await page.dblclick("#sideResize");
+    assert.equal(await page.evaluate(() => localStorage.getItem("sideW")), null);
+    assert.equal(await width(), 260);
+    assert.deepEqual(ws.problems, []);
+  });
+});
+
+describe("workspace in a real browser (desktop shell present)", () => {
+  let ws;
+  before(async () => {
+    ws = await startWorkspace({ mode: "desktop" });
+  });
+  after(() => ws?.close());
+
+  test("the bridge reads the version, account calls reach the vendor, private paths never leave", async () => {
+    await ws.open();
+    const { page, vendor } = ws;
+    assert.equal(await page.evaluate(() => window.CV_DESKTOP.isDesktop), true);
+    assert.equal(await page.evaluate(() => window.CV_DESKTOP.versionReady), "0.1.75");
+    assert.equal(await page.evaluate(() => document.documentElement.getAttribute("data-app-version")), "0.1.75");
+    await page.waitForFunction(() => document.getElementById("accountStatus").textContent === "Ada");
+    const blocked = await page.evaluate(async () => {
+      const res = await fetch("/api/pages", { method: "POST", body: "{}" });
+      const exported = await fetch("/api/export", { method: "POST" });
+      return [res.status, (await res.json()).error, exported.status];
+    });
+    assert.deepEqual(blocked, [403, "Donnees personnelles en stockage navigateur local: requete serveur bloquee.", 403]);
+    const apps = await page.evaluate(async () => (await (await fetch("/api/marketplace/apps")).json()).apps.length);
+    assert.equal(apps, 1);
+    const paths = vendor.state.requests.map((r) => r.path);
+    assert.ok(paths.includes("/api/marketplace/me"));
+    assert.ok(paths.includes("/api/marketplace/apps"));
+    assert.ok(!paths.some((p) => p.startsWith("/api/pages") || p.startsWith("/api/export")), paths.join(","));
+    assert.deepEqual(ws.problems, []);
+  });
+});

@@ -1,0 +1,71 @@
+// Starts the built workspace in Debian's Chromium, served locally with the app's content policy.
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join, dirname, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { buildWorkspace } from "../../build.mjs";
+import { startFakeVendor } from "./fake-vendor.mjs";
+import { startStaticServer } from "./static-server.mjs";
+
+const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+export const CHROMIUM = process.env.VANTREL_CHROMIUM || "/usr/bin/chromium";
+const ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+
+/**
+ * mode "web": the vendor's routes share the app's origin (plain web application).
+ * mode "desktop": a fake shell is present and "/api/" goes to the vendor's own origin.
+ */
+export async function startWorkspace({ mode = "web" } = {}) {
+  const allowOrigins = [];
+  const vendor = await startFakeVendor({ allowOrigins });
+  const tmp = await mkdtemp(join(tmpdir(), "vantrel-web-"));
+  const out = join(tmp, "dist");
+  await buildWorkspace({ out, apiOrigin: vendor.origin });
+  const server = await startStaticServer({
+    roots: [out, join(webDir, "public")],
+    apiOrigin: vendor.origin,
+    apiHandler: mode === "web" ? vendor.handle : null,
+  });
+  allowOrigins.push(server.origin);
+  const context = await chromium.launchPersistentContext(join(tmp, "profile"), { executablePath: CHROMIUM, headless: true, args: ARGS });
+  if (mode === "desktop") {
+    await context.addInitScript(() => {
+      const invokes = [];
+      window.__shellInvokes = invokes;
+      window.__vantrelShell = {
+        invoke(command, args) {
+          invokes.push({ command, args });
+          if (command === "installed_app_version") return Promise.resolve("0.1.75");
+          return Promise.reject(`Unknown command ${command}.`);
+        },
+        listen() {
+          return Promise.resolve(() => {});
+        },
+      };
+    });
+  }
+  const problems = [];
+  const page = context.pages()[0] || (await context.newPage());
+  const watch = (p) => {
+    p.on("console", (m) => {
+      if (m.type() === "error" || m.type() === "warning") problems.push(`${m.type()}: ${m.text()}`);
+    });
+    p.on("pageerror", (e) => problems.push(`pageerror: ${e.message}`));
+  };
+  watch(page);
+  context.on("page", watch);
+  const open = async (path = "/app.html") => {
+    await page.goto(server.origin + path);
+    await page.waitForSelector("html.cv-ready", { timeout: 15000 });
+  };
+  return {
+    page, context, vendor, server, problems, open,
+    async close() {
+      await context.close();
+      await server.close();
+      await vendor.close();
+      await rm(tmp, { recursive: true, force: true });
+    },
+  };
+}
