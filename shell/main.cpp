@@ -1,9 +1,11 @@
 // Process entry: the argument vector alone decides between the update helper and the
 // interactive mode. The interactive mode reads no arguments of its own.
+#include <cstdio>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "platform/http/http.h"
 #include "platform/qt/application.h"
 #include "shell/startup.h"
 
@@ -15,6 +17,11 @@ int main(int argc, char** argv) {
         // The helper procedure installs the update and relaunches; until it exists the
         // helper only ends, without a window, as it does for any outcome.
         return 0;
+    }
+    // libcurl's global state, once, before any thread exists.
+    if (auto ok = vantrel::http::global_init(); !ok) {
+        std::fprintf(stderr, "error while running Corvella Browser: %s\n", ok.error().c_str());
+        return 1;
     }
     return vantrel::qt::run_interactive(argc, argv);
 }

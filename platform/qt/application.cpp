@@ -18,6 +18,7 @@
 #include "platform/qt/app_scheme.h"
 #include "platform/qt/bridge.h"
 #include "platform/qt/main_window.h"
+#include "platform/qt/services.h"
 #include "platform/qt/webview_registry.h"
 #include "platform/qt/workspace_page.h"
 #include "shell/config.h"
@@ -122,6 +123,8 @@ int run_interactive(int argc, char** argv) {
         bridge.attach(page);
         BridgeEvents events(bridge);
         register_shell_commands(dispatcher, restart);
+        ShellServices services{dispatcher, events, registry, *window, *profile, executor};
+        install_rooms(services);
 
         // Page-load hook: the hand-off runs once the loader page has finished loading,
         // never on the workspace page itself.
