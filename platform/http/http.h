@@ -27,6 +27,10 @@
 //   - a few sentences about malformed requests (line breaks in headers and the like).
 // A status of 400 or above is not a failure: the caller decides, with status_text().
 // Secrets (bearer tokens, secret headers) never appear in any error text.
+//
+// Tests of callers: testing/fake_client.h scripts replies without a network (same head, cap
+// and body rules as the curl backend); testing/loopback_server.h serves scripted replies on
+// 127.0.0.1 for tests that need real time-outs. Both are in the vantrel_http_testing library.
 #include <chrono>
 #include <cstdint>
 #include <functional>
