@@ -29,6 +29,21 @@ describe("workspace in a real browser (plain web)", () => {
     assert.deepEqual(ws.problems, []);
   });
 
+  test("the bundled sanitiser keeps inline formatting and drops scripts, handlers and unsafe links", async () => {
+    await ws.open();
+    const table = [
+      ["<b>bold</b> <i>it</i>", "<b>bold</b> <i>it</i>"],
+      ['<img src=x onerror="alert(1)">', ""],
+      ["<script>alert(1)</script>ok", "ok"],
+      ['<a href="javascript:alert(1)">x</a>', "<a>x</a>"],
+      ['<a href="https://e.test" target="_blank">x</a>', '<a href="https://e.test" target="_blank" rel="noopener noreferrer">x</a>'],
+      ['<span onclick="x()" data-page="p1">link</span>', '<span data-page="p1">link</span>'],
+      ["<iframe src=https://e.test></iframe>", ""],
+    ];
+    const out = await ws.page.evaluate((inputs) => inputs.map((html) => window.CV.sanitizeHtml(html)), table.map(([i]) => i));
+    assert.deepEqual(out, table.map(([, o]) => o));
+  });
+
   test("a page created survives a reload, reopened from its route", async () => {
     await ws.open();
     const { page } = ws;
