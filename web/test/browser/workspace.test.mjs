@@ -36,12 +36,15 @@ describe("workspace in a real browser (plain web)", () => {
       ['<img src=x onerror="alert(1)">', ""],
       ["<script>alert(1)</script>ok", "ok"],
       ['<a href="javascript:alert(1)">x</a>', "<a>x</a>"],
-      ['<a href="https://e.test" target="_blank">x</a>', '<a href="https://e.test" target="_blank" rel="noopener noreferrer">x</a>'],
+      ['<a href="https://e.test" title="t">x</a>', '<a href="https://e.test" title="t">x</a>'],
+      ["<img/onerror=alert(1) src=x><svg onload=alert(1)>", ""],
+      ['<b data-x="1" style="color:red">c</b>', '<b style="color:red">c</b>'],
       ['<span onclick="x()" data-page="p1">link</span>', '<span data-page="p1">link</span>'],
       ["<iframe src=https://e.test></iframe>", ""],
     ];
     const out = await ws.page.evaluate((inputs) => inputs.map((html) => window.CV.sanitizeHtml(html)), table.map(([i]) => i));
     assert.deepEqual(out, table.map(([, o]) => o));
+    assert.deepEqual(ws.problems, [], "parsing hostile markup raises no policy reports");
   });
 
   test("a page created survives a reload, reopened from its route", async () => {

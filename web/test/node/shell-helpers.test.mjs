@@ -7,7 +7,7 @@ import { clampSideWidth, swipeAction } from "../../src/shell/sidebar.js";
 import { computeZones, moveButton, readLayout, MOVABLE_BUTTONS } from "../../src/shell/layout.js";
 import { overdueNotice } from "../../src/shell/reminders.js";
 import { capturePage } from "../../src/shell/capture.js";
-import { escapeHtml, safeHttpUrl } from "../../src/shell/safe.js";
+import { escapeHtml, safeHttpUrl, defuseHandlers } from "../../src/shell/safe.js";
 import { isTrustedExtensionMessage, hashImportKind } from "../../src/extras/messages.js";
 import { installStubs, STUBS } from "../../src/extras/modules.js";
 
@@ -131,6 +131,16 @@ describe("safety helpers", () => {
       ["not a url", ""],
     ];
     for (const [input, expected] of table) assert.equal(safeHttpUrl(input), expected, input);
+  });
+
+  test("handler attributes are renamed before parsing; text is left alone", () => {
+    const table = [
+      ['<img src=x onerror="a()">', '<img src=x data-defused-onerror="a()">'],
+      ["<img/onerror=a() onload = b()>", "<img/data-defused-onerror=a() data-defused-onload = b()>"],
+      ["1 < 2 onload=3 and a onclick=b", "1 < 2 onload=3 and a onclick=b"],
+      ["<b>one</b>", "<b>one</b>"],
+    ];
+    for (const [input, expected] of table) assert.equal(defuseHandlers(input), expected, input);
   });
 });
 
