@@ -670,6 +670,9 @@ async function startup() {
     CV.showView("empty-state");
   }
   document.documentElement.classList.add("cv-ready");
+  const warm = () => CV.localStore?.warmSearchIndex().catch(() => {});
+  if (typeof window.requestIdleCallback === "function") window.requestIdleCallback(warm, { timeout: 3000 });
+  else setTimeout(warm, 1500);
   document.dispatchEvent(new CustomEvent("cv:ready"));
 }
 

@@ -45,6 +45,14 @@ export function createLocalStore({
     return cacheLoad;
   };
   const entryOf = (page) => ({ page, text: null });
+  const searchText = (entry) => {
+    if (entry.text === null) {
+      const { page } = entry;
+      const body = contentText(page);
+      entry.text = { body, head: [page.title, page.tags, page.status, page.category].map((v) => String(v ?? "")).join(" ").toLowerCase(), lower: body.toLowerCase() };
+    }
+    return entry.text;
+  };
   const remember = (page) => {
     if (cache) cache.set(page.id, entryOf(page));
   };
@@ -255,12 +263,7 @@ export function createLocalStore({
       // Searching works on pre-built lower-case text; the snippet is cut from the original text.
       const matches = [];
       for (const page of visible) {
-        const entry = cached.get(page.id);
-        if (entry.text === null) {
-          const body = contentText(page);
-          entry.text = { body, head: [page.title, page.tags, page.status, page.category].map((v) => String(v ?? "")).join(" ").toLowerCase(), lower: body.toLowerCase() };
-        }
-        const { head, lower, body } = entry.text;
+        const { head, lower, body } = searchText(cached.get(page.id));
         const at = lower.indexOf(query);
         if (at < 0 && !`${head} ${lower}`.includes(query)) continue;
         const snippet = at < 0 ? "" : `...${body.slice(Math.max(0, at - 42), at + 80).trim()}...`;
@@ -268,6 +271,16 @@ export function createLocalStore({
         if (matches.length >= 80) break;
       }
       return matches;
+    },
+
+    /** Builds the search text of every page in slices, giving the thread back between them. */
+    async warmSearchIndex({ slice = 400, yieldFn = () => new Promise((r) => setTimeout(r, 0)) } = {}) {
+      const entries = [...(await loadCache()).values()];
+      for (let i = 0; i < entries.length; i += slice) {
+        for (const entry of entries.slice(i, i + slice)) searchText(entry);
+        await yieldFn();
+      }
+      return entries.length;
     },
 
     async backlinks(id) {
@@ -414,7 +427,13 @@ export function createLocalStore({
 
     async importJson(data) {
       const list = Array.isArray(data?.pages) ? data.pages : [];
-      for (const rec of list) await putPage(normalizePage(rec, { now: now(), uuid }));
+      const pages = list.map((rec) => normalizePage(rec, { now: now(), uuid }));
+      // One transaction for the whole set: a backup of thousands of pages lands in one go.
+      const tx = (await db()).transaction("pages", "readwrite");
+      for (const page of pages) tx.store.put(page);
+      await tx.done;
+      pages.forEach(remember);
+      if (pages.length) announce(pages.map((p) => p.id));
       return { imported: list.length };
     },
 

@@ -187,6 +187,21 @@ describe("hidden pages, search, tasks and figures", () => {
     assert.deepEqual(await store.search("   "), []);
   });
 
+  test("search follows edits, and another document's change drops the copy in memory", async () => {
+    // Two documents of one origin, joined like a BroadcastChannel pair.
+    const a = { onmessage: null, postMessage: (m) => b.onmessage?.({ data: m }) };
+    const b = { onmessage: null, postMessage: (m) => a.onmessage?.({ data: m }) };
+    const mine = createLocalStore({ now: clock, uuid: sequentialUuid("m"), channel: a });
+    const theirs = createLocalStore({ now: clock, channel: b });
+    const page = await mine.create({ title: "Log", content: blocks(p("old word")) });
+    await theirs.warmSearchIndex({ yieldFn: async () => {} });
+    assert.deepEqual((await theirs.search("old")).map((x) => x.id), [page.id]);
+    await mine.update(page.id, { content: blocks(p("fresh word")) });
+    assert.deepEqual(await mine.search("old"), []);
+    assert.deepEqual((await mine.search("fresh")).map((x) => x.id), [page.id]);
+    assert.deepEqual((await theirs.search("fresh")).map((x) => x.id), [page.id], "the other document reloads after the message");
+  });
+
   test("search answers at most 80 results in page order", async () => {
     for (let i = 0; i < 85; i += 1) await store.create({ title: `note ${i}` });
     const results = await store.search("note");
