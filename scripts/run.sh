@@ -52,7 +52,9 @@ shot="$shot_dir/vantrel-window.png"
 for _ in $(seq 1 120); do
   if curl -s "http://127.0.0.1:$devtools_port/json/list" 2>/dev/null | grep -q '"url": "vantrel://app/app.html'; then
     sleep 2  # let the first frame paint
-    import -display "$DISPLAY" -window root "$shot" 2>/dev/null && break
+    # The window by its title; the whole screen if that fails.
+    { import -display "$DISPLAY" -window Vantrel "$shot" 2>/dev/null ||
+      import -display "$DISPLAY" -window root "$shot" 2>/dev/null; } && break
   fi
   sleep 0.5
 done
