@@ -1,5 +1,6 @@
 // Block editor (basic block types), home view, quick-search palette, trash, statistics and graph.
 import { capturePage } from "../shell/capture.js";
+import "./page-menu.js";
 
 const CV = window.CV;
 const { $, h, clear, state, t } = CV;

@@ -8,6 +8,7 @@ import { LAYOUT_KEY, readLayout, computeZones, moveButton, MOVABLE_BUTTONS } fro
 import { overdueNotice } from "../shell/reminders.js";
 import { MODULES, DESIGN_MODULES, installStubs } from "./modules.js";
 import { isTrustedExtensionMessage, hashImportKind } from "./messages.js";
+import { aiSettingsSection, storageRestoreSection, wireAssistantPanel } from "./assistant.js";
 
 const CV = window.CV;
 const { $, h, clear, state, t } = CV;
@@ -368,7 +369,9 @@ CV.openSettings = function openSettings() {
     h("section", {}, h("h2", { text: "Storage" }),
       h("p", { className: "muted", text: "Pages, versions and settings stay in this browser's private storage." }),
       h("label", { className: "setting" }, h("span", { text: "Days in the trash" }), retention),
-      h("button", { className: "btn", text: "Button layout", on: { click: () => CV.openLayoutEditor() } })));
+      h("button", { className: "btn", text: "Button layout", on: { click: () => CV.openLayoutEditor() } }),
+      storageRestoreSection()),
+    aiSettingsSection());
   for (const extra of CV.settingsExtras) {
     try {
       const node = typeof extra === "function" ? extra() : extra;
@@ -482,6 +485,7 @@ function onKey(e) {
     $("findbar")?.classList.add("hidden");
     document.body.classList.remove("reader-mode");
     state.msel.clear();
+    CV.renderSelection?.();
     return;
   }
   if (mod && e.shiftKey && (e.code === "Space" || key === " ")) {
@@ -495,6 +499,7 @@ function onKey(e) {
       state.blocks = state.blocks.filter((_, i) => !state.msel.has(i));
       state.msel.clear();
       CV.renderBlocks();
+      CV.renderSelection?.();
       CV.scheduleSave();
     }
     return;
@@ -690,6 +695,7 @@ document.addEventListener("keydown", onKey);
 
 function onReady() {
   wireButtons();
+  wireAssistantPanel();
   wireSidebar();
   if (ls.getItem("cvActivityTrackerEnabled") === "1") CV.loadActivityTracker().catch(() => {});
   startVoiceAssistantLoader();

@@ -99,8 +99,10 @@ const QUERY_VIEWS = {
  * then a hash target, then the `view` query parameter, then the last page, then Home.
  */
 export function chooseStartView({ pathname, hash, search, lastPage, pages }) {
+  // The document's own address ("/app.html", "/app") means Home only when navigating back to it;
+  // at start it is where every session begins, so the later checks still apply.
   const route = parseAppRoute(pathname);
-  if (route) return { ...route, source: "route" };
+  if (route && route.view !== "home") return { ...route, source: "route" };
   const target = String(hash ?? "").replace(/^#/, "").trim().toLowerCase();
   if (HASH_VIEWS[target]) return { view: HASH_VIEWS[target], source: "hash", clearHash: true };
   const param = new URLSearchParams(search || "").get("view");

@@ -69,6 +69,80 @@ describe("workspace in a real browser (plain web)", () => {
     assert.deepEqual(ws.problems, []);
   });
 
+  test("a save never conflicts with itself; a change made elsewhere asks before overwriting", async () => {
+    await ws.open();
+    const { page } = ws;
+    await page.click("#newPage");
+    await page.fill("#pageTitle", "Shared");
+    const dialogs = [];
+    page.on("dialog", (d) => {
+      dialogs.push(d.message());
+      d.accept();
+    });
+    for (const word of ["one", "two", "three"]) {
+      await page.click("#blocks .block-text");
+      await page.keyboard.type(` ${word}`);
+      await page.waitForFunction((w) => window.CV.state.current.content.includes(w), word);
+    }
+    assert.deepEqual(dialogs, []);
+    await page.evaluate(async () => {
+      const id = window.CV.state.current.id;
+      await new Promise((r) => setTimeout(r, 5));
+      await window.CV.localStore.update(id, { content: JSON.stringify([{ type: "p", text: "from elsewhere" }]) });
+    });
+    await page.click("#blocks .block-text");
+    await page.keyboard.type(" mine");
+    await page.waitForFunction(() => window.CV.state.current.content.includes("mine"));
+    assert.deepEqual(dialogs, ["This page was modified elsewhere (another device?).\nOK = overwrite with your version - Cancel = reload the remote version"]);
+    const stored = await page.evaluate(async () => (await window.CV.localStore._getPage(window.CV.state.current.id)).content);
+    assert.match(stored, /three mine/);
+    assert.deepEqual(ws.problems, []);
+  });
+
+  test("an untouched new page is dropped when left; tree menu renames and deletes; trash restores", async () => {
+    await ws.open();
+    const { page } = ws;
+    const titles = () => page.$$eval("#tree .tree-title", (els) => els.map((e) => e.textContent));
+    const before = await titles();
+    await page.click("#newPage");
+    await page.click("#topOpenHome");
+    await page.waitForSelector("#home:not(.hidden)");
+    assert.deepEqual(await titles(), before);
+
+    await page.click("#newPage");
+    await page.fill("#pageTitle", "Draft kept");
+    await page.click("#topOpenHome");
+    await page.waitForSelector("#tree .tree-title:text('Draft kept')");
+    await page.click("#tree .tree-link:has-text('Draft kept')", { button: "right" });
+    await page.click(".menu-item:text('Rename')");
+    await page.fill(".modal-input", "Renamed page");
+    await page.click(".modal-actions .primary");
+    await page.waitForSelector("#tree .tree-title:text('Renamed page')");
+    await page.click("#tree .tree-link:has-text('Renamed page')", { button: "right" });
+    await page.click(".menu-item:text('Delete')");
+    await page.waitForSelector("#tree .tree-title:text('Renamed page')", { state: "detached" });
+    await page.click("#openTrash");
+    await page.click(".trash-row:has-text('Renamed page') button:text('Restore')");
+    await page.waitForSelector("#tree .tree-title:text('Renamed page')");
+    assert.deepEqual(ws.problems, []);
+  });
+
+  test("quick capture saves escaped paragraphs as a new page", async () => {
+    await ws.open();
+    const { page } = ws;
+    await page.keyboard.press("Control+Shift+Space");
+    await page.waitForSelector("#capture-overlay:not(.hidden)");
+    await page.fill("#captureNote", "first <script>x</script>\n\nsecond");
+    await page.keyboard.press("Control+Enter");
+    await page.waitForSelector("#tree .tree-title:text('first <script>x</script>')");
+    const content = await page.evaluate(async () => {
+      const pages = await window.CV.api.pages();
+      return pages.find((p) => p.title.startsWith("first")).content;
+    });
+    assert.deepEqual(JSON.parse(content).map((b) => b.text), ["first &lt;script&gt;x&lt;/script&gt;", "second"]);
+    assert.deepEqual(ws.problems, []);
+  });
+
   test("the PIN lock refuses a wrong code and opens on the right one", async () => {
     await ws.open("/settings");
     const { page } = ws;

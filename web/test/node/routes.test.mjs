@@ -59,7 +59,8 @@ describe("start view", () => {
   const table = [
     ["route wins over everything", { pathname: "/trash", hash: "#marketplace", search: "?view=tools", lastPage: "p1" }, { view: "trash", slug: "trash", source: "route" }],
     ["page route", { pathname: "/page/p%201" }, { view: "page", id: "p 1", source: "route" }],
-    ["/app.html is Home by route", { pathname: "/app.html", lastPage: "p1" }, { view: "home", source: "route" }],
+    ["the document's own address falls through to lastPage", { pathname: "/app.html", search: "?v=0.1.75&native=1", lastPage: "p1" }, { view: "page", id: "p1", source: "lastPage" }],
+    ["the document's own address still honours a hash", { pathname: "/app.html", hash: "#marketplace" }, { view: "marketplace", source: "hash", clearHash: true }],
     ["hash target", { pathname: "/", hash: "#Design " }, { view: "figma", source: "hash", clearHash: true }],
     ["hash clipper", { pathname: "/", hash: "#webclipper" }, { view: "web-clipper", source: "hash", clearHash: true }],
     ["hash revisions", { pathname: "/", hash: "#revisions" }, { view: "revision", source: "hash", clearHash: true }],

@@ -1,0 +1,175 @@
+// Tree and page menus, versions, find and replace, and the multi-selection bar.
+import { countInHtml, replaceInHtml, applyMultiAction } from "./block-ops.js";
+import { isHiddenPage, propsOf } from "../store/model.js";
+
+const CV = window.CV;
+const { $, h, clear, state, t } = CV;
+
+function actionList(title, actions) {
+  const list = h("div", { className: "menu-list" }, h("h3", { text: title }));
+  for (const action of actions) {
+    if (!action) continue;
+    list.append(h("button", {
+      className: `menu-item${action.danger ? " danger" : ""}`,
+      text: action.label,
+      on: { click: async () => { CV.closeModal(); await action.run(); } },
+    }));
+  }
+  CV.showModal(list, { className: "menu" });
+}
+
+function toggleFav(page) {
+  if (state.favs.has(page.id)) state.favs.delete(page.id);
+  else state.favs.add(page.id);
+  CV.writeJson("favs", [...state.favs]);
+  CV.renderTree();
+}
+
+async function rename(page) {
+  const title = await CV.modalPrompt("Rename", "", { value: page.title });
+  if (title === null) return;
+  await CV.api.update(page.id, { title });
+  CV.recordAction({ type: "rename", id: page.id, before: page.title });
+  if (state.current?.id === page.id) {
+    state.current.title = title;
+    $("pageTitle").value = title;
+  }
+  await CV.loadTree();
+}
+
+async function duplicate(page, deep) {
+  const copy = await CV.api.duplicate(page.id, deep);
+  await CV.loadTree();
+  if (copy) CV.openPage(copy.id);
+}
+
+async function unhide(page) {
+  if (!(await CV.unlockHiddenPage(page))) return;
+  const props = { ...propsOf(page) };
+  delete props._hidden;
+  await CV.api.update(page.id, { props });
+  await CV.loadTree();
+}
+
+function pageActions(page) {
+  const hidden = isHiddenPage(page);
+  return [
+    { label: "Open", run: () => CV.openPage(page.id) },
+    { label: "Add a sub-page", run: () => CV.createBlankPage({ parent_id: page.id }) },
+    { label: "Rename", run: () => rename(page) },
+    { label: state.favs.has(page.id) ? "Remove from favourites" : "Add to favourites", run: () => toggleFav(page) },
+    { label: "Duplicate", run: () => duplicate(page, false) },
+    { label: "Duplicate with sub-pages", run: () => duplicate(page, true) },
+    { label: "Versions", run: () => CV.openVersions(page) },
+    { label: hidden ? "Unhide page" : "Hide page (password on opening)", run: () => (hidden ? unhide(page) : CV.hidePage(page)) },
+    ...CV.pageMenuExtras.map((extra) => (typeof extra === "function" ? extra(page) : extra)).filter((x) => x && x.label && x.run),
+    { label: t("Delete"), danger: true, run: () => CV.deletePage(page.id) },
+  ];
+}
+
+CV.openTreeMenu = function openTreeMenu(event, page) {
+  event.preventDefault();
+  actionList(page.title || t("Untitled"), pageActions(page));
+};
+
+CV.openPageMenu = function openPageMenu() {
+  const page = state.current;
+  if (page) actionList(page.title || t("Untitled"), pageActions(page).slice(1));
+};
+
+CV.openVersions = async function openVersions(page) {
+  const versions = await CV.api.versions(page.id);
+  const body = h("div", { className: "versions" });
+  if (!versions.length) body.append(h("p", { className: "muted", text: "No earlier versions." }));
+  for (const v of versions) {
+    body.append(h("div", { className: "trash-row" },
+      h("span", { className: "trash-title", text: `${new Date(v.created_at).toLocaleString()} · ${v.title || t("Untitled")}` }),
+      h("button", { className: "btn", text: "Restore", on: { click: async () => { await CV.api.restoreVersion(v.id); CV.closeModal(); await CV.openPage(page.id, { fromHistory: true }); } } })));
+  }
+  CV.showModal(h("div", {}, h("h3", { text: "Versions" }), body, h("div", { className: "modal-actions" }, h("button", { className: "btn", text: "Close", on: { click: () => CV.closeModal() } }))));
+};
+
+// ---------- page actions in the top bar ----------
+
+function renderPageActions() {
+  const bar = $("breadcrumbActions");
+  if (!bar) return;
+  clear(bar);
+  const page = state.current;
+  bar.classList.toggle("hidden", !page || state.view !== "page");
+  if (!page) return;
+  bar.append(
+    h("button", { className: "icon-btn", text: state.favs.has(page.id) ? "★" : "☆", title: "Favourite", on: { click: () => { toggleFav(page); renderPageActions(); } } }),
+    h("button", { className: "icon-btn", text: "⋯", title: "Page menu", attrs: { "aria-label": "Page menu" }, on: { click: () => CV.openPageMenu() } }),
+  );
+}
+const baseShowView = CV.showView;
+CV.showView = (id) => {
+  baseShowView(id);
+  renderPageActions();
+};
+document.addEventListener("cv:saved", renderPageActions);
+
+// ---------- find and replace ----------
+
+function refreshFind() {
+  const q = $("findInput").value;
+  const total = state.blocks.reduce((n, b) => n + countInHtml(b.text, q), 0);
+  $("findCount").textContent = q ? `${total} found` : "";
+  for (const el of $("blocks").querySelectorAll(".block")) {
+    const block = state.blocks[Number(el.dataset.index)];
+    el.classList.toggle("find-hit", Boolean(q) && countInHtml(block?.text, q) > 0);
+  }
+}
+
+function wireFind() {
+  $("findInput")?.addEventListener("input", refreshFind);
+  $("findInput")?.addEventListener("keydown", (e) => {
+    if (e.key === "Enter") $("blocks").querySelector(".find-hit .block-text")?.focus();
+  });
+  $("replaceAll")?.addEventListener("click", () => {
+    const q = $("findInput").value;
+    if (!q || !state.current) return;
+    state.undoStack.push(JSON.stringify(state.blocks));
+    state.blocks = state.blocks.map((b) => (typeof b.text === "string" ? { ...b, text: replaceInHtml(b.text, q, $("replaceInput").value) } : b));
+    CV.renderBlocks();
+    CV.scheduleSave();
+    refreshFind();
+  });
+}
+
+// ---------- multi-selection ----------
+
+function renderSelection() {
+  for (const el of $("blocks")?.querySelectorAll(".block") || []) el.classList.toggle("selected", state.msel.has(Number(el.dataset.index)));
+  $("msel-bar")?.classList.toggle("hidden", state.msel.size === 0);
+}
+CV.renderSelection = renderSelection;
+
+function wireSelection() {
+  $("blocks")?.addEventListener("click", (e) => {
+    if (!e.altKey) return;
+    const row = e.target.closest(".block");
+    if (!row) return;
+    e.preventDefault();
+    const index = Number(row.dataset.index);
+    if (state.msel.has(index)) state.msel.delete(index);
+    else state.msel.add(index);
+    renderSelection();
+  });
+  $("msel-bar")?.addEventListener("click", (e) => {
+    const action = e.target.closest("[data-msel]")?.dataset.msel;
+    if (!action) return;
+    if (action !== "cancel") {
+      state.undoStack.push(JSON.stringify(state.blocks));
+      state.blocks = applyMultiAction(state.blocks, [...state.msel], action);
+      CV.renderBlocks();
+      CV.scheduleSave();
+    }
+    state.msel.clear();
+    renderSelection();
+  });
+}
+
+wireFind();
+wireSelection();
