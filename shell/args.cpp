@@ -3,19 +3,13 @@
 #include <array>
 #include <cmath>
 
+#include "platform/text/text.h"
+
 namespace vantrel {
 namespace {
 
 bool is_unreserved(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-}
-
-// Length in bytes of the UTF-8 sequence that starts with `lead`; stray bytes count as one.
-size_t sequence_length(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF7) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    return 1;
 }
 
 // A JSON number, or null standing for a value that was not a number on the page side
@@ -53,10 +47,9 @@ Result<std::string> tab_label(std::string_view tab_id) {
     std::string sanitized;
     size_t chars = 0;
     for (size_t i = 0; i < tab_id.size();) {
-        const auto c = static_cast<unsigned char>(tab_id[i]);
-        const size_t len = std::min(sequence_length(c), tab_id.size() - i);
-        sanitized += (len == 1 && is_unreserved(c)) ? static_cast<char>(c) : '_';
-        i += len;
+        const auto c = text::decode_utf8(tab_id, i);
+        sanitized += (c.length == 1 && is_unreserved(static_cast<unsigned char>(tab_id[i]))) ? tab_id[i] : '_';
+        i += c.length;
         if (++chars > kMaxTabIdentifierChars) return error(std::string(kInvalidTabIdentifier));
     }
     if (chars == 0) return error(std::string(kInvalidTabIdentifier));

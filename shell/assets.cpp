@@ -7,16 +7,11 @@
 #include <cctype>
 #include <random>
 
+#include "platform/text/text.h"
 #include "shell/config.h"
 
 namespace vantrel::assets {
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string attribute_escape(std::string_view s) {
     std::string out;
@@ -36,7 +31,7 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 
 // Position just after the opening head tag, or where a head would start.
 size_t head_insert_position(std::string_view html) {
-    const std::string low = lower(html);
+    const std::string low = text::ascii_lower(html);
     for (size_t pos = low.find("<head"); pos != std::string::npos; pos = low.find("<head", pos + 1)) {
         const char next = pos + 5 < low.size() ? low[pos + 5] : '\0';
         if (next == '>' || std::isspace(static_cast<unsigned char>(next)) || next == '/') {
@@ -95,7 +90,7 @@ std::string_view mime_type(std::string_view path) {
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return "text/plain; charset=utf-8";
-    const std::string ext = lower(name.substr(dot + 1));
+    const std::string ext = text::ascii_lower(name.substr(dot + 1));
     for (const auto& [e, type] : kTypes)
         if (e == ext) return type;
     return "application/octet-stream";
