@@ -51,6 +51,17 @@ async function unhide(page) {
   await CV.loadTree();
 }
 
+function pickWidth(page) {
+  actionList("Page width", ["narrow", "normal", "wide", "full", "default"].map((choice) => ({
+    label: choice,
+    run: () => {
+      if (choice === "default") localStorage.removeItem(`pw_${page.id}`);
+      else localStorage.setItem(`pw_${page.id}`, choice);
+      if (state.current?.id === page.id) CV.applyPageWidth(page.id);
+    },
+  })));
+}
+
 function pageActions(page) {
   const hidden = isHiddenPage(page);
   return [
@@ -61,6 +72,7 @@ function pageActions(page) {
     { label: "Duplicate", run: () => duplicate(page, false) },
     { label: "Duplicate with sub-pages", run: () => duplicate(page, true) },
     { label: "Versions", run: () => CV.openVersions(page) },
+    { label: "Page width", run: () => pickWidth(page) },
     { label: hidden ? "Unhide page" : "Hide page (password on opening)", run: () => (hidden ? unhide(page) : CV.hidePage(page)) },
     ...CV.pageMenuExtras.map((extra) => (typeof extra === "function" ? extra(page) : extra)).filter((x) => x && x.label && x.run),
     { label: t("Delete"), danger: true, run: () => CV.deletePage(page.id) },

@@ -358,6 +358,7 @@ CV.openSettings = function openSettings() {
       select("Motion", "motion", [["on", "On"], ["off", "Off"]], "on"),
       h("label", { className: "setting" }, h("span", { text: "Accent" }), accent),
       h("label", { className: "setting" }, h("span", { text: "Zoom" }), zoom),
+      select("Page width", "pageWidth", [["narrow", "Narrow"], ["normal", "Normal"], ["wide", "Wide"], ["full", "Full"]], "normal", () => CV.applyPageWidth(state.current?.id)),
       select("Font", "baseFont", [["system", "System"], ["inter", "Inter"], ["serif", "Serif"], ["mono", "Mono"], ["rounded", "Rounded"], ["editorial", "Editorial"], ["custom", "Imported font"]], "system"),
       h("button", { className: "btn", text: "Import a font", on: { click: () => $("fontInput")?.click() } }),
       h("label", { className: "setting column" }, h("span", { text: "Custom CSS" }), userCss)),

@@ -61,6 +61,7 @@ const state = {
 };
 
 const sanitizeHtml = createSanitizer(DOMPurify);
+window.CV_SUPPRESS_ROUTE = false;
 const CV = (window.CV = window.CV || {});
 const t = (key) => translate(CV.currentLang(), key);
 
@@ -266,6 +267,18 @@ function treeItem(page, depth) {
   return wrap;
 }
 
+function sectionHeader(name) {
+  const key = `section:${name}`;
+  const collapsed = state.filterCollapsed.has(key);
+  return h("div", { className: "tree-section" },
+    h("button", {
+      className: "tree-section-toggle",
+      text: `${collapsed ? "▸" : "▾"} ${name}`,
+      on: { click: () => { if (collapsed) state.filterCollapsed.delete(key); else state.filterCollapsed.add(key); CV.renderTree(); } },
+    }),
+    h("button", { className: "tree-add", text: "+", title: `New page in ${name}`, on: { click: () => CV.createBlankPage?.({ category: name }) } }));
+}
+
 CV.renderTree = function renderTree() {
   const tree = $("tree");
   if (!tree) return;
@@ -274,21 +287,34 @@ CV.renderTree = function renderTree() {
   const roots = pages.filter((p) => !p.parent_id || !state.pages.some((q) => q.id === p.parent_id));
   const favs = [...state.favs].map((id) => state.pages.find((p) => p.id === id)).filter(Boolean);
   if (favs.length) {
-    tree.append(h("div", { className: "tree-section", text: "Favourites" }));
+    tree.append(h("div", { className: "tree-section" }, h("span", { text: "Favourites" })));
     for (const page of favs) tree.append(treeItem(page, 0));
   }
-  const sections = new Map();
+  const sections = new Map((CV.pageModel?.sections() || []).map((name) => [name, []]));
+  const loose = [];
   for (const page of roots) {
-    const key = page.category || "";
-    if (!sections.has(key)) sections.set(key, []);
-    sections.get(key).push(page);
+    if (!page.category) loose.push(page);
+    else {
+      if (!sections.has(page.category)) sections.set(page.category, []);
+      sections.get(page.category).push(page);
+    }
   }
-  const order = [...sections.keys()].sort((a, b) => (a === "" ? -1 : b === "" ? 1 : a.localeCompare(b)));
-  for (const key of order) {
-    if (key) tree.append(h("div", { className: "tree-section", text: key }));
-    for (const page of sections.get(key)) tree.append(treeItem(page, 0));
-  }
+  for (const page of loose) tree.append(treeItem(page, 0));
   if (!pages.length) tree.append(h("p", { className: "tree-empty", text: t("No pages yet") }));
+  for (const [name, list] of sections) {
+    tree.append(sectionHeader(name));
+    if (!state.filterCollapsed.has(`section:${name}`)) for (const page of list) tree.append(treeItem(page, 0));
+  }
+  tree.append(h("button", {
+    className: "tree-new-section",
+    text: "+ New section",
+    on: {
+      click: async () => {
+        const name = await CV.modalPrompt("New section", "", {});
+        if (name && CV.pageModel?.addCustomCategory(name)) CV.renderTree();
+      },
+    },
+  }));
 };
 
 // ---------- tabs and history ----------
@@ -423,6 +449,15 @@ CV.leaveCurrent = async function leaveCurrent() {
   }
 };
 
+export const PAGE_WIDTHS = { narrow: "680px", normal: "860px", wide: "1100px", full: "100%" };
+
+/** Width of a page: its own choice (`pw_<id>`), else the workspace choice (`pageWidth`). */
+CV.applyPageWidth = function applyPageWidth(id) {
+  const choice = (id && ls.getItem(`pw_${id}`)) || ls.getItem("pageWidth") || "normal";
+  document.documentElement.style.setProperty("--page-w", PAGE_WIDTHS[choice] || PAGE_WIDTHS.normal);
+  return choice;
+};
+
 CV.clearEditor = function clearEditor() {
   state.current = null;
   state.blocks = [];
@@ -462,6 +497,7 @@ CV.openPage = async function openPage(id, { fromHistory = false } = {}) {
   const idx = state.pages.findIndex((p) => p.id === page.id);
   if (idx >= 0) state.pages[idx] = { ...state.pages[idx], views: page.views };
   notePageOpened(page.id, fromHistory);
+  CV.applyPageWidth(page.id);
   CV.showView("page");
   const title = $("pageTitle");
   if (title) title.value = page.title || "";

@@ -40,7 +40,9 @@ function replaceRefs(value, map) {
 }
 
 export async function restoreAccountPages({ fetch, origin, store, toDataUrl, onProgress = () => {}, purgeCloud = false }) {
-  const opts = { cache: "no-store", credentials: "same-origin" };
+  // No credentials mode of our own: on the app's origin the browser sends the session as usual,
+  // and in the desktop shell the request rewrite sends it to the fixed vendor origin only.
+  const opts = { cache: "no-store" };
   const getJson = async (path) => {
     const res = await fetch(new URL(path, origin).href, opts);
     if (!res.ok) throw new Error(`HTTP ${res.status}`);
