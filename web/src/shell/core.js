@@ -190,7 +190,7 @@ CV.setBreadcrumb = function setBreadcrumb(parts) {
 };
 
 CV.renderBreadcrumb = function renderBreadcrumb() {
-  if (!navigator.onLine) {
+  if (window.navigator && window.navigator.onLine === false) {
     CV.setBreadcrumb("Offline (read-only)");
     return;
   }

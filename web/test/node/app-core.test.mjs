@@ -1,0 +1,97 @@
+// The workspace core in happy-dom over the local store: save debounce, baseline refresh, start view data.
+import { test, before, mock } from "node:test";
+import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
+import { createWindow, freshIndexedDB } from "../support/harness.mjs";
+
+let win;
+let CV;
+const updates = [];
+
+before(async () => {
+  freshIndexedDB();
+  win = createWindow({ url: "https://app.test/app.html" });
+  const html = await readFile(new URL("../../public/app.html", import.meta.url), "utf8");
+  win.document.body.innerHTML = html.slice(html.indexOf("<body>") + 6, html.indexOf("<script src=\"/assets"));
+  Object.assign(globalThis, { window: win, document: win.document, localStorage: win.localStorage, CustomEvent: win.CustomEvent, Node: win.Node });
+  await import("../../src/shell/core.js");
+  const { installLocalApi } = await import("../../src/store/adapter.js");
+  win.fetch = async () => new Response("{}");
+  installLocalApi(win, { dbName: "core-test" });
+  CV = win.CV;
+  const update = CV.api.update;
+  CV.api.update = (id, body) => {
+    updates.push(body);
+    return update(id, body);
+  };
+});
+
+test("edits are saved once, 600 ms after the last change, and the next save uses the new baseline", async () => {
+  const page = await CV.api.create({ title: "Draft", content: "[]" });
+  await CV.loadTree();
+  const opened = await CV.openPage(page.id);
+  assert.equal(opened.title, "Draft");
+  const openedAt = opened.updated_at;
+  assert.equal(win.location.pathname, `/page/${page.id}`);
+  assert.deepEqual(JSON.parse(win.localStorage.getItem("recents")), [page.id]);
+
+  mock.timers.enable({ apis: ["setTimeout"] });
+  try {
+    updates.length = 0;
+    CV.state.blocks = [{ type: "p", text: "one" }];
+    CV.scheduleSave();
+    mock.timers.tick(400);
+    CV.state.blocks = [{ type: "p", text: "one two" }];
+    CV.scheduleSave();
+    mock.timers.tick(599);
+    assert.equal(updates.length, 0, "nothing is written while typing goes on");
+    mock.timers.tick(1);
+  } finally {
+    mock.timers.reset();
+  }
+  await CV.saveNow();
+  assert.equal(updates.length, 1);
+  assert.equal(updates[0].baseline, openedAt);
+  assert.equal(updates[0].content, JSON.stringify([{ type: "p", text: "one two" }]));
+  const afterFirst = (await CV.localStore._getPage(page.id)).updated_at;
+
+  await new Promise((r) => setTimeout(r, 3));
+  CV.state.blocks = [{ type: "p", text: "three" }, { type: "p", text: "Captured locally from example.test on 2026-07-10 - 4 structured block(s)" }];
+  CV.scheduleSave();
+  await CV.saveNow();
+  assert.equal(updates.length, 2);
+  assert.equal(updates[1].baseline, afterFirst);
+  const stored = await CV.localStore._getPage(page.id);
+  assert.equal(stored.content, JSON.stringify([{ type: "p", text: "three" }]), "the capture-status paragraph is dropped");
+  assert.equal(CV.state.baseline, stored.updated_at, "memory holds the stored time, so the page never conflicts with itself");
+  assert.equal((await CV.localStore.versions(page.id)).length, 2);
+});
+
+test("leaving an untouched new page removes it; one with a title stays", async () => {
+  const blank = await CV.api.create({ title: "", content: "[]" });
+  CV.pageModel.rememberBlankDraft(blank.id);
+  await CV.loadTree();
+  await CV.openPage(blank.id);
+  const kept = await CV.api.create({ title: "", content: "[]" });
+  CV.pageModel.rememberBlankDraft(kept.id);
+  await CV.openPage(kept.id);
+  assert.deepEqual(await CV.api.page(blank.id), { error: "not found" });
+  assert.equal(win.localStorage.getItem("lastPage"), kept.id);
+  win.document.getElementById("pageTitle").value = "Named";
+  CV.scheduleSave();
+  await CV.saveNow();
+  assert.equal(CV.pageModel.isBlankDraft(kept.id), false, "a titled draft is forgotten as a draft");
+  await CV.leaveCurrent();
+  assert.equal((await CV.api.page(kept.id)).title, "Named");
+});
+
+test("routes are not pushed while a route is being applied", () => {
+  const before = win.history.length;
+  win.CV_SUPPRESS_ROUTE = true;
+  assert.equal(CV.setAppRoute("/settings"), false);
+  win.CV_SUPPRESS_ROUTE = false;
+  assert.equal(CV.setAppRoute("/settings"), true);
+  assert.equal(CV.setAppRoute("/settings"), false, "already there");
+  assert.equal(win.history.length, before + 1);
+  assert.deepEqual(win.history.state, { corvellaRoute: "/settings" });
+});
