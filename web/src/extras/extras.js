@@ -251,8 +251,31 @@ CV.createBlankPage = async function createBlankPage(body = {}) {
 };
 
 CV.openImportHub = function openImportHub() {
-  $("importInput")?.click();
+  const choice = (label, note, input) => h("button", { className: "menu-item", on: { click: () => { CV.closeModal(); $(input)?.click(); } } },
+    h("strong", { text: label }), h("span", { className: "muted", text: ` ${note}` }));
+  CV.showModal(h("div", { className: "menu-list" },
+    h("h3", { text: "Import" }),
+    choice("Files", "Markdown or text, one page per file", "importInput"),
+    choice("Folder", "every Markdown or text file inside", "folderInput"),
+    choice("Workspace backup", "a .json file of pages", "jsonInput")), { className: "menu" });
 };
+
+async function importBackup(file) {
+  let data;
+  try {
+    data = JSON.parse(await file.text());
+  } catch {
+    CV.toast("This file is not a workspace backup.");
+    return;
+  }
+  if (!Array.isArray(data?.pages)) {
+    CV.toast("This file is not a workspace backup.");
+    return;
+  }
+  const result = await CV.api.importJson(data);
+  await CV.loadTree();
+  CV.toast(`${result.imported} page(s) imported.`);
+}
 
 async function importFiles(files) {
   const items = [];
@@ -601,8 +624,15 @@ const BUTTONS = {
 
 function wireButtons() {
   for (const [id, fn] of Object.entries(BUTTONS)) $(id)?.addEventListener("click", fn);
-  $("importInput")?.addEventListener("change", (e) => {
-    importFiles([...e.target.files]);
+  for (const id of ["importInput", "folderInput"]) {
+    $(id)?.addEventListener("change", (e) => {
+      importFiles([...e.target.files]);
+      e.target.value = "";
+    });
+  }
+  $("jsonInput")?.addEventListener("change", (e) => {
+    const file = e.target.files[0];
+    if (file) importBackup(file);
     e.target.value = "";
   });
   $("fontInput")?.addEventListener("change", async (e) => {
