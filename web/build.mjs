@@ -64,8 +64,8 @@ export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", p
   await mkdir(join(out, "assets"), { recursive: true });
   await Promise.all([
     ...ENTRIES.map(([file, src]) => build({ ...common, entryPoints: [join(here, src)], outfile: join(out, file), define })),
-    ...PLACEHOLDER_MODULES.map(([file, spec]) =>
-      build({ ...common, entryPoints: [join(here, "src/modules/placeholder.js")], outfile: join(out, file), define: { ...define, __MODULE_SPEC__: JSON.stringify(spec) } })),
+    ...PLACEHOLDER_MODULES.map(([file, info]) =>
+      build({ ...common, entryPoints: [join(here, "src/modules/placeholder.js")], outfile: join(out, file), define: { ...define, __MODULE_INFO__: JSON.stringify(info) } })),
     build({ ...common, entryPoints: [join(here, "src/styles/main.css")], outfile: join(out, "assets/vantrel-styles-v92.css"), loader: { ".css": "css" } }),
   ]);
   await writeFile(join(out, "build-info.json"), `${JSON.stringify({ version: pkg.version, apiOrigin: origin }, null, 2)}\n`);
