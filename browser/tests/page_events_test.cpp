@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "browser/page_events.h"
+#include "browser/tests/fakes.h"
+
+using namespace vantrel;
+using namespace vantrel::browser;
+using fakes::FixedClock;
+using fakes::RecordedEvents;
+using Sent = std::vector<std::pair<std::string, std::string>>;
+
+TEST(TabActions, ExactNamesOnly) {
+    struct Case {
+        std::string action;
+        std::optional<TabAction::Kind> kind;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"back", TabAction::Kind::Script, "history.back()"},
+        {"forward", TabAction::Kind::Script, "history.forward()"},
+        {"reload", TabAction::Kind::Reload, ""},
+        {"stop", TabAction::Kind::Script, "window.stop()"},
+        {"mute", TabAction::Kind::Script,
+         "document.querySelectorAll('audio,video').forEach((node) => { node.muted = true; });"},
+        {"unmute", TabAction::Kind::Script,
+         "document.querySelectorAll('audio,video').forEach((node) => { node.muted = false; });"},
+        {"Back", std::nullopt, ""},
+        {"back ", std::nullopt, ""},
+        {"", std::nullopt, ""},
+        {"history.back()", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        auto got = tab_action(c.action);
+        ASSERT_EQ(got.has_value(), c.kind.has_value()) << c.action;
+        if (!got) continue;
+        EXPECT_EQ(got->kind, *c.kind) << c.action;
+        EXPECT_EQ(got->script, c.script) << c.action;
+    }
+}
+
+TEST(Titles, BlankTitlesAreDroppedLongOnesCutByScalarValue) {
+    const std::string emoji = "😀";  // one scalar value, four bytes, two UTF-16 units
+    struct Case {
+        std::string title;
+        std::optional<std::string> tab;
+        std::optional<std::string> window;
+    };
+    const Case cases[] = {
+        {"", std::nullopt, std::nullopt},
+        {"   \t\xE3\x80\x80", std::nullopt, std::nullopt},  // ideographic space counts as blank
+        {"  Hello ", "  Hello ", "Corvella Browser -   Hello "},
+        {std::string(300, 'a'), std::string(120, 'a'), "Corvella Browser - " + std::string(80, 'a')},
+        {[&] { std::string s; for (int i = 0; i < 130; ++i) s += emoji; return s; }(),
+         [&] { std::string s; for (int i = 0; i < 120; ++i) s += emoji; return s; }(),
+         [&] { std::string s = "Corvella Browser - "; for (int i = 0; i < 80; ++i) s += emoji; return s; }()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tab_title(c.title), c.tab) << c.title;
+        EXPECT_EQ(native_window_title(c.title), c.window) << c.title;
+    }
+}
+
+TEST(TabPageEvents, NavigationDecisionsAndTheirEvents) {
+    RecordedEvents events;
+    FixedClock clock;
+    TabEvents tab("news site", events, clock);
+
+    EXPECT_TRUE(tab.on_navigation("http://127.0.0.1:9/a"));
+    EXPECT_TRUE(tab.on_navigation("about:blank"));
+    EXPECT_FALSE(tab.on_navigation("corvella-inspect://open?selector=%23main"));
+    EXPECT_FALSE(tab.on_navigation("mailto:a@example.com"));  // silently
+    EXPECT_FALSE(tab.on_navigation("file:///etc/passwd"));
+    EXPECT_EQ(events.sent, (Sent{
+                               {"browser-tab-navigated", R"({"tab_id":"news site","url":"http://127.0.0.1:9/a"})"},
+                               {"browser-tab-navigated", R"({"tab_id":"news site","url":"about:blank"})"},
+                               {"browser-inspect-requested", R"({"tab_id":"news site","selector":"#main"})"},
+                           }));
+}
+
+TEST(TabPageEvents, LoadsTitlesPopupsAndDownloads) {
+    RecordedEvents events;
+    FixedClock clock;
+    TabEvents tab("t1", events, clock);
+
+    EXPECT_TRUE(tab.on_load("http://127.0.0.1:9/", LoadPhase::Started));
+    EXPECT_TRUE(tab.on_load("http://127.0.0.1:9/", LoadPhase::Finished));
+    // The failed load that follows a cancelled report address puts nothing in the tab.
+    EXPECT_FALSE(tab.on_load("corvella-inspect://open?selector=x", LoadPhase::Finished));
+    EXPECT_FALSE(tab.on_load("mailto:x@example.com", LoadPhase::Started));
+    tab.on_title("  ");
+    tab.on_title("Same");
+    tab.on_title("Same");
+    tab.on_new_window("http://127.0.0.1:9/popup");
+    tab.on_download("http://127.0.0.1:9/file.bin", "/home/u/Downloads/file.bin");
+    EXPECT_EQ(events.sent,
+              (Sent{
+                  {"browser-tab-load", R"({"tab_id":"t1","url":"http://127.0.0.1:9/","phase":"started"})"},
+                  {"browser-tab-load", R"({"tab_id":"t1","url":"http://127.0.0.1:9/","phase":"finished"})"},
+                  {"browser-tab-title", R"({"tab_id":"t1","title":"Same"})"},
+                  {"browser-tab-title", R"({"tab_id":"t1","title":"Same"})"},
+                  {"browser-popup-requested", R"({"source_tab_id":"t1","url":"http://127.0.0.1:9/popup"})"},
+                  {"download-blocked",
+                   R"({"page_label":"t1","url":"http://127.0.0.1:9/file.bin","destination":"/home/u/Downloads/file.bin",)"
+                   R"("blocked_at":1700000000123,"reason":"Automatic download blocked. Use Download guard to assess, )"
+                   R"(quarantine, scan, then release manually."})"},
+              }));
+}
+
+TEST(NativePageWindowEvents, HttpsOnlyAndLoggedRefusals) {
+    RecordedEvents events;
+    FixedClock clock;
+    std::vector<std::string> log;
+    NativePageEvents page("page-example-com-5", events, clock, [&](const std::string& line) { log.push_back(line); });
+
+    EXPECT_TRUE(page.on_navigation("https://example.com/a"));
+    EXPECT_FALSE(page.on_navigation("http://example.com/plain"));  // silently
+    page.on_new_window("https://example.com/popup");
+    page.on_download("https://example.com/f.zip", "/tmp/f.zip");
+    EXPECT_EQ(page.on_title("Docs"), "Corvella Browser - Docs");
+    EXPECT_EQ(page.on_title(" "), std::nullopt);
+
+    EXPECT_EQ(events.sent.size(), 2u);
+    EXPECT_EQ(events.sent[0], (std::pair<std::string, std::string>{
+                                  "page-navigated",
+                                  R"({"page_label":"page-example-com-5","url":"https://example.com/a","at":1700000000123})"}));
+    EXPECT_EQ(events.sent[1].first, "download-blocked");
+    EXPECT_EQ(Json::parse(events.sent[1].second)["page_label"], "page-example-com-5");
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "Blocked popup from page-example-com-5 to https://example.com/popup",
+                       "Blocked automatic download in page-example-com-5: https://example.com/f.zip -> /tmp/f.zip",
+                   }));
+}
