@@ -28,13 +28,18 @@ function toggleFav(page) {
 async function rename(page) {
   const title = await CV.modalPrompt("Rename", "", { value: page.title });
   if (title === null) return;
-  await CV.api.update(page.id, { title });
   CV.recordAction({ type: "rename", id: page.id, before: page.title });
-  if (state.current?.id === page.id) {
-    state.current.title = title;
-    $("pageTitle").value = title;
-  }
-  await CV.loadTree();
+  await CV.patchPage(page.id, { title });
+}
+
+async function editField(page, field, label, hint) {
+  const value = await CV.modalPrompt(label, hint, { value: page[field] || "" });
+  if (value === null) return;
+  await CV.patchPage(page.id, { [field]: field === "tags" ? value.split(",").map((x) => x.trim()).filter(Boolean).join(",") : value.trim().slice(0, 16) });
+}
+
+function pickStatus(page) {
+  actionList("Status", CV.STATUSES.map((s) => ({ label: s.label, run: () => CV.patchPage(page.id, { status: s.id }) })));
 }
 
 async function duplicate(page, deep) {
@@ -47,8 +52,7 @@ async function unhide(page) {
   if (!(await CV.unlockHiddenPage(page))) return;
   const props = { ...propsOf(page) };
   delete props._hidden;
-  await CV.api.update(page.id, { props });
-  await CV.loadTree();
+  await CV.patchPage(page.id, { props });
 }
 
 function pickWidth(page) {
@@ -68,6 +72,9 @@ function pageActions(page) {
     { label: "Open", run: () => CV.openPage(page.id) },
     { label: "Add a sub-page", run: () => CV.createBlankPage({ parent_id: page.id }) },
     { label: "Rename", run: () => rename(page) },
+    { label: "Icon", run: () => editField(page, "icon", "Icon", "An emoji or a short text") },
+    { label: "Tags", run: () => editField(page, "tags", "Tags", "Separated by commas") },
+    { label: "Status", run: () => pickStatus(page) },
     { label: state.favs.has(page.id) ? "Remove from favourites" : "Add to favourites", run: () => toggleFav(page) },
     { label: "Duplicate", run: () => duplicate(page, false) },
     { label: "Duplicate with sub-pages", run: () => duplicate(page, true) },
@@ -121,6 +128,31 @@ CV.showView = (id) => {
   renderPageActions();
 };
 document.addEventListener("cv:saved", renderPageActions);
+
+// ---------- page header: icon, tags, status, backlinks ----------
+
+async function renderPageHeader() {
+  const page = state.current;
+  const article = $("page");
+  if (!page || !article) return;
+  article.querySelector(".page-icon").textContent = page.icon || "";
+  const tags = clear(article.querySelector(".page-tags"));
+  const status = CV.STATUSES.find((s) => s.id === page.status && s.id);
+  if (status) tags.append(h("span", { className: `status status-${status.id}`, text: status.label }));
+  for (const tag of String(page.tags || "").split(",").map((x) => x.trim()).filter(Boolean)) tags.append(h("span", { className: "tag", text: `#${tag}` }));
+  const toc = clear(article.querySelector(".page-toc"));
+  const headings = state.blocks.map((b, i) => [b, i]).filter(([b]) => /^h[123]$/.test(b.type));
+  if (headings.length > 2) {
+    for (const [b, i] of headings) {
+      toc.append(h("button", { className: `toc-item toc-${b.type}`, text: (b.text || "").replace(/<[^>]*>/g, ""), on: { click: () => $("blocks").querySelector(`[data-index="${i}"]`)?.scrollIntoView({ block: "center" }) } }));
+    }
+  }
+  const back = clear(article.querySelector(".page-backlinks"));
+  const links = await CV.api.backlinks(page.id);
+  if (state.current?.id !== page.id || !links.length) return;
+  back.append(h("h4", { text: "Linked from" }), ...links.map((l) => h("button", { className: "link", text: `${l.icon || ""} ${l.title || t("Untitled")}`.trim(), on: { click: () => CV.openPage(l.id) } })));
+}
+document.addEventListener("cv:page-opened", renderPageHeader);
 
 // ---------- find and replace ----------
 

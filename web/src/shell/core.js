@@ -409,9 +409,8 @@ CV.hidePage = async function hidePage(page) {
   }
   const salt = crypto.randomUUID();
   const props = { ...propsOf(page), _hidden: { enabled: true, salt, hash: await CV.hiddenPageHash(salt, first), at: Date.now() } };
-  await CV.api.update(page.id, { props });
   state.hiddenUnlocks.add(page.id);
-  await CV.loadTree();
+  await CV.patchPage(page.id, { props });
   return true;
 };
 
@@ -504,6 +503,7 @@ CV.openPage = async function openPage(id, { fromHistory = false } = {}) {
   const meta = $("pageMeta");
   if (meta) meta.textContent = `${state.blocks.length} block(s) · updated ${new Date(page.updated_at).toLocaleString()}`;
   CV.renderBlocks?.();
+  document.dispatchEvent(new CustomEvent("cv:page-opened", { detail: { id: page.id } }));
   CV.renderBreadcrumb();
   CV.renderTree();
   CV.renderTabs();
@@ -556,6 +556,29 @@ async function writePage({ page, blocks: raw, title }, withoutBaseline = false) 
   document.dispatchEvent(new CustomEvent("cv:saved", { detail: { id: page.id, updated_at: saved.updated_at } }));
 }
 
+/**
+ * Changes page fields outside the editor (rename, icon, tags, hiding…). Pending edits of the open
+ * page are written first, and its in-memory record and baseline follow the stored one, so the
+ * next editor save neither undoes the change nor conflicts with it.
+ */
+CV.patchPage = async function patchPage(id, body) {
+  if (state.current?.id === id) await CV.saveNow();
+  const res = await CV.api.update(id, body);
+  if (!res.ok) throw new Error((await res.json())?.error || `HTTP ${res.status}`);
+  const saved = await res.json();
+  const current = state.current?.id === id ? state.current : null;
+  if (current) {
+    for (const field of ["title", "icon", "tags", "status", "props", "category", "parent_id", "color", "cover", "updated_at"]) current[field] = saved[field];
+    current._baseline = saved.updated_at;
+    state.baseline = saved.updated_at;
+    const title = $("pageTitle");
+    if (title && "title" in body) title.value = saved.title;
+    document.dispatchEvent(new CustomEvent("cv:page-opened", { detail: { id } }));
+  }
+  await CV.loadTree();
+  return saved;
+};
+
 // ---------- structural actions and undo ----------
 
 CV.recordAction = function recordAction(action) {
@@ -580,8 +603,8 @@ CV.undoAction = async function undoAction() {
   const last = state.actionHistory.pop();
   if (!last) return false;
   if (last.type === "delete") await CV.api.restore(last.id);
-  else if (last.type === "rename") await CV.api.update(last.id, { title: last.before });
-  else if (last.type === "move") await CV.api.update(last.id, { parent_id: last.before ?? null });
+  else if (last.type === "rename") await CV.patchPage(last.id, { title: last.before });
+  else if (last.type === "move") await CV.patchPage(last.id, { parent_id: last.before ?? null });
   await CV.loadTree();
   return true;
 };

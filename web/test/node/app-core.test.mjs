@@ -95,3 +95,22 @@ test("routes are not pushed while a route is being applied", () => {
   assert.equal(win.history.length, before + 1);
   assert.deepEqual(win.history.state, { corvellaRoute: "/settings" });
 });
+
+test("changing page fields from a menu neither undoes them on the next save nor conflicts", async () => {
+  const page = await CV.api.create({ title: "Meta", content: "[]" });
+  await CV.loadTree();
+  await CV.openPage(page.id);
+  CV.state.blocks = [{ type: "p", text: "typed before" }];
+  CV.scheduleSave();
+  await new Promise((r) => setTimeout(r, 3));
+  await CV.patchPage(page.id, { tags: "alpha,beta", props: { _hidden: { enabled: true, salt: "s", hash: "h" } } });
+  await new Promise((r) => setTimeout(r, 3));
+  CV.state.blocks = [{ type: "p", text: "typed after" }];
+  CV.scheduleSave();
+  await CV.saveNow();
+  const stored = await CV.localStore._getPage(page.id);
+  assert.equal(stored.tags, "alpha,beta");
+  assert.match(stored.props, /_hidden/);
+  assert.equal(stored.content, JSON.stringify([{ type: "p", text: "typed after" }]));
+  assert.equal((await CV.localStore.versions(page.id)).length, 2, "both edits were written, none refused");
+});
