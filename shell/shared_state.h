@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@
 #include "platform/result.h"
 
 namespace vantrel {
+
+namespace shield {
+class HostSet;  // shield/host_set.h
+}
 
 template <class T>
 class Guarded {
@@ -60,7 +65,9 @@ inline constexpr std::string_view kDownloadManagerUnavailable = "Download manage
 using ShieldModes = std::map<std::string, std::string, std::less<>>;
 using ShieldCounters = std::map<std::string, uint64_t, std::less<>>;
 using ShieldRecentHosts = std::map<std::string, std::deque<std::string>, std::less<>>;  // newest first
-using ShieldHostSet = std::unordered_set<std::string>;
+// The loaded host list: replaced as a whole, never edited; null until first loaded. The
+// request filter probes it under the lock; the old list is freed after the swap, outside it.
+using ShieldHostSet = std::shared_ptr<const shield::HostSet>;
 
 inline Guarded<ShieldModes>& shield_modes() {
     static Guarded<ShieldModes> g(kShieldStateUnavailable);
