@@ -8,9 +8,8 @@ const { $, h, clear } = CV;
 export async function refreshAiStatus() {
   const button = $("aiWebStatus");
   const listing = await CV.api.models();
-  const ready = listing.models.length > 0;
+  const ready = Boolean(listing.active);
   window.CV_AI = { ...(window.CV_AI || {}), models: listing.models, active: listing.active, status: ready ? "AI ready" : "Install an AI model" };
-  localStorage.setItem("cvAiModel", listing.active || "");
   if (button) {
     button.textContent = window.CV_AI.status;
     button.title = ready ? "AI models stay in this browser." : "Install a model from AI settings.";

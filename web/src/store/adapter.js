@@ -6,7 +6,7 @@ import { migrateSections } from "./migrate.js";
 import { createPageModelPrefs } from "./drafts.js";
 import { blocksOf, contentText, categoryKey } from "./model.js";
 import {
-  listModels, taskMessages, callLocalEndpoint, DEFAULT_SYSTEM, NO_MODEL_MESSAGE, toneText, languageLine, IN_BROWSER_MODELS_NOTE,
+  listModels, pickModel, runModel, taskMessages, DEFAULT_SYSTEM, NO_MODEL_MESSAGE, toneText, languageLine, IN_BROWSER_MODELS_NOTE,
 } from "./ai.js";
 
 const LOCAL_FUNCTIONS = [
@@ -68,26 +68,34 @@ export function installLocalApi(win, { dbName } = {}) {
   }
 
   const aiConfig = async () => (await store.getSetting("aicfg")) || {};
+  const activeModel = async (cfg, requested) => {
+    const models = await listModels(cfg, win);
+    const model = pickModel(models, requested || win.localStorage.getItem("cvAiModel"));
+    // The remembered model falls back to the first usable one when it is gone.
+    win.localStorage.setItem("cvAiModel", model ? model.id : "");
+    return { models, model };
+  };
   const ai = {
     async models() {
-      const cfg = await aiConfig();
-      const models = listModels(cfg, win);
-      return { models, active: models[0]?.id || "", note: IN_BROWSER_MODELS_NOTE };
+      const { models, model } = await activeModel(await aiConfig());
+      return { models, active: model?.id || "", note: IN_BROWSER_MODELS_NOTE };
     },
     async task(task, text) {
       const cfg = await aiConfig();
       const messages = taskMessages(task, text, cfg);
       if (!messages) return { error: "unknown task" };
-      if (!cfg.localEndpoint || !cfg.localModel) return { error: NO_MODEL_MESSAGE };
+      const { model } = await activeModel(cfg);
+      if (!model) return { error: NO_MODEL_MESSAGE };
       try {
-        return { result: (await callLocalEndpoint(networkFetch, cfg, messages)).trim() };
+        return { result: (await runModel(model, messages, { fetch: networkFetch, cfg, win })).trim() };
       } catch (error) {
         return { error: error.message || String(error) };
       }
     },
     async chat(body, Response) {
       const cfg = await aiConfig();
-      if (!cfg.localEndpoint || !cfg.localModel) {
+      const { model } = await activeModel(cfg, body.model);
+      if (!model) {
         return new Response(NO_MODEL_MESSAGE, { status: 503, headers: { "Content-Type": "text/plain; charset=utf-8" } });
       }
       const messages = Array.isArray(body.messages) ? body.messages : [];
@@ -120,7 +128,7 @@ export function installLocalApi(win, { dbName } = {}) {
       const stream = new win.ReadableStream({
         async start(controller) {
           try {
-            await callLocalEndpoint(networkFetch, cfg, all, { stream: true, onPiece: (p) => controller.enqueue(encoder.encode(p)) });
+            await runModel(model, all, { fetch: networkFetch, cfg, win, stream: true, onPiece: (p) => controller.enqueue(encoder.encode(p)) });
           } catch (error) {
             controller.enqueue(encoder.encode(error.message || String(error)));
           }

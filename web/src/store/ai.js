@@ -110,14 +110,50 @@ export function languageLine({ responseLanguage, sameLanguage, lastQuestion }) {
   return language ? `CRITICAL LANGUAGE OVERRIDE: Answer only in ${language}. Do not switch languages.` : "";
 }
 
-export function listModels(cfg = {}, win = globalThis) {
+const builtInModel = (win) => (win && (win.LanguageModel || win.ai?.languageModel)) || null;
+
+/** Models the assistant can use: the configured local endpoint and the webview's built-in model. */
+export async function listModels(cfg = {}, win = globalThis) {
   const models = [];
   if (cfg.localEndpoint && cfg.localModel) {
     models.push({ id: "openai-local", name: `Local: ${cfg.localModel}`, installed: true, available: true });
   }
-  const builtIn = win && (win.LanguageModel || win.ai?.languageModel);
-  if (builtIn) models.push({ id: "chrome:prompt-api", name: "Built-in Chrome AI", installed: false, available: true });
+  const builtIn = builtInModel(win);
+  if (builtIn) {
+    let availability = "unavailable";
+    try {
+      availability = typeof builtIn.availability === "function" ? await builtIn.availability() : "unavailable";
+    } catch {
+      availability = "unavailable";
+    }
+    models.push({ id: "chrome:prompt-api", name: "Built-in Chrome AI", installed: availability === "available", available: true });
+  }
   return models;
+}
+
+/** The preferred model when it is installed, else the first installed one, else null. */
+export function pickModel(models, preferred) {
+  const usable = models.filter((m) => m.installed);
+  return usable.find((m) => m.id === preferred) || usable[0] || null;
+}
+
+/** Runs messages on a model; pieces of the answer go to onPiece when streaming. */
+export async function runModel(model, messages, { fetch, cfg, win = globalThis, stream = false, onPiece } = {}) {
+  if (model.id === "openai-local") return callLocalEndpoint(fetch, cfg, messages, { stream, onPiece });
+  if (model.id === "chrome:prompt-api") {
+    const system = messages.filter((m) => m.role === "system").map((m) => m.content).join("\n\n");
+    const rest = messages.filter((m) => m.role !== "system");
+    const last = rest.pop();
+    const session = await builtInModel(win).create({ initialPrompts: [{ role: "system", content: system }, ...rest] });
+    try {
+      const answer = String(await session.prompt(last ? last.content : ""));
+      onPiece?.(answer);
+      return answer;
+    } finally {
+      session.destroy?.();
+    }
+  }
+  throw new Error(NO_MODEL_MESSAGE);
 }
 
 /** Calls the local endpoint; returns the full answer text, or streams pieces to onPiece. */

@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { chatUrl, parseSseChunk, taskMessages, toneText, guessLanguage, languageLine, callLocalEndpoint, TASK_PROMPTS } from "../../src/store/ai.js";
+import { chatUrl, parseSseChunk, taskMessages, toneText, guessLanguage, languageLine, callLocalEndpoint, listModels, pickModel, runModel, TASK_PROMPTS } from "../../src/store/ai.js";
 import { createFakeFetch } from "../support/harness.mjs";
 
 test("chat address building", () => {
@@ -74,4 +74,35 @@ test("local endpoint call: body, bearer key, failure text, streamed answer", asy
   assert.equal(await callLocalEndpoint(fetch, cfg("stream"), [], { stream: true, onPiece: (p) => pieces.push(p) }), "AB");
   assert.deepEqual(pieces, ["A", "B"]);
   await assert.rejects(callLocalEndpoint(fetch, cfg("down"), []), { message: "Local endpoint unavailable (HTTP 502). Check CORS/Private Network Access." });
+});
+
+test("model choice: remembered model when usable, else the first installed one", async () => {
+  const builtIn = (availability) => ({ LanguageModel: { availability: async () => availability } });
+  const local = { localEndpoint: "http://127.0.0.1:9", localModel: "m" };
+  assert.deepEqual((await listModels({}, {})).map((m) => m.id), []);
+  const both = await listModels(local, builtIn("available"));
+  assert.deepEqual(both.map((m) => [m.id, m.installed]), [["openai-local", true], ["chrome:prompt-api", true]]);
+  assert.equal(pickModel(both, "chrome:prompt-api").id, "chrome:prompt-api");
+  assert.equal(pickModel(both, "webllm:gone").id, "openai-local");
+  const downloadable = await listModels({}, builtIn("downloadable"));
+  assert.equal(pickModel(downloadable, "chrome:prompt-api"), null, "a built-in model not yet available is not used");
+});
+
+test("the built-in model gets the system lines and history, answers the last question", async () => {
+  const created = [];
+  const win = {
+    LanguageModel: {
+      availability: async () => "available",
+      create: async (opts) => {
+        created.push(opts);
+        return { prompt: async (q) => `answer to ${q}`, destroy: () => created.push("destroyed") };
+      },
+    },
+  };
+  const pieces = [];
+  const messages = [{ role: "system", content: "S1" }, { role: "system", content: "S2" }, { role: "user", content: "q1" }, { role: "assistant", content: "a1" }, { role: "user", content: "q2" }];
+  assert.equal(await runModel({ id: "chrome:prompt-api" }, messages, { win, onPiece: (p) => pieces.push(p) }), "answer to q2");
+  assert.deepEqual(created[0].initialPrompts, [{ role: "system", content: "S1\n\nS2" }, { role: "user", content: "q1" }, { role: "assistant", content: "a1" }]);
+  assert.equal(created[1], "destroyed");
+  assert.deepEqual(pieces, ["answer to q2"]);
 });

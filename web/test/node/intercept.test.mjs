@@ -50,7 +50,8 @@ describe("adapter in the desktop shell", () => {
   const API = "https://vendor.test";
   beforeEach(() => {
     freshIndexedDB();
-    network = createFakeFetch({ "*": { ok: true } });
+    const sse = 'data: {"choices":[{"delta":{"content":"Plant "}}]}\n\ndata: {"choices":[{"delta":{"content":"in May."}}]}\n\ndata: [DONE]\n\n';
+    network = createFakeFetch({ "POST http://127.0.0.1:9/v1/chat/completions": () => new Response(sse), "*": { ok: true } });
     win = createWindow({ url: "vantrel://app/app.html", shell: createFakeShell({ installed_app_version: "0.1.75" }), fetch: network });
     win.CV_DESKTOP = createDesktopBridge(win, { apiOrigin: API, fallbackVersion: "0.1.75" });
     win.CV = { api: { friends: () => "remote" } };
@@ -101,6 +102,30 @@ describe("adapter in the desktop shell", () => {
     up.append("file", new File(["hi"], "a.txt", { type: "text/plain" }));
     assert.deepEqual(await (await win.fetch("/api/upload", { method: "POST", body: up })).json(), { url: "data:text/plain;base64,aGk=", name: "a.txt" });
     assert.deepEqual(network.calls, []);
+  });
+
+  test("chat: context from visible, readable pages only, answer streamed from the local endpoint", async () => {
+    const api = win.CV.api;
+    await api.create({ title: "Garden plan", content: JSON.stringify([{ type: "p", text: "Plant tomatoes in May" }]) });
+    const secret = await api.create({ title: "Garden secret", props: { _hidden: true }, content: JSON.stringify([{ type: "p", text: "hidden garden" }]) });
+    await api.create({ title: "Under secret garden", parent_id: secret.id });
+    await api.create({ title: "Garden vault", encrypted: 1, content: "cipher" });
+    await api.setSetting("aicfg", { localEndpoint: "http://127.0.0.1:9/v1", localModel: "m", localApiKey: "k", tone: "warm" });
+    const res = await win.fetch("/api/ai/chat", {
+      method: "POST",
+      body: JSON.stringify({ messages: [{ role: "user", content: "When should I plant the garden?" }], useContext: true, sameLanguage: true }),
+    });
+    assert.equal(res.status, 200);
+    assert.equal(await res.text(), "Plant in May.");
+    const call = network.calls.find((c) => c.url === "http://127.0.0.1:9/v1/chat/completions");
+    const sent = await call.request.json();
+    assert.equal(call.request.headers.get("authorization"), "Bearer k");
+    const system = sent.messages[0].content;
+    assert.match(system, /### Garden plan\nPlant tomatoes in May/);
+    assert.doesNotMatch(system, /secret|vault|hidden garden/);
+    assert.match(system, /CRITICAL LANGUAGE OVERRIDE: Answer only in English\./);
+    assert.match(system, /TONE OVERRIDE: Use a warm/);
+    assert.equal(sent.stream, true);
   });
 
   test("CV.api keeps remote functions and gains the local ones; flags are set", async () => {
