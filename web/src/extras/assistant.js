@@ -5,9 +5,9 @@ const CV = window.CV;
 const { $, h, clear } = CV;
 
 /** Status of the assistant: "AI ready" with a local model, else "Install an AI model". */
-export async function refreshAiStatus() {
+export async function refreshAiStatus({ redetect = false } = {}) {
   const button = $("aiWebStatus");
-  const listing = await CV.api.models();
+  const listing = await CV.api.models({ redetect });
   const ready = Boolean(listing.active);
   window.CV_AI = { ...(window.CV_AI || {}), models: listing.models, active: listing.active, status: ready ? "AI ready" : "Install an AI model" };
   if (button) {
@@ -20,7 +20,7 @@ export async function refreshAiStatus() {
 export function aiSettingsSection() {
   const section = h("section", {}, h("h2", { text: "AI settings" }),
     h("p", { className: "muted", text: IN_BROWSER_MODELS_NOTE }),
-    h("button", { id: "aiWebStatus", className: "btn small", text: "…", on: { click: () => refreshAiStatus() } }));
+    h("button", { id: "aiWebStatus", className: "btn small", text: "…", on: { click: () => refreshAiStatus({ redetect: true }) } }));
   const field = (label, input) => h("label", { className: "setting" }, h("span", { text: label }), input);
   const endpoint = h("input", { placeholder: "http://127.0.0.1:11434/v1", attrs: { "aria-label": "Local endpoint" } });
   const model = h("input", { placeholder: "model name", attrs: { "aria-label": "Local model" } });

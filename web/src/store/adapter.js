@@ -68,16 +68,18 @@ export function installLocalApi(win, { dbName } = {}) {
   }
 
   const aiConfig = async () => (await store.getSetting("aicfg")) || {};
-  const activeModel = async (cfg, requested) => {
-    const models = await listModels(cfg, win);
-    const model = pickModel(models, requested || win.localStorage.getItem("cvAiModel"));
+  const lang = () => win.localStorage.getItem("cvInterfaceLanguage") || "en";
+  const activeModel = async (cfg, requested, redetect = false) => {
+    const preferred = requested || win.localStorage.getItem("cvAiModel");
+    const models = await listModels(cfg, win, { probe: redetect || preferred === "chrome:prompt-api", lang: lang() });
+    const model = pickModel(models, preferred);
     // The remembered model falls back to the first usable one when it is gone.
     win.localStorage.setItem("cvAiModel", model ? model.id : "");
     return { models, model };
   };
   const ai = {
-    async models() {
-      const { models, model } = await activeModel(await aiConfig());
+    async models({ redetect = false } = {}) {
+      const { models, model } = await activeModel(await aiConfig(), "", redetect);
       return { models, active: model?.id || "", note: IN_BROWSER_MODELS_NOTE };
     },
     async task(task, text) {
@@ -87,7 +89,7 @@ export function installLocalApi(win, { dbName } = {}) {
       const { model } = await activeModel(cfg);
       if (!model) return { error: NO_MODEL_MESSAGE };
       try {
-        return { result: (await runModel(model, messages, { fetch: networkFetch, cfg, win })).trim() };
+        return { result: (await runModel(model, messages, { fetch: networkFetch, cfg, win, lang: lang() })).trim() };
       } catch (error) {
         return { error: error.message || String(error) };
       }
@@ -119,8 +121,8 @@ export function installLocalApi(win, { dbName } = {}) {
           system.push(`File ${s.name} (${s.category}, ${s.type}, ${Math.round((s.size || 0) / 1024)} KB)\n${String(s.excerpt || "").slice(0, 1800)}`);
         }
       }
-      const lang = languageLine({ responseLanguage: body.responseLanguage, sameLanguage: body.sameLanguage, lastQuestion });
-      if (lang) system.push(lang);
+      const langLine = languageLine({ responseLanguage: body.responseLanguage, sameLanguage: body.sameLanguage, lastQuestion });
+      if (langLine) system.push(langLine);
       const tone = toneText(cfg);
       if (tone) system.push(`TONE OVERRIDE: ${tone} Keep the user's requested language.`);
       const all = [{ role: "system", content: system.join("\n\n") }, ...messages];
@@ -128,7 +130,7 @@ export function installLocalApi(win, { dbName } = {}) {
       const stream = new win.ReadableStream({
         async start(controller) {
           try {
-            await runModel(model, all, { fetch: networkFetch, cfg, win, stream: true, onPiece: (p) => controller.enqueue(encoder.encode(p)) });
+            await runModel(model, all, { fetch: networkFetch, cfg, win, lang: lang(), stream: true, onPiece: (p) => controller.enqueue(encoder.encode(p)) });
           } catch (error) {
             controller.enqueue(encoder.encode(error.message || String(error)));
           }
@@ -138,7 +140,7 @@ export function installLocalApi(win, { dbName } = {}) {
       return new Response(stream, { status: 200, headers: { "Content-Type": "text/plain; charset=utf-8" } });
     },
   };
-  CV.api.models = () => ai.models();
+  CV.api.models = (options) => ai.models(options);
   CV.api.aiTask = (task, text) => ai.task(task, text);
 
   // The request function found now is the bridge's rewrite; restore and the assistant use it directly.

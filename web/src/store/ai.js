@@ -112,21 +112,31 @@ export function languageLine({ responseLanguage, sameLanguage, lastQuestion }) {
 
 const builtInModel = (win) => (win && (win.LanguageModel || win.ai?.languageModel)) || null;
 
-/** Models the assistant can use: the configured local endpoint and the webview's built-in model. */
-export async function listModels(cfg = {}, win = globalThis) {
+const BUILT_IN_LANGUAGES = ["en", "fr", "es", "de", "ja"];
+/** Options naming the answer language, which the built-in model asks for. */
+export const builtInOptions = (lang) => ({ expectedOutputs: [{ type: "text", languages: [BUILT_IN_LANGUAGES.includes(lang) ? lang : "en"] }] });
+
+/**
+ * Models the assistant can use: the configured local endpoint and the webview's built-in model.
+ * The built-in model is asked for its availability only with `probe` (the user chose it or asked
+ * to detect models again): asking makes the webview log notices when its model service is absent.
+ */
+export async function listModels(cfg = {}, win = globalThis, { probe = false, lang = "en" } = {}) {
   const models = [];
   if (cfg.localEndpoint && cfg.localModel) {
     models.push({ id: "openai-local", name: `Local: ${cfg.localModel}`, installed: true, available: true });
   }
   const builtIn = builtInModel(win);
   if (builtIn) {
-    let availability = "unavailable";
-    try {
-      availability = typeof builtIn.availability === "function" ? await builtIn.availability() : "unavailable";
-    } catch {
-      availability = "unavailable";
+    let availability = "unchecked";
+    if (probe) {
+      try {
+        availability = typeof builtIn.availability === "function" ? await builtIn.availability(builtInOptions(lang)) : "unavailable";
+      } catch {
+        availability = "unavailable";
+      }
     }
-    models.push({ id: "chrome:prompt-api", name: "Built-in Chrome AI", installed: availability === "available", available: true });
+    models.push({ id: "chrome:prompt-api", name: "Built-in Chrome AI", installed: availability === "available", available: true, availability });
   }
   return models;
 }
@@ -138,13 +148,13 @@ export function pickModel(models, preferred) {
 }
 
 /** Runs messages on a model; pieces of the answer go to onPiece when streaming. */
-export async function runModel(model, messages, { fetch, cfg, win = globalThis, stream = false, onPiece } = {}) {
+export async function runModel(model, messages, { fetch, cfg, win = globalThis, stream = false, onPiece, lang = "en" } = {}) {
   if (model.id === "openai-local") return callLocalEndpoint(fetch, cfg, messages, { stream, onPiece });
   if (model.id === "chrome:prompt-api") {
     const system = messages.filter((m) => m.role === "system").map((m) => m.content).join("\n\n");
     const rest = messages.filter((m) => m.role !== "system");
     const last = rest.pop();
-    const session = await builtInModel(win).create({ initialPrompts: [{ role: "system", content: system }, ...rest] });
+    const session = await builtInModel(win).create({ ...builtInOptions(lang), initialPrompts: [{ role: "system", content: system }, ...rest] });
     try {
       const answer = String(await session.prompt(last ? last.content : ""));
       onPiece?.(answer);

@@ -80,11 +80,13 @@ test("model choice: remembered model when usable, else the first installed one",
   const builtIn = (availability) => ({ LanguageModel: { availability: async () => availability } });
   const local = { localEndpoint: "http://127.0.0.1:9", localModel: "m" };
   assert.deepEqual((await listModels({}, {})).map((m) => m.id), []);
-  const both = await listModels(local, builtIn("available"));
+  const unprobed = await listModels(local, builtIn("available"));
+  assert.deepEqual(unprobed.map((m) => [m.id, m.installed]), [["openai-local", true], ["chrome:prompt-api", false]], "not asked unless probing");
+  const both = await listModels(local, builtIn("available"), { probe: true });
   assert.deepEqual(both.map((m) => [m.id, m.installed]), [["openai-local", true], ["chrome:prompt-api", true]]);
   assert.equal(pickModel(both, "chrome:prompt-api").id, "chrome:prompt-api");
   assert.equal(pickModel(both, "webllm:gone").id, "openai-local");
-  const downloadable = await listModels({}, builtIn("downloadable"));
+  const downloadable = await listModels({}, builtIn("downloadable"), { probe: true });
   assert.equal(pickModel(downloadable, "chrome:prompt-api"), null, "a built-in model not yet available is not used");
 });
 
@@ -102,6 +104,7 @@ test("the built-in model gets the system lines and history, answers the last que
   const pieces = [];
   const messages = [{ role: "system", content: "S1" }, { role: "system", content: "S2" }, { role: "user", content: "q1" }, { role: "assistant", content: "a1" }, { role: "user", content: "q2" }];
   assert.equal(await runModel({ id: "chrome:prompt-api" }, messages, { win, onPiece: (p) => pieces.push(p) }), "answer to q2");
+  assert.deepEqual(created[0].expectedOutputs, [{ type: "text", languages: ["en"] }]);
   assert.deepEqual(created[0].initialPrompts, [{ role: "system", content: "S1\n\nS2" }, { role: "user", content: "q1" }, { role: "assistant", content: "a1" }]);
   assert.equal(created[1], "destroyed");
   assert.deepEqual(pieces, ["answer to q2"]);
