@@ -713,8 +713,16 @@ async function startup() {
 }
 
 window.addEventListener("popstate", () => CV.openAppRoute(location.pathname));
-window.addEventListener("offline", () => CV.setBreadcrumb("Offline (read-only)"));
-window.addEventListener("online", () => CV.renderBreadcrumb());
+let crumbBeforeOffline = null;
+window.addEventListener("offline", () => {
+  crumbBeforeOffline = [...($("breadcrumb")?.childNodes || [])];
+  CV.setBreadcrumb("Offline (read-only)");
+});
+window.addEventListener("online", () => {
+  if (state.current) CV.renderBreadcrumb();
+  else if (crumbBeforeOffline) $("breadcrumb")?.replaceChildren(...crumbBeforeOffline);
+  crumbBeforeOffline = null;
+});
 window.addEventListener("load", async () => {
   const m = /^#page-(.+)$/.exec(location.hash);
   if (!m) return;

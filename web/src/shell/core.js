@@ -194,10 +194,6 @@ CV.renderBreadcrumb = function renderBreadcrumb() {
     CV.setBreadcrumb("Offline (read-only)");
     return;
   }
-  if (document.body.classList.contains("reader")) {
-    CV.setBreadcrumb("Guest account - read only");
-    return;
-  }
   const page = state.current;
   if (!page) return;
   const chain = [];

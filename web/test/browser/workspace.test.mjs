@@ -143,6 +143,23 @@ describe("workspace in a real browser (plain web)", () => {
     assert.deepEqual(ws.problems, []);
   });
 
+  test("a guest account is read only; going offline shows in the breadcrumb", async () => {
+    ws.vendor.state.role = "lecteur";
+    try {
+      await ws.open();
+      const { page } = ws;
+      await page.waitForFunction(() => document.body.classList.contains("reader"));
+      assert.equal(await page.textContent("#breadcrumb"), "Guest account - read only");
+      await ws.context.setOffline(true);
+      await page.waitForFunction(() => document.getElementById("breadcrumb").textContent === "Offline (read-only)");
+      await ws.context.setOffline(false);
+      await page.waitForFunction(() => document.getElementById("breadcrumb").textContent !== "Offline (read-only)");
+      assert.deepEqual(ws.problems, []);
+    } finally {
+      ws.vendor.state.role = "membre";
+    }
+  });
+
   test("the PIN lock refuses a wrong code and opens on the right one", async () => {
     await ws.open("/settings");
     const { page } = ws;
