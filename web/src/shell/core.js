@@ -205,6 +205,7 @@ CV.renderBreadcrumb = function renderBreadcrumb() {
     node = node.parent_id ? state.pages.find((p) => p.id === node.parent_id) : null;
   }
   CV.setBreadcrumb(chain);
+  if (document.body.classList.contains("reader")) $("breadcrumb").append(h("span", { className: "crumb-note", text: "Guest account - read only" }));
 };
 
 // ---------- tree ----------
@@ -614,7 +615,8 @@ CV.refreshAccount = async function refreshAccount() {
     if (me && me.user && label) label.textContent = String(me.user.name || me.user.email || "Account");
     if (me && me.role === "lecteur") {
       document.body.classList.add("reader");
-      CV.setBreadcrumb("Guest account - read only");
+      if (state.current) CV.renderBreadcrumb();
+      else CV.setBreadcrumb("Guest account - read only");
     }
     return me;
   } catch {

@@ -149,7 +149,7 @@ describe("workspace in a real browser (plain web)", () => {
       await ws.open();
       const { page } = ws;
       await page.waitForFunction(() => document.body.classList.contains("reader"));
-      assert.equal(await page.textContent("#breadcrumb"), "Guest account - read only");
+      await page.waitForFunction(() => document.getElementById("breadcrumb").textContent.includes("Guest account - read only"));
       await ws.context.setOffline(true);
       await page.waitForFunction(() => document.getElementById("breadcrumb").textContent === "Offline (read-only)");
       await ws.context.setOffline(false);
