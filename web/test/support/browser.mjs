@@ -1,5 +1,6 @@
 // Starts the built workspace in Debian's Chromium, served locally with the app's content policy.
 import { mkdtemp, rm } from "node:fs/promises";
+import { existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -17,6 +18,7 @@ const ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "
  * mode "desktop": a fake shell is present and "/api/" goes to the vendor's own origin.
  */
 export async function startWorkspace({ mode = "web" } = {}) {
+  if (!existsSync(CHROMIUM)) throw new Error(`Chromium not found at ${CHROMIUM}: install it with scripts/install-deps.sh or set VANTREL_CHROMIUM.`);
   const allowOrigins = [];
   const vendor = await startFakeVendor({ allowOrigins });
   const tmp = await mkdtemp(join(tmpdir(), "vantrel-web-"));
