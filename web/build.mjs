@@ -1,7 +1,7 @@
 // Bundles the workspace sources into the classic scripts and style sheets that app.html loads.
 // Usage: node web/build.mjs --out <dir> [--api-origin <origin>] [--pin-prefix <7 chars>]
 import { build } from "esbuild";
-import { mkdir, readFile, rm, writeFile } from "node:fs/promises";
+import { copyFile, mkdir, readFile, rm, writeFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -50,6 +50,23 @@ export const PLACEHOLDER_MODULES = [
   ["activity-tracker.js", { flag: "CV_ACTIVITY_TRACKER", title: "Activity Tracker", functions: ["openActivityTracker"] }],
 ];
 
+// Preset interface fonts, served from the app itself (the content policy admits no outside fonts).
+export const FONT_PACKAGES = ["inter", "jetbrains-mono", "literata", "nunito"];
+export const FONT_WEIGHTS = [400, 700];
+
+async function copyFonts(out) {
+  const dir = join(out, "assets", "fonts");
+  await mkdir(dir, { recursive: true });
+  for (const name of FONT_PACKAGES) {
+    const pkg = join(root, "node_modules", "@fontsource", name);
+    for (const weight of FONT_WEIGHTS) {
+      const file = `${name}-latin-${weight}-normal.woff2`;
+      await copyFile(join(pkg, "files", file), join(dir, file));
+    }
+    await copyFile(join(pkg, "LICENSE"), join(dir, `${name}-LICENSE.txt`));
+  }
+}
+
 export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", pinPrefix = "vantrel" }) {
   const origin = new URL(apiOrigin).origin;
   if (pinPrefix.length !== 7) throw new Error("The PIN prefix must be 7 characters.");
@@ -68,6 +85,7 @@ export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", p
       build({ ...common, entryPoints: [join(here, "src/modules/placeholder.js")], outfile: join(out, file), define: { ...define, __MODULE_INFO__: JSON.stringify(info) } })),
     build({ ...common, entryPoints: [join(here, "src/styles/main.css")], outfile: join(out, "assets/vantrel-styles-v92.css"), loader: { ".css": "css" } }),
   ]);
+  await copyFonts(out);
   await writeFile(join(out, "build-info.json"), `${JSON.stringify({ version: pkg.version, apiOrigin: origin }, null, 2)}\n`);
   return out;
 }

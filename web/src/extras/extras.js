@@ -1,7 +1,7 @@
 // Views, router, lazy loaders, look settings, PIN lock, sidebar, button layout, shortcuts and start-up.
 import { createScriptLoader, loadInOrder } from "../shell/loader.js";
 import { parseAppRoute, chooseStartView, slugForTitle } from "../shell/routes.js";
-import { lookSettings, nextTheme, THEMES } from "../shell/theme.js";
+import { lookSettings, nextTheme, THEMES, presetFontFaces } from "../shell/theme.js";
 import { hashPin, verifyPin, isValidPin, isLegacyPinRecord } from "../shell/pin.js";
 import { clampSideWidth, swipeAction } from "../shell/sidebar.js";
 import { LAYOUT_KEY, readLayout, computeZones, moveButton, MOVABLE_BUTTONS } from "../shell/layout.js";
@@ -306,10 +306,10 @@ CV.applyTheme = function applyTheme() {
   const userCss = $("userCss");
   if (userCss) userCss.textContent = look.userCss;
   const fonts = $("presetFonts");
-  // Preset web fonts are bundled where available; the system fonts serve otherwise.
+  // The preset fonts ship with the app; a missing file falls back to the system fonts.
   if (fonts) {
-    const face = look.userFontUrl ? `@font-face{font-family:"UserFont";src:url(${JSON.stringify(look.userFontUrl)});font-display:swap}` : "";
-    fonts.textContent = face;
+    const face = look.userFontUrl ? `\n@font-face{font-family:"UserFont";src:url(${JSON.stringify(look.userFontUrl)});font-display:swap}` : "";
+    fonts.textContent = presetFontFaces() + face;
   }
   return look;
 };
@@ -363,6 +363,13 @@ CV.openSettings = function openSettings() {
     h("span", { text: label }),
     h("select", { on: { change: (e) => { ls.setItem(key, e.target.value); apply(); } } },
       ...options.map(([v, text]) => h("option", { value: v, text, selected: (ls.getItem(key) || fallback) === v }))));
+  const toggle = (label, key, off, on, byDefault) => h("label", { className: "setting" },
+    h("span", { text: label }),
+    h("input", {
+      type: "checkbox",
+      checked: ls.getItem(key) === null ? byDefault : ls.getItem(key) === on,
+      on: { change: (e) => ls.setItem(key, e.target.checked ? on : off) },
+    }));
   const accent = h("input", { type: "color", value: ls.getItem("accent") || "#7aa2f7", on: { input: (e) => { ls.setItem("accent", e.target.value); CV.applyTheme(); } } });
   const zoom = h("input", { type: "range", min: "80", max: "130", step: "5", value: ls.getItem("zoom") || "100", on: { input: (e) => { ls.setItem("zoom", e.target.value); CV.applyTheme(); } } });
   const userCss = h("textarea", { className: "user-css", value: ls.getItem("userCss") || "", attrs: { "aria-label": "Custom CSS" }, on: { change: (e) => { ls.setItem("userCss", e.target.value); CV.applyTheme(); } } });
@@ -387,6 +394,9 @@ CV.openSettings = function openSettings() {
       h("label", { className: "setting column" }, h("span", { text: "Custom CSS" }), userCss)),
     h("section", {}, h("h2", { text: t("Language") }),
       select(t("Language"), "cvInterfaceLanguage", CV.UI_LANGUAGES.map((l) => [l.code, l.name]), "en", () => CV.applyLanguage())),
+    h("section", {}, h("h2", { text: "Start-up" }),
+      toggle("Load the voice assistant at start", "cvDideziEnabled", "0", "1", true),
+      toggle("Record activity (Activity Tracker)", "cvActivityTrackerEnabled", "0", "1", false)),
     h("section", {}, h("h2", { text: "Screen lock" }),
       h("p", { className: "muted", text: "The PIN code hides the workspace at start. It is a screen lock: it does not encrypt your pages." }),
       pinButton),

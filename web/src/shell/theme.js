@@ -38,3 +38,16 @@ export function lookSettings(get) {
     userFontUrl: hasUserFont ? get("userFontUrl") : "",
   };
 }
+
+const FONT_FILES = { Inter: "inter", "JetBrains Mono": "jetbrains-mono", Literata: "literata", Nunito: "nunito" };
+
+/** @font-face rules of the preset fonts shipped with the app; a face downloads only when used. */
+export function presetFontFaces(base = "/assets/fonts/") {
+  const rules = [];
+  for (const [family, file] of Object.entries(FONT_FILES)) {
+    for (const weight of [400, 700]) {
+      rules.push(`@font-face{font-family:"${family}";font-style:normal;font-weight:${weight};font-display:swap;src:url("${base}${file}-latin-${weight}-normal.woff2") format("woff2")}`);
+    }
+  }
+  return rules.join("\n");
+}

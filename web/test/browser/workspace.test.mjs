@@ -29,6 +29,20 @@ describe("workspace in a real browser (plain web)", () => {
     assert.deepEqual(ws.problems, []);
   });
 
+  test("preset fonts load from the app itself", async () => {
+    await ws.open();
+    const loaded = await ws.page.evaluate(async () => {
+      localStorage.setItem("baseFont", "serif");
+      window.CV.applyTheme();
+      const faces = await document.fonts.load("700 16px Literata");
+      localStorage.removeItem("baseFont");
+      window.CV.applyTheme();
+      return faces.length;
+    });
+    assert.equal(loaded, 1);
+    assert.deepEqual(ws.problems, []);
+  });
+
   test("the bundled sanitiser keeps inline formatting and drops scripts, handlers and unsafe links", async () => {
     await ws.open();
     const table = [
