@@ -4,7 +4,7 @@ import { createInterceptingFetch, createRouteHandlers } from "./intercept.js";
 import { restoreAccountPages } from "./restore.js";
 import { migrateSections } from "./migrate.js";
 import { createPageModelPrefs } from "./drafts.js";
-import { blocksOf, contentText, categoryKey } from "./model.js";
+import { contentText, categoryKey } from "./model.js";
 import {
   listModels, pickModel, runModel, taskMessages, DEFAULT_SYSTEM, NO_MODEL_MESSAGE, toneText, languageLine, IN_BROWSER_MODELS_NOTE,
 } from "./ai.js";
@@ -171,6 +171,5 @@ export function installLocalApi(win, { dbName } = {}) {
   CV.localStore = store;
   CV.pageModel = createPageModelPrefs(ls);
   CV.migrateSections = () => migrateSections(store, ls);
-  CV.blocksOfPage = blocksOf;
   return store;
 }

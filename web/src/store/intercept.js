@@ -1,5 +1,4 @@
 // Answers private-data requests from the local store and blocks the rest from reaching a server.
-import { jsonResponse } from "./local-store.js";
 import { markdownToBlocks } from "./model.js";
 import { sameOrigin } from "../bridge/rewrite.js";
 
@@ -54,7 +53,8 @@ export function createInterceptingFetch({ next, documentUrl, handlers, Request, 
     if (route.kind === "pass") return next(input, init);
     beforePrivate?.();
     if (route.kind === "blocked") return toResponse(Response, 403, { error: BLOCKED_MESSAGE });
-    const request = typeof input === "object" && !(input instanceof URL) && !init ? input : new Request(url.href, init);
+    const isRequest = typeof input === "object" && !(input instanceof URL);
+    const request = isRequest ? (init ? new Request(input, init) : input) : new Request(url.href, init);
     const answer = await handlers(route.handler, { url, request });
     if (answer instanceof Response) return answer;
     return toResponse(Response, answer.status ?? 200, answer.body);
@@ -105,4 +105,3 @@ export function createRouteHandlers({ store, ai, Response }) {
   };
 }
 
-export const jsonAnswer = jsonResponse;

@@ -1,7 +1,7 @@
 // Local implementations of the private-data functions of CV.api over IndexedDB.
 import { openStoreDb } from "./db.js";
 import {
-  normalizePage, blocksOf, propsOf, contentText, visibleIds, retentionDays, searchPages, openTasks,
+  normalizePage, blocksOf, contentText, visibleIds, retentionDays, searchPages, openTasks,
   buildGraph, pageStats, writingStats, markdownToBlocks, importTitle, categoryKey, isTextLike,
   UPDATABLE_FIELDS, DAY_MS,
 } from "./model.js";
@@ -489,4 +489,4 @@ export async function sourceRecord(category, file, { now, uuid }) {
   };
 }
 
-export { propsOf, fileDataUrl };
+export { fileDataUrl };

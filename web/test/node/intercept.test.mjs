@@ -79,6 +79,15 @@ describe("adapter in the desktop shell", () => {
     assert.deepEqual(network.calls, []);
   });
 
+  test("a request object keeps its method and body through the interception", async () => {
+    const req = new Request("vantrel://app/api/convert/md", { method: "POST", body: JSON.stringify({ markdown: "- [x] done" }) });
+    assert.deepEqual(await (await win.fetch(req)).json(), { blocks: [{ type: "todo", text: "done", checked: true }] });
+    const withInit = new Request("vantrel://app/api/convert/md", { method: "POST", body: "{}" });
+    const res = await win.fetch(withInit, { headers: { "X-A": "1" } });
+    assert.deepEqual(await res.json(), { blocks: [{ type: "p", text: "" }] });
+    assert.deepEqual(network.calls, []);
+  });
+
   test("other /api/ paths go to the vendor with credentials; outside addresses pass untouched", async () => {
     await win.fetch("/api/marketplace/apps");
     await win.fetch("https://api.duckduckgo.com/?q=x");
