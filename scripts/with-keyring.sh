@@ -78,6 +78,9 @@ while IFS='=' read -r name value; do
   fi
 done <"$keyring_root/daemon.env"
 
+# Tests that must touch the program's own entry names look for this before they do.
+export VANTREL_PRIVATE_KEYRING="$keyring_root"
+
 set +e
 "$@"
 status=$?
