@@ -38,6 +38,41 @@ async function editField(page, field, label, hint) {
   await CV.patchPage(page.id, { [field]: field === "tags" ? value.split(",").map((x) => x.trim()).filter(Boolean).join(",") : value.trim().slice(0, 16) });
 }
 
+/** Ids of a page and everything under it: a page cannot move below itself. */
+function subtreeIds(id) {
+  const ids = new Set([id]);
+  let grew = true;
+  while (grew) {
+    grew = false;
+    for (const p of state.pages) if (p.parent_id && ids.has(p.parent_id) && !ids.has(p.id)) ids.add(p.id), (grew = true);
+  }
+  return ids;
+}
+
+async function moveTo(page) {
+  const blocked = subtreeIds(page.id);
+  const targets = state.pages.filter((p) => !blocked.has(p.id));
+  const filter = h("input", { className: "modal-input", placeholder: "Filter pages", attrs: { "aria-label": "Filter pages" } });
+  const list = h("div", { className: "menu-list move-list" });
+  const move = async (parentId) => {
+    CV.closeModal();
+    CV.recordAction({ type: "move", id: page.id, before: page.parent_id });
+    await CV.patchPage(page.id, { parent_id: parentId });
+  };
+  const draw = () => {
+    clear(list);
+    list.append(h("button", { className: "menu-item", text: "Top level", on: { click: () => move(null) } }));
+    const q = filter.value.trim().toLowerCase();
+    for (const target of targets.filter((p) => !q || String(p.title).toLowerCase().includes(q)).slice(0, 50)) {
+      list.append(h("button", { className: "menu-item", text: `${target.icon || CV.icons.page} ${target.title || t("Untitled")}`, on: { click: () => move(target.id) } }));
+    }
+  };
+  filter.addEventListener("input", draw);
+  draw();
+  CV.showModal(h("div", {}, h("h3", { text: `Move "${page.title || t("Untitled")}"` }), filter, list), { className: "menu" });
+  filter.focus();
+}
+
 function pickStatus(page) {
   actionList("Status", CV.STATUSES.map((s) => ({ label: s.label, run: () => CV.patchPage(page.id, { status: s.id }) })));
 }
@@ -72,6 +107,7 @@ function pageActions(page) {
     { label: "Open", run: () => CV.openPage(page.id) },
     { label: "Add a sub-page", run: () => CV.createBlankPage({ parent_id: page.id }) },
     { label: "Rename", run: () => rename(page) },
+    { label: "Move to…", run: () => moveTo(page) },
     { label: "Icon", run: () => editField(page, "icon", "Icon", "An emoji or a short text") },
     { label: "Tags", run: () => editField(page, "tags", "Tags", "Separated by commas") },
     { label: "Status", run: () => pickStatus(page) },

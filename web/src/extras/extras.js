@@ -488,14 +488,39 @@ CV.applyButtonLayout = function applyButtonLayout() {
 CV.openLayoutEditor = function openLayoutEditor() {
   const zones = computeZones(readLayout(ls.getItem(LAYOUT_KEY)));
   const body = h("div", { className: "layout-editor" });
+  const place = (id, zone, position) => {
+    ls.setItem(LAYOUT_KEY, JSON.stringify(moveButton(readLayout(ls.getItem(LAYOUT_KEY)), id, zone, position)));
+    CV.applyButtonLayout();
+    CV.openLayoutEditor();
+  };
+  const names = { top: "Top bar", side: "Sidebar", hidden: "Hidden" };
   for (const [zone, ids] of Object.entries(zones)) {
-    body.append(h("section", {}, h("h3", { text: zone }), ...ids.map((id) => h("div", { className: "layout-row" },
-      h("span", { text: $(id)?.getAttribute("title") || $(id)?.textContent?.trim() || id }),
-      ...["top", "side", "hidden"].filter((z) => z !== zone).map((z) => h("button", {
-        className: "btn small",
-        text: `→ ${z}`,
-        on: { click: () => { ls.setItem(LAYOUT_KEY, JSON.stringify(moveButton(readLayout(ls.getItem(LAYOUT_KEY)), id, z))); CV.applyButtonLayout(); CV.openLayoutEditor(); } },
-      }))))));
+    // Rows can be dragged onto another row (placed before it) or onto a zone; the buttons do the same without a pointer.
+    const section = h("section", { className: "layout-zone", dataset: { zone } }, h("h3", { text: names[zone] }), ...ids.map((id, index) => h("div", {
+      className: "layout-row",
+      draggable: true,
+      dataset: { id, index: String(index) },
+      on: {
+        dragstart: (e) => e.dataTransfer.setData("text/plain", id),
+        dragover: (e) => e.preventDefault(),
+        drop: (e) => {
+          e.preventDefault();
+          e.stopPropagation();
+          const moved = e.dataTransfer.getData("text/plain");
+          if (moved && moved !== id) place(moved, zone, index);
+        },
+      },
+    },
+    h("span", { className: "drag-grip", text: "⠿", attrs: { "aria-hidden": "true" } }),
+    h("span", { text: $(id)?.getAttribute("title") || $(id)?.textContent?.trim() || id }),
+    ...["top", "side", "hidden"].filter((z) => z !== zone).map((z) => h("button", { className: "btn small", text: `→ ${names[z]}`, on: { click: () => place(id, z) } })))));
+    section.addEventListener("dragover", (e) => e.preventDefault());
+    section.addEventListener("drop", (e) => {
+      e.preventDefault();
+      const moved = e.dataTransfer.getData("text/plain");
+      if (moved) place(moved, zone);
+    });
+    body.append(section);
   }
   body.append(h("button", { className: "btn", text: "Reset", on: { click: () => { ls.removeItem(LAYOUT_KEY); CV.applyButtonLayout(); CV.openLayoutEditor(); } } }));
   CV.openToolPage("Button layout", "Move buttons between the top bar, the sidebar or hidden.", body, { noRoute: true });

@@ -200,6 +200,31 @@ describe("workspace in a real browser (plain web)", () => {
     assert.deepEqual(ws.problems, []);
   });
 
+  test("buttons move between the top bar, the sidebar and hidden; the assistant button stays last", async () => {
+    await ws.open("/settings");
+    const { page } = ws;
+    await page.click("button:text('Button layout')");
+    await page.click(".layout-row[data-id='openTrash'] button:text('→ Top bar')");
+    await page.click(".layout-row[data-id='topOpenRSS'] button:text('→ Hidden')");
+    const read = () => page.evaluate(() => ({
+      top: [...document.getElementById("top-nav-tools").children].filter((b) => !b.classList.contains("hidden")).map((b) => b.id),
+      side: [...document.getElementById("side-foot").children].map((b) => b.id),
+    }));
+    const check = async () => {
+      const { top, side } = await read();
+      assert.equal(top.at(-1), "aiToggle");
+      assert.equal(top.at(-2), "openTrash");
+      assert.ok(!top.includes("topOpenRSS"));
+      assert.ok(!side.includes("openTrash"));
+    };
+    await check();
+    await page.reload();
+    await page.waitForSelector("html.cv-ready");
+    await check();
+    await page.evaluate(() => localStorage.removeItem("cvUiCustomLayoutV1"));
+    assert.deepEqual(ws.problems, []);
+  });
+
   test("the sidebar resizes within bounds and remembers its width", async () => {
     await ws.open();
     const { page } = ws;
