@@ -77,7 +77,12 @@ export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", p
     __VANTREL_PIN_PREFIX__: JSON.stringify(pinPrefix),
   };
   const common = { bundle: true, format: "iife", target: ["chrome110"], charset: "utf8", legalComments: "none", logLevel: "warning", minifySyntax: true };
-  await rm(out, { recursive: true, force: true });
+  // The output folder is emptied first; never let that be the source tree or one of its parents.
+  const target = resolve(out);
+  for (const keep of [root, here, join(here, "public"), join(here, "src")]) {
+    if (keep === target || keep.startsWith(`${target}/`) || keep.startsWith(`${target}\\`)) throw new Error(`Refusing to build into ${target}: it holds sources.`);
+  }
+  await rm(target, { recursive: true, force: true });
   await mkdir(join(out, "assets"), { recursive: true });
   await Promise.all([
     ...ENTRIES.map(([file, src]) => build({ ...common, entryPoints: [join(here, src)], outfile: join(out, file), define })),
