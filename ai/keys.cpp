@@ -1,0 +1,82 @@
+#include "ai/keys.h"
+
+#include "platform/text/text.h"
+
+namespace vantrel::ai {
+namespace {
+
+Json present(bool value) { return Json{{"present", value}}; }
+
+// Opening an entry only validates its names: the store has no other "open" step.
+Status open_entry(std::string_view service, std::string_view account) {
+    return secrets::check_entry_name(service, account);
+}
+
+bool usable_secret_stored(secrets::CredentialStore& store, std::string_view service, std::string_view account) {
+    auto read = store.read(service, account);
+    if (!read.ok() || !read.value()) return false;
+    return !text::trim_white_space(*read.value()).empty();
+}
+
+Result<Json> save(secrets::CredentialStore& store, std::string_view service, std::string_view account,
+                  const std::string& trimmed) {
+    if (auto stored = store.store(service, account, trimmed); !stored) return error(stored.error());
+    return present(true);
+}
+
+}  // namespace
+
+Result<std::string> provider_key_account(std::string_view provider) {
+    std::string kind = normalise_provider(provider);
+    if (kind != "openai" && kind != "openai-compatible" && kind != "anthropic") return error(std::string(kNoStoredKey));
+    if (auto opened = open_entry(kAiService, kind); !opened) return error(opened.error());
+    return kind;
+}
+
+Result<Json> save_ai_secret(secrets::CredentialStore& store, std::string_view provider, std::string_view secret) {
+    const std::string trimmed = text::trim_white_space(secret);
+    if (trimmed.empty()) return error(std::string(kEmptyApiKey));
+    auto account = provider_key_account(provider);
+    if (!account) return error(account.error());
+    return save(store, kAiService, *account, trimmed);
+}
+
+Result<Json> ai_secret_status(secrets::CredentialStore& store, std::string_view provider) {
+    auto account = provider_key_account(provider);
+    if (!account) return error(account.error());
+    return present(usable_secret_stored(store, kAiService, *account));
+}
+
+Result<Json> delete_ai_secret(secrets::CredentialStore& store, std::string_view provider) {
+    auto account = provider_key_account(provider);
+    if (!account) return error(account.error());
+    (void)store.remove(kAiService, *account);  // a missing entry or a refusal is not reported
+    return present(false);
+}
+
+Result<Json> save_notion_secret(secrets::CredentialStore& store, std::string_view secret) {
+    const std::string trimmed = text::trim_white_space(secret);
+    if (trimmed.empty()) return error(std::string(kEmptyNotionToken));
+    if (auto opened = open_entry(kIntegrationService, kNotionAccount); !opened) return error(opened.error());
+    return save(store, kIntegrationService, kNotionAccount, trimmed);
+}
+
+Result<Json> notion_secret_status(secrets::CredentialStore& store) {
+    if (auto opened = open_entry(kIntegrationService, kNotionAccount); !opened) return error(opened.error());
+    return present(usable_secret_stored(store, kIntegrationService, kNotionAccount));
+}
+
+Result<Json> delete_notion_secret(secrets::CredentialStore& store) {
+    if (auto opened = open_entry(kIntegrationService, kNotionAccount); !opened) return error(opened.error());
+    (void)store.remove(kIntegrationService, kNotionAccount);
+    return present(false);
+}
+
+Result<std::string> read_notion_token(secrets::CredentialStore& store) {
+    if (auto opened = open_entry(kIntegrationService, kNotionAccount); !opened) return error(opened.error());
+    auto read = store.read(kIntegrationService, kNotionAccount);
+    if (!read.ok() || !read.value()) return error(std::string(kConnectNotion));
+    return std::move(*read.value());
+}
+
+}  // namespace vantrel::ai
