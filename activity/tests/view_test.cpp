@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+
+#include "activity/commands.h"
+#include "activity/view.h"
+
+using namespace vantrel;
+using namespace vantrel::activity;
+
+namespace {
+
+// A window with at most one activity view, as the shell keeps it.
+struct FakeHost final : ViewHost {
+    bool main_window = true;
+    int created = 0;
+    std::optional<Bounds> bounds;
+    bool visible = false;
+    std::vector<std::string> scripts;
+
+    bool has_view() const override { return created > 0; }
+    bool has_main_window() const override { return main_window; }
+    Status create_view(const Bounds& b) override {
+        ++created;
+        bounds = b;
+        visible = true;
+        return {};
+    }
+    Status set_view_bounds(const Bounds& b) override {
+        bounds = b;
+        return {};
+    }
+    Status set_view_visible(bool v) override {
+        visible = v;
+        return {};
+    }
+    Status evaluate(const std::string& script) override {
+        scripts.push_back(script);
+        return {};
+    }
+};
+
+struct Captured final : Responder {
+    std::optional<Json> result;
+    std::optional<std::string> rejection;
+    void resolve(Json r) override { result = std::move(r); }
+    void reject(std::string m) override { rejection = std::move(m); }
+};
+
+struct InlineExecutor final : Executor {
+    int serial = 0;
+    void run_async(std::function<void()> t) override { t(); }
+    void run_serial(std::function<void()> t) override {
+        ++serial;
+        t();
+    }
+};
+
+}  // namespace
+
+TEST(ActivityPush, MessageText) {
+    EXPECT_EQ(*push_message(Json::array()),
+              "window.postMessage({source:'corvella-activity-tracker',events:[],activeTab:null}, window.location.origin);");
+    EXPECT_EQ(*push_message(Json::parse(R"([{"title":"a'b</script>","n":1.5}])")),
+              "window.postMessage({source:'corvella-activity-tracker',events:[{\"title\":\"a'b</script>\",\"n\":1.5}],"
+              "activeTab:null}, window.location.origin);");
+    EXPECT_EQ(push_message(Json::object()).error(), "Activity events must be an array.");
+    EXPECT_TRUE(push_message(Json(std::vector<int>(5000, 0))));
+    // Not the store's wording.
+    EXPECT_EQ(push_message(Json(std::vector<int>(5001, 0))).error(), "Activity event limit exceeded.");
+    // No byte limit on a push.
+    EXPECT_TRUE(push_message(Json::array({std::string(9'000'000, 'x')})));
+}
+
+TEST(ActivityView, CommandsBeforeTheViewExists) {
+    FakeHost host;
+    EXPECT_EQ(set_view_bounds(host, Bounds{}, true).error(), "Activity view unavailable.");
+    EXPECT_EQ(set_view_visible(host, true).error(), "Activity view unavailable.");
+    EXPECT_EQ(push_events(host, Json::array()).error(), "Activity view unavailable.");
+    // The limits come first.
+    EXPECT_EQ(push_events(host, Json(std::vector<int>(5001, 0))).error(), "Activity event limit exceeded.");
+    EXPECT_EQ(push_events(host, Json("x")).error(), "Activity events must be an array.");
+    host.main_window = false;
+    EXPECT_EQ(create_view(host, Bounds{}, true).error(), "Main Corvella window unavailable.");
+    EXPECT_EQ(host.created, 0);
+}
+
+TEST(ActivityView, CreatedOnceThenMovedShownAndHidden) {
+    FakeHost host;
+    ASSERT_TRUE(create_view(host, Bounds{10, 20, 300, 200}, false));
+    EXPECT_EQ(host.created, 1);
+    EXPECT_FALSE(host.visible);  // hidden right after creation
+    ASSERT_TRUE(create_view(host, Bounds{5, 6, 7, 8}, true));
+    EXPECT_EQ(host.created, 1);  // the second create only moves it
+    EXPECT_EQ(*host.bounds, (Bounds{5, 6, 7, 8}));
+    EXPECT_TRUE(host.visible);
+    ASSERT_TRUE(set_view_bounds(host, Bounds{1, 2, 3, 4}, false));
+    EXPECT_EQ(*host.bounds, (Bounds{1, 2, 3, 4}));
+    EXPECT_FALSE(host.visible);
+    ASSERT_TRUE(set_view_visible(host, true));
+    EXPECT_TRUE(host.visible);
+    ASSERT_TRUE(push_events(host, Json::array({1})));
+    ASSERT_EQ(host.scripts.size(), 1u);
+    EXPECT_EQ(host.scripts[0], *push_message(Json::array({1})));
+}
+
+TEST(ActivityCommands, ThroughTheDispatcher) {
+    const auto folder = std::filesystem::temp_directory_path() / ("vantrel-activity-cmd-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    InlineExecutor ex;
+    Dispatcher d(ex);
+    FakeHost host;
+    install_store_commands(d, [folder] { return folder; });
+    install_view_commands(d, host);
+
+    auto call = [&](const char* name, const char* args) {
+        auto r = std::make_shared<Captured>();
+        d.dispatch(name, args, r);
+        return r;
+    };
+    EXPECT_EQ(*call("activity_load_events", "{}")->result, Json::array());
+    EXPECT_EQ(*call("activity_store_events", R"({"events":[{"a":1},{"b":2}]})")->result, Json(2));
+    EXPECT_EQ(*call("activity_load_events", "{}")->result, Json::parse(R"([{"a":1},{"b":2}])"));
+    EXPECT_EQ(ex.serial, 3);  // the store's file work stays off the calling thread
+    EXPECT_EQ(*call("activity_clear_events", "{}")->result, Json());
+    EXPECT_EQ(*call("activity_load_events", "{}")->result, Json::array());
+
+    EXPECT_EQ(*call("activity_push_events", R"({"events":[]})")->rejection, "Activity view unavailable.");
+    // Bounds are clamped by the argument reader: negative x becomes 0, zero width becomes 1.
+    EXPECT_EQ(*call("activity_create_view", R"({"bounds":[-5,10,0,100],"visible":true})")->result, Json());
+    EXPECT_EQ(*host.bounds, (Bounds{0, 10, 1, 100}));
+    EXPECT_EQ(*call("activity_set_view_visible", R"({"visible":false})")->result, Json());
+    EXPECT_FALSE(host.visible);
+    EXPECT_EQ(*call("activity_push_events", R"({"events":[{"x":"y"}]})")->result, Json());
+    EXPECT_EQ(host.scripts.size(), 1u);
+    std::filesystem::remove_all(folder);
+}
