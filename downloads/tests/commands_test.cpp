@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+
+#include "download_test_support.h"
+#include "downloads/commands.h"
+#include "platform/http/testing/fake_client.h"
+#include "temp_folder.h"
+
+using namespace vantrel;
+using namespace vantrel::downloads;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Captured : Responder {
+    std::optional<Json> result;
+    std::optional<std::string> rejection;
+    void resolve(Json r) override { result = std::move(r); }
+    void reject(std::string m) override { rejection = std::move(m); }
+};
+
+// Keeps each queue's tasks so a test sees where a command runs, then runs them.
+struct QueueExecutor : Executor {
+    std::deque<std::function<void()>> async, serial;
+    void run_async(std::function<void()> t) override { async.push_back(std::move(t)); }
+    void run_serial(std::function<void()> t) override { serial.push_back(std::move(t)); }
+    static void drain(std::deque<std::function<void()>>& q) {
+        while (!q.empty()) {
+            auto t = std::move(q.front());
+            q.pop_front();
+            t();
+        }
+    }
+};
+
+struct NoScanner : Scanner {
+    ScanOutcome scan(const fs::path&) override { return {}; }
+};
+
+class Commands : public ::testing::Test {
+protected:
+    Commands()
+        : fake_(std::make_shared<http::testing::FakeClient>([](const http::Request&) {
+              return http::testing::FakeReply{.status = 200, .chunks = {"%PDF-1.4 tiny"}};
+          })),
+          manager_(state::kDownloadManagerUnavailable),
+          dispatcher_(executor_) {
+        Backends b;
+        b.client = fake_;
+        b.scanner = std::make_shared<NoScanner>();
+        b.quarantine_folder = [this] { return tmp_.path() / "quarantine"; };
+        b.now = counting_clock();
+        b.manager = &manager_;
+        register_commands(dispatcher_, events_, std::move(b));
+    }
+    std::shared_ptr<Captured> call(const char* name, Json args) {
+        auto r = std::make_shared<Captured>();
+        dispatcher_.dispatch_value(name, std::move(args), r);
+        return r;
+    }
+    TempFolder tmp_;
+    std::shared_ptr<http::testing::FakeClient> fake_;
+    RecordingSink events_;
+    Guarded<DownloadMap> manager_;
+    QueueExecutor executor_;
+    Dispatcher dispatcher_;
+};
+
+}  // namespace
+
+TEST_F(Commands, EachCommandRunsWhereItsWorkBelongs) {
+    // Quick answers on the calling thread.
+    auto assessed = call("assess_download_url", {{"input", "https://example.com/a.zip"}});
+    ASSERT_TRUE(assessed->result);
+    EXPECT_EQ(assessed->result->at("risk_score"), 55);
+    EXPECT_EQ(call("security_profile", Json::object())->result->at("max_download_bytes"), 67108864);
+    EXPECT_EQ(call("browser_control_managed_download", {{"id", "x"}, {"action", "pause"}})->rejection,
+              "Active download unavailable.");
+
+    // File, network and scanner work on the background queue.
+    auto quarantined = call("quarantine_download", {{"input", "https://example.com/doc.pdf"}});
+    auto scanned = call("scan_local_file", {{"path", "  /no/such/file  "}});
+    auto released = call("release_quarantined_file", {{"path", "/etc/passwd"}, {"destinationDir", "/tmp"}});
+    EXPECT_EQ(executor_.serial.size(), 3u);
+    EXPECT_FALSE(quarantined->result || quarantined->rejection);
+    QueueExecutor::drain(executor_.serial);
+    ASSERT_TRUE(quarantined->result) << quarantined->rejection.value_or("");
+    EXPECT_EQ(quarantined->result->at("bytes"), 13);
+    EXPECT_EQ(quarantined->result->at("scan").at("status"), "scanner_unavailable");
+    EXPECT_EQ(quarantined->result->at("scan").at("inspection").at("detected_type"), "pdf_document");
+    EXPECT_EQ(quarantined->result->at("released"), false);
+    ASSERT_TRUE(scanned->result);
+    EXPECT_EQ(scanned->result->at("path"), "/no/such/file");
+    EXPECT_EQ(scanned->result->at("status"), "missing_file");
+    EXPECT_EQ(released->rejection, "Only files from the Corvella quarantine can be released.");
+
+    // The managed download is a task on the worker pool.
+    auto managed = call("browser_start_managed_download", {{"id", "row-1"}, {"input", "https://example.com/doc.pdf"}});
+    EXPECT_EQ(executor_.async.size(), 1u);
+    QueueExecutor::drain(executor_.async);
+    ASSERT_TRUE(managed->result) << managed->rejection.value_or("");
+    EXPECT_EQ(managed->result->at("state"), "quarantined");
+    EXPECT_EQ(managed->result->at("id"), "row-1");
+    EXPECT_EQ(events_.states("row-1"), (std::vector<std::string>{"starting", "downloading", "quarantined"}));
+}
+
+TEST_F(Commands, ErrorsAreSentences) {
+    auto blocked = call("browser_start_managed_download", {{"id", "row"}, {"input", "http://example.com/a.bin"}});
+    QueueExecutor::drain(executor_.async);
+    EXPECT_EQ(blocked->rejection,
+              "Download blocked: Plain HTTP downloads are blocked. Use HTTPS. File type still requires explicit "
+              "approval and scan before save.");
+    auto no_id = call("browser_start_managed_download", {{"id", "  "}, {"input", "https://example.com/a.bin"}});
+    QueueExecutor::drain(executor_.async);
+    EXPECT_EQ(no_id->rejection, "Download id is required.");
+    EXPECT_TRUE(fake_->requests().empty());
+}
