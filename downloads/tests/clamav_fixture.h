@@ -2,6 +2,7 @@
 // A private ClamAV signature database for tests: a hash signature of one file, so the real
 // scanners give a real "FOUND" for that file and "OK" for everything else. Optionally a
 // clamd of our own on a private socket, loading the same database.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +46,10 @@ public:
                                << "\nTemporaryDirectory " << folder.string() << "\n";
         pid_ = ::fork();
         if (pid_ == 0) {
+            // Its log goes to the file above; keep the test's own output clean.
+            const int null_fd = ::open("/dev/null", O_RDWR);
+            ::dup2(null_fd, 1);
+            ::dup2(null_fd, 2);
             const std::string arg = "--config-file=" + config_.string();
             ::execl(kClamd, kClamd, arg.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
