@@ -1,10 +1,11 @@
 // One line per room: each installs its own command handlers and webview hooks.
 #include "platform/qt/services.h"
+#include "downloads/commands.h"
 
 namespace vantrel::qt {
 
 void install_rooms(ShellServices& services) {
-    (void)services;
+    downloads::install_commands(services.dispatcher, services.events);
 }
 
 }  // namespace vantrel::qt
