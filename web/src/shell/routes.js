@@ -1,4 +1,5 @@
 // In-app routes: slugs of tool pages, page routes and the start-up view.
+import { visibleIds } from "../store/model.js";
 
 export const ROUTE_TABLE = [
   ["settings", "settings", ["Settings"]],
@@ -109,8 +110,9 @@ export function chooseStartView({ pathname, hash, search, lastPage, pages }) {
   const fromQuery = param && QUERY_VIEWS[param.trim().toLowerCase()];
   if (fromQuery) return { view: fromQuery, source: "query" };
   if (lastPage) {
+    // A hidden page is not reopened unasked: its password prompt would greet every start.
     const page = (pages || []).find((p) => p.id === lastPage);
-    if (page && !page.deleted_at && !page.encrypted) return { view: "page", id: page.id, source: "lastPage" };
+    if (page && !page.deleted_at && !page.encrypted && visibleIds(pages).has(page.id)) return { view: "page", id: page.id, source: "lastPage" };
   }
   return { view: "home", source: "default" };
 }

@@ -141,6 +141,41 @@ describe("workspace in a real browser (plain web)", () => {
     assert.deepEqual(ws.problems, []);
   });
 
+  test("a hidden page asks for its password on opening and stays out of search", async () => {
+    await ws.open();
+    const { page } = ws;
+    await page.click("#newPage");
+    await page.fill("#pageTitle", "Diary");
+    await page.click("#blocks .block-text");
+    await page.keyboard.type("kumquat secrets");
+    await page.waitForFunction(() => window.CV.state.current.content.includes("kumquat"));
+    const answer = async (text, { more = false } = {}) => {
+      await page.waitForSelector(".modal-input");
+      await page.fill(".modal-input", text);
+      await page.click(".modal-actions .primary");
+      if (!more) await page.waitForSelector("#modal", { state: "hidden" });
+    };
+    await page.click("button[title='Page menu']");
+    await page.click(".menu-item:text('Hide page (password on opening)')");
+    await answer("pw1", { more: true });
+    await answer("pw1");
+    await page.waitForSelector("#tree .tree-item:has-text('Diary') .tree-icon:text('🙈')");
+    assert.deepEqual(await page.evaluate(async () => (await window.CV.api.search("kumquat")).length), 0);
+
+    await page.click("#topOpenHome");
+    await page.reload();
+    await page.waitForSelector("html.cv-ready");
+    await page.click("#tree .tree-link:has-text('Diary')");
+    await answer("wrong");
+    await page.waitForSelector(".toast:text('Incorrect password.')");
+    assert.equal(await page.isVisible("#page"), false);
+    await page.click("#tree .tree-link:has-text('Diary')");
+    await answer("pw1");
+    await page.waitForSelector("#page:not(.hidden)");
+    assert.equal(await page.inputValue("#pageTitle"), "Diary");
+    assert.deepEqual(ws.problems, []);
+  });
+
   test("quick capture saves escaped paragraphs as a new page", async () => {
     await ws.open();
     const { page } = ws;

@@ -54,6 +54,8 @@ describe("start view", () => {
     { id: "p1", deleted_at: null, encrypted: 0 },
     { id: "gone", deleted_at: 5, encrypted: 0 },
     { id: "secret", deleted_at: null, encrypted: 1 },
+    { id: "locked", deleted_at: null, encrypted: 0, props: '{"_hidden":true}' },
+    { id: "under", parent_id: "locked", deleted_at: null, encrypted: 0 },
   ];
   const base = { pathname: "/app.html", hash: "", search: "", lastPage: null, pages };
   const table = [
@@ -69,6 +71,8 @@ describe("start view", () => {
     ["unknown path falls through to lastPage", { pathname: "/nowhere", lastPage: "p1" }, { view: "page", id: "p1", source: "lastPage" }],
     ["deleted lastPage gives Home", { pathname: "/", lastPage: "gone" }, { view: "home", source: "default" }],
     ["encrypted lastPage gives Home", { pathname: "/", lastPage: "secret" }, { view: "home", source: "default" }],
+    ["hidden lastPage gives Home", { pathname: "/", lastPage: "locked" }, { view: "home", source: "default" }],
+    ["lastPage under a hidden page gives Home", { pathname: "/", lastPage: "under" }, { view: "home", source: "default" }],
     ["missing lastPage gives Home", { pathname: "/", lastPage: "missing" }, { view: "home", source: "default" }],
   ];
   for (const [name, input, expected] of table) test(name, () => assert.deepEqual(chooseStartView({ ...base, ...input }), expected));
