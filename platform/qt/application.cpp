@@ -17,6 +17,7 @@
 #include "platform/process/process.h"
 #include "platform/qt/app_scheme.h"
 #include "platform/qt/bridge.h"
+#include "platform/qt/browser_tabs.h"
 #include "platform/qt/main_window.h"
 #include "platform/qt/services.h"
 #include "platform/qt/webview_registry.h"
@@ -97,6 +98,7 @@ int run_interactive(int argc, char** argv) {
     int status = 0;
     {
         register_app_scheme();
+        register_inspect_scheme();
         QCoreApplication::setApplicationName(qstr(config::kAppIdentifier));
         QCoreApplication::setApplicationVersion(qstr(config::kVersion));
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

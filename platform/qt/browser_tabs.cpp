@@ -1,0 +1,414 @@
+#include "platform/qt/browser_tabs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "browser/navigation.h"
+#include "browser/page_events.h"
+#include "browser/tab_commands.h"
+#include "browser/tab_host.h"
+#include "platform/process/process.h"
+#include "platform/qt/main_window.h"
+#include "platform/qt/services.h"
+#include "platform/qt/webview_registry.h"
+#include "shell/clock.h"
+#include "shell/config.h"
+
+namespace vantrel::qt {
+namespace {
+
+QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+std::string text_of(const QUrl& url) { return url.toEncoded().toStdString(); }
+
+std::vector<TabPageHook>& created_hooks() {
+    static std::vector<TabPageHook> hooks;
+    return hooks;
+}
+std::vector<TabPageHook>& finished_hooks() {
+    static std::vector<TabPageHook> hooks;
+    return hooks;
+}
+
+// Logical pixels to whole widget pixels; there is no upper limit beyond what a widget holds.
+int pixels(double v) { return int(std::min(v, double(QWIDGETSIZE_MAX)) + 0.5); }
+QRect rect_of(const Bounds& b) { return QRect(pixels(b.x), pixels(b.y), pixels(b.width), pixels(b.height)); }
+
+void log_line(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+// The page of a browser tab: every notification goes through the tab's handlers.
+class TabPage final : public QWebEnginePage {
+public:
+    TabPage(QWebEngineProfile* profile, TabPageInfo info, browser::TabEvents events, QObject* parent)
+        : QWebEnginePage(profile, parent), info_(std::move(info)), events_(std::move(events)) {
+        connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& loading) {
+            if (closed_) return;
+            const bool started = loading.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+            const auto phase = started ? browser::LoadPhase::Started : browser::LoadPhase::Finished;
+            if (!events_.on_load(text_of(loading.url()), phase) || started) return;
+            for (const auto& hook : finished_hooks()) hook(info_, *this);
+        });
+        connect(this, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
+            if (!closed_) events_.on_title(title.toStdString());
+        });
+        connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+            // Never opened: the request is left unanswered, which refuses it.
+            if (!closed_) events_.on_new_window(text_of(request.requestedUrl()));
+        });
+    }
+
+    const TabPageInfo& info() const { return info_; }
+    browser::TabEvents& events() { return events_; }
+    // A closed tab's view lingers until deleteLater runs; it reports nothing more.
+    void close_page() { closed_ = true; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override {
+        if (!is_main_frame || closed_) return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
+        return events_.on_navigation(text_of(url));
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    TabPageInfo info_;
+    browser::TabEvents events_;
+    bool closed_ = false;
+};
+
+// The page of a native page window: HTTPS only, no shield, no page tools.
+class NativePage final : public QWebEnginePage {
+public:
+    NativePage(QWebEngineProfile* profile, browser::NativePageEvents events, QWidget* window)
+        : QWebEnginePage(profile, window), events_(std::move(events)) {
+        connect(this, &QWebEnginePage::titleChanged, this, [this, window](const QString& title) {
+            if (auto text = events_.on_title(title.toStdString())) window->setWindowTitle(QString::fromStdString(*text));
+        });
+        connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+            events_.on_new_window(text_of(request.requestedUrl()));
+        });
+    }
+    browser::NativePageEvents& events() { return events_; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override {
+        if (!is_main_frame) return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
+        return events_.on_navigation(text_of(url));
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    browser::NativePageEvents events_;
+};
+
+// One call carried from a worker thread to the UI thread. It runs at most once, and never
+// after the worker has given up on it.
+struct UiCall {
+    std::function<Reply()> work;
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    bool started = false;
+    bool abandoned = false;
+    std::optional<Reply> reply;
+};
+
+class QtTabHost final : public browser::TabHost {
+public:
+    QtTabHost(ShellServices& services) : s_(services) {}
+
+    void set_quitting() {
+        quitting_ = true;
+        // Native page windows are top-level: close them with the application, before the
+        // profile goes.
+        for (const auto& label : s_.registry.labels()) {
+            if (!label.startsWith(QLatin1String("page-"))) continue;
+            if (auto* view = s_.registry.find(label)) {
+                s_.registry.remove(label);
+                delete view;
+            }
+        }
+    }
+
+    Reply on_ui_thread(const std::function<Reply()>& work) override {
+        if (QThread::currentThread() == qApp->thread()) return work();
+        auto call = std::make_shared<UiCall>();
+        call->work = work;
+        if (quitting_) return error(std::string(browser::kMainWindowUnavailable));
+        QMetaObject::invokeMethod(
+            qApp,
+            [call] {
+                {
+                    std::lock_guard lock(call->mutex);
+                    if (call->abandoned) return;
+                    call->started = true;
+                }
+                Reply reply = call->work();
+                std::lock_guard lock(call->mutex);
+                call->reply.emplace(std::move(reply));
+                call->done_cv.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock lock(call->mutex);
+        while (!call->reply) {
+            call->done_cv.wait_for(lock, std::chrono::milliseconds(100));
+            // The event loop has ended: a call that has not started never will.
+            if (!call->reply && quitting_ && !call->started) {
+                call->abandoned = true;
+                return error(std::string(browser::kMainWindowUnavailable));
+            }
+        }
+        return std::move(*call->reply);
+    }
+
+    bool has_main_window() override {
+        auto* main = s_.registry.find(qstr(config::kMainWindow.label));
+        return main && main->window();
+    }
+
+    bool exists(std::string_view label) override { return view(label) != nullptr; }
+
+    Status create_tab(const browser::NewTab& tab) override {
+        auto* main = s_.registry.find(qstr(config::kMainWindow.label));
+        QWidget* parent = main ? main->parentWidget() : nullptr;
+        if (!parent) return error(std::string(browser::kMainWindowUnavailable));
+        const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(tab.url));
+        if (!url.isValid()) return error("The webview cannot load \"" + tab.url + "\".");
+
+        TabPageInfo info{qstr(tab.tab_id), qstr(tab.label), qstr(tab.page_host)};
+        auto* view = new QWebEngineView(parent);
+        auto* page = new TabPage(&s_.profile, info, browser::TabEvents(tab.tab_id, s_.events, clock_), view);
+        for (const auto& hook : created_hooks()) hook(info, *page);
+        view->setPage(page);
+        view->setGeometry(rect_of(tab.bounds));
+        forget_on_destroy(view, info.label);
+        s_.registry.add(info.label, view);
+        if (tab.visible) {
+            view->show();
+            view->raise();
+        }
+        view->load(url);
+        return {};
+    }
+
+    Status navigate(std::string_view label, std::string_view address) override {
+        auto* v = view(label);
+        if (!v) return error(std::string(browser::kTabUnavailable));
+        const QUrl url = QUrl::fromEncoded(QByteArray(address.data(), qsizetype(address.size())));
+        if (!url.isValid()) return error("The webview cannot load \"" + std::string(address) + "\".");
+        v->load(url);
+        return {};
+    }
+
+    Status set_bounds(std::string_view label, const Bounds& bounds) override {
+        auto* v = view(label);
+        if (!v) return error(std::string(browser::kTabUnavailable));
+        v->setGeometry(rect_of(bounds));
+        return {};
+    }
+
+    Status set_visible(std::string_view label, bool visible) override {
+        auto* v = view(label);
+        if (!v) return error(std::string(browser::kTabUnavailable));
+        if (visible) {
+            v->show();
+            v->raise();
+        } else {
+            v->hide();
+        }
+        return {};
+    }
+
+    Status run_script(std::string_view label, std::string_view script) override {
+        auto* v = view(label);
+        if (!v) return error(std::string(browser::kTabUnavailable));
+        v->page()->runJavaScript(qstr(script));
+        return {};
+    }
+
+    Status reload(std::string_view label) override {
+        auto* v = view(label);
+        if (!v) return error(std::string(browser::kTabUnavailable));
+        v->page()->triggerAction(QWebEnginePage::Reload);
+        return {};
+    }
+
+    Status close(std::string_view label) override {
+        auto* v = view(label);
+        if (!v) return {};
+        // Forgotten at once, so a following creation builds a new view; destroyed later.
+        s_.registry.remove(qstr(label));
+        if (auto* page = dynamic_cast<TabPage*>(v->page())) page->close_page();
+        v->hide();
+        v->deleteLater();
+        return {};
+    }
+
+    Status open_native_page(const browser::NewNativePage& spec) override {
+        const QString label = qstr(spec.label);
+        if (s_.registry.find(label)) return error("A webview with the label \"" + spec.label + "\" already exists.");
+        const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(spec.url));
+        if (!url.isValid()) return error("The webview cannot load \"" + spec.url + "\".");
+
+        auto* window = new QWebEngineView();
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        // The program ends with its main window; a native page does not keep it running.
+        window->setAttribute(Qt::WA_QuitOnClose, false);
+        auto* page = new NativePage(&s_.profile, browser::NativePageEvents(spec.label, s_.events, clock_, log_line), window);
+        window->setPage(page);
+        window->setWindowTitle(qstr(spec.title));
+        window->resize(spec.width, spec.height);
+        window->setMinimumSize(spec.min_width, spec.min_height);
+        forget_on_destroy(window, label);
+        s_.registry.add(label, window);
+        window->load(url);
+        window->show();
+        return {};
+    }
+
+    std::vector<std::string> labels() override {
+        std::vector<std::string> all;
+        for (const auto& label : s_.registry.labels())
+            if (s_.registry.find(label)) all.push_back(label.toStdString());
+        return all;
+    }
+
+    const Clock& clock() const { return clock_; }
+
+private:
+    QWebEngineView* view(std::string_view label) { return s_.registry.find(qstr(label)); }
+
+    // A view that goes away by itself (a window closed by the user, the main window
+    // closing) leaves the registry, unless its label already names a newer view.
+    void forget_on_destroy(QWebEngineView* v, const QString& label) {
+        WebviewRegistry* registry = &s_.registry;
+        QObject::connect(v, &QObject::destroyed, [registry, label] {
+            if (!registry->find(label)) registry->remove(label);
+        });
+    }
+
+    ShellServices& s_;
+    SystemClock clock_;
+    std::atomic<bool> quitting_{false};
+};
+
+QtTabHost* g_host = nullptr;
+
+// Report addresses are only ever read by the tab navigation handler, which cancels them;
+// anything that still asks to load one (a frame, an image) is refused. Having a handler
+// makes the engine treat the scheme as its own, so that pages may navigate to it.
+class InspectSchemeHandler final : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+};
+
+// A free path in `dir` for `name`: "name", then "name (1).ext", "name (2).ext", ...
+QString free_path(const QDir& dir, const QString& name) {
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    QString candidate = dir.filePath(name);
+    for (int n = 1; QFileInfo::exists(candidate); ++n)
+        candidate = dir.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
+    return candidate;
+}
+
+// The workspace's own exports: a save dialog, or the Downloads folder when the platform
+// cannot show one (headless runs).
+void save_workspace_download(QWebEngineDownloadRequest* download, QWidget* dialog_parent) {
+    QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (downloads.isEmpty()) downloads = QDir::home().filePath(QStringLiteral("Downloads"));
+    QDir dir(downloads);
+    dir.mkpath(QStringLiteral("."));
+    QString target = free_path(dir, download->downloadFileName());
+
+    const QString platform = QGuiApplication::platformName();
+    const bool can_show_dialog = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    if (can_show_dialog) {
+        target = QFileDialog::getSaveFileName(dialog_parent, QString(), target);
+        if (target.isEmpty()) {
+            download->cancel();
+            return;
+        }
+    }
+    const QFileInfo chosen(target);
+    download->setDownloadDirectory(chosen.absolutePath());
+    download->setDownloadFileName(chosen.fileName());
+    download->accept();
+}
+
+void route_download(ShellServices& s, QWebEngineDownloadRequest* download) {
+    const std::string address = text_of(download->url());
+    const std::string destination = QDir(download->downloadDirectory()).filePath(download->downloadFileName()).toStdString();
+    QWebEnginePage* page = download->page();
+    if (auto* tab = dynamic_cast<TabPage*>(page)) {
+        download->cancel();
+        tab->events().on_download(address, destination);
+        return;
+    }
+    if (auto* native = dynamic_cast<NativePage*>(page)) {
+        download->cancel();
+        native->events().on_download(address, destination);
+        return;
+    }
+    auto* main = s.registry.find(qstr(config::kMainWindow.label));
+    if (page && main && main->page() == page) {
+        save_workspace_download(download, main->window());
+        return;
+    }
+    // A download without a page we know (a worker, a closing page): refused quietly.
+    download->cancel();
+}
+
+}  // namespace
+
+void register_inspect_scheme() {
+    QWebEngineUrlScheme scheme(QByteArray(browser::kInspectScheme.data(), int(browser::kInspectScheme.size())));
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void on_tab_page_created(TabPageHook hook) { created_hooks().push_back(std::move(hook)); }
+void on_tab_load_finished(TabPageHook hook) { finished_hooks().push_back(std::move(hook)); }
+
+browser::TabHost& tab_host() { return *g_host; }
+
+void install_browser(ShellServices& services) {
+    // Lives as long as the process: pages hold its clock, commands hold the host.
+    static QtTabHost host(services);
+    g_host = &host;
+    browser::register_commands(services.dispatcher,
+                               browser::BrowserServices{host, host.clock(), process::posix_processes(),
+                                                        config::kVendorOrigin});
+    services.profile.installUrlSchemeHandler(
+        QByteArray(browser::kInspectScheme.data(), int(browser::kInspectScheme.size())),
+        new InspectSchemeHandler(&services.profile));
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { g_host->set_quitting(); });
+    QObject::connect(&services.profile, &QWebEngineProfile::downloadRequested,
+                     [&services](QWebEngineDownloadRequest* download) { route_download(services, download); });
+}
+
+}  // namespace vantrel::qt
