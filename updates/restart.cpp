@@ -1,0 +1,63 @@
+#include "updates/restart.h"
+
+#include "platform/crypto/sha256.h"
+#include "platform/text/text.h"
+#include "updates/download.h"
+#include "updates/helper.h"
+
+namespace vantrel::updates {
+namespace fs = std::filesystem;
+
+Json UpdateRestart::to_json() const {
+    Json j = Json::object();
+    j["installer_path"] = installer_path;
+    j["relaunch_path"] = relaunch_path;
+    j["started"] = started;
+    return j;
+}
+
+bool is_inside(const fs::path& path, const fs::path& folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (f->empty() && std::next(f) == folder.end()) break;  // a trailing separator
+        if (p == path.end() || *p != *f) return false;
+    }
+    return p != path.end() && !p->empty();
+}
+
+Result<UpdateRestart> restart_into_update(RestartPlatform& platform, const VerifiedInstallers& verified,
+                                          const fs::path& updates_folder, std::string_view installer_path) {
+    std::error_code ec;
+    fs::create_directories(updates_folder, ec);
+    if (ec) return error(ec.message());
+    const fs::path folder = fs::canonical(updates_folder, ec);
+    if (ec) return error(ec.message());
+    const fs::path installer = fs::canonical(fs::path(text::trim_white_space(installer_path)), ec);
+    if (ec) return error(ec.message());
+    if (!is_inside(installer, folder)) return error(std::string(kOutsideUpdates));
+    const std::string extension = file_extension(installer.filename().string());
+    if (extension != "exe" && extension != "msi") return error(std::string(kNotAnInstaller));
+
+    // Downloaded code runs only as it was verified.
+    const auto recorded = verified.digest_of(installer);
+    if (!recorded) return error(std::string(kNotVerified));
+    auto digest = crypto::sha256_file_hex(installer);
+    if (!digest) return Error{digest.error()};
+    if (*digest != *recorded) return error(std::string(kChecksumMismatch));
+
+    if (auto ok = platform.can_install(); !ok) return Error{ok.error()};
+    auto exe = platform.executable_path();
+    if (!exe) return Error{exe.error()};
+    const fs::path helper = folder / (std::string(kHelperPrefix) + std::to_string(platform.now_ms()) + ".exe");
+    fs::copy_file(*exe, helper, fs::copy_options::overwrite_existing, ec);
+    if (ec) return error(ec.message());
+    const std::string shown_installer = display_path(installer.string());
+    const std::string app = exe->string();
+    if (auto ok = platform.start_detached(helper_command(helper.string(), shown_installer, platform.current_pid(), app));
+        !ok)
+        return Error{ok.error()};
+    platform.request_exit();
+    return UpdateRestart{shown_installer, app, true};
+}
+
+}  // namespace vantrel::updates
