@@ -8,14 +8,16 @@
 #include "platform/http/http.h"
 #include "platform/qt/application.h"
 #include "shell/startup.h"
+#include "updates/system.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
     const auto mode = vantrel::startup::select_mode(args);
     if (std::holds_alternative<vantrel::startup::HelperRefused>(mode)) return 0;  // nothing shown, nothing logged
-    if (std::holds_alternative<vantrel::startup::UpdateHelper>(mode)) {
-        // The helper procedure installs the update and relaunches; until it exists the
-        // helper only ends, without a window, as it does for any outcome.
+    if (const auto* helper = std::get_if<vantrel::startup::UpdateHelper>(&mode)) {
+        // No window: the helper installs the update and relaunches; its outcome is only
+        // in its log, and the exit status is 0 whatever happened.
+        vantrel::updates::run_helper_mode(helper->installer_path, helper->pid, helper->app_path);
         return 0;
     }
     // libcurl's global state, once, before any thread exists.
