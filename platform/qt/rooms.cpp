@@ -2,11 +2,15 @@
 #include "platform/qt/browser_tabs.h"
 #include "platform/qt/services.h"
 #include "downloads/commands.h"
+#include "platform/qt/activity_room.h"
+#include "platform/qt/update_room.h"
 
 namespace vantrel::qt {
 
 void install_rooms(ShellServices& services) {
     downloads::install_commands(services.dispatcher, services.events);
+    install_activity_room(services);
+    install_update_room(services);
     install_browser(services);
 }
 
