@@ -211,6 +211,17 @@ describe("browser tabs", () => {
     tab.close();
   });
 
+  test("two creations of one new tab in flight at once build one view", async () => {
+    const before = (await metrics()).browser_webviews;
+    const url = `${base}/page/twice`;
+    const args = { tabId: "twin", input: url, bounds: box(0, 0, 200, 100), visible: false };
+    const replies = await ws.evaluate(`Promise.all([1, 2].map(() =>
+      window.__vantrelShell.invoke("browser_create_tab", ${JSON.stringify(args)})))`);
+    assert.deepEqual(replies, [1, 2].map(() => ({ tab_id: "twin", label: "browser_twin", url })));
+    assert.equal((await metrics()).browser_webviews, before + 1);
+    await ok("browser_close_tab", { tabId: "twin" });
+  });
+
   test("closing answers null twice, drops the view at once and allows a new one", async () => {
     const url = `${base}/page/closing`;
     await ok("browser_create_tab", { tabId: "shut", input: url, bounds: box(0, 0, 200, 100), visible: true });
