@@ -23,4 +23,6 @@ for s in test:web test:browser; do
 done
 
 step "End to end"
-VANTREL_BINARY="$build/platform/qt/vantrel" node --test --test-concurrency=1 tests/e2e/
+# Inside a private keyring too, so that the credential-store commands run for real.
+VANTREL_BINARY="$build/platform/qt/vantrel" dbus-run-session -- "$root/scripts/with-keyring.sh" \
+  node --test --test-concurrency=1 tests/e2e/
