@@ -2,6 +2,7 @@
 #include "platform/qt/browser_tabs.h"
 #include "platform/qt/services.h"
 #include "downloads/commands.h"
+#include "ai/room.h"
 #include "platform/qt/activity_room.h"
 #include "platform/qt/update_room.h"
 
@@ -9,6 +10,7 @@ namespace vantrel::qt {
 
 void install_rooms(ShellServices& services) {
     downloads::install_commands(services.dispatcher, services.events);
+    ai::install_ai_room(services.dispatcher);
     install_activity_room(services);
     install_update_room(services);
     install_browser(services);
