@@ -138,7 +138,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const std::string name = run.run_name.str();
+            std::string name = run.run_name.str();
+            if (const auto at = name.find("/real_time"); at != std::string::npos) name.erase(at);
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (median || (run.run_type == Run::RT_Iteration && !times_.count(name))) times_[name] = run.GetAdjustedRealTime();
         }
