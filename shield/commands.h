@@ -1,0 +1,54 @@
+#pragma once
+// The shield's four commands: browser_set_shield_mode, browser_shield_status,
+// browser_shield_list_status and browser_update_shield_list.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/http/http.h"
+#include "shell/args.h"
+#include "shell/data_folders.h"
+#include "shell/dispatcher.h"
+
+namespace vantrel::shield {
+
+// The webview side of the mode command. Runs on the webviews' thread.
+class TabScripts {
+public:
+    virtual ~TabScripts() = default;
+    // Evaluates `script` in the webview `label` when there is one; the outcome is not awaited
+    // and a missing webview or a failed evaluation is not an error.
+    virtual void run_if_exists(std::string_view label, std::string_view script) = 0;
+};
+
+struct ShieldStatus {
+    std::string mode;
+    std::uint64_t blocked = 0;
+    std::vector<std::string> recent;  // newest first
+};
+
+// {"mode", "blocked", "recent"}
+Json to_json(const ShieldStatus& status);
+
+// The tab's mode ("standard" when unset), its count and a copy of its recent hosts. The
+// identifier is not checked.
+Result<ShieldStatus> read_status(std::string_view tab_id);
+
+// Normalises and stores the mode first, then checks the identifier, evaluates the page
+// runtime in the tab when it exists and reports the status with the stored mode.
+Result<ShieldStatus> set_mode(TabScripts& tabs, std::string_view tab_id, std::string_view mode);
+
+struct ShieldServices {
+    TabScripts& tabs;
+    std::function<std::unique_ptr<http::Client>()> make_client;
+    folders::EnvLookup env = folders::process_env;
+    std::string endpoint;  // hosts-list server
+};
+
+// Registers the four handlers. `services` must outlive the dispatcher.
+void install_commands(Dispatcher& dispatcher, const ShieldServices& services);
+
+}  // namespace vantrel::shield

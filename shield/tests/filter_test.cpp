@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/text/text.h"
+#include "platform/url/url.h"
+#include "shell/shared_state.h"
+#include "shield/commands.h"
+#include "shield/filter.h"
+#include "shield/host_list.h"
+
+using namespace vantrel;
+using namespace vantrel::shield;
+
+namespace {
+
+struct ModeCase {
+    std::string_view in;
+    std::string_view out;
+};
+
+TEST(ShieldMode, OnlyTheExactWordsStrictAndOffSurviveNormalisation) {
+    const ModeCase cases[] = {
+        {"strict", "strict"}, {"off", "off"},       {"standard", "standard"}, {"", "standard"},
+        {"STRICT", "standard"}, {"Off", "standard"}, {" strict", "standard"}, {"strict ", "standard"},
+        {"none", "standard"},  {"offf", "standard"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(normalise_mode(c.in), c.out) << "mode '" << c.in << "'";
+}
+
+TEST(ShieldBuiltins, TwentyDomainsEachBlockedWithTheirSubdomains) {
+    std::set<std::string_view> distinct;
+    for (const auto& d : kBuiltinDomains) {
+        distinct.insert(d.domain);
+        EXPECT_NE(d.domain.find('.'), std::string_view::npos);
+        EXPECT_EQ(d.domain, text::ascii_lower(d.domain));
+        EXPECT_TRUE(builtin_match(d.domain));
+        EXPECT_TRUE(builtin_match("a.b." + std::string(d.domain)));
+    }
+    EXPECT_EQ(distinct.size(), 20u);
+    EXPECT_EQ(kBuiltinDomains[4].domain, "facebook.net");
+    EXPECT_EQ(kBuiltinDomains[5].domain, "connect.facebook.net");
+    for (std::size_t i = 15; i < 20; ++i) EXPECT_EQ(kBuiltinDomains[i].category, Category::Mining);
+}
+
+struct HostCase {
+    std::string_view url;
+    std::string_view host;
+};
+
+// The fast reading of canonical addresses must agree with the URL parser everywhere.
+TEST(ShieldRequestHost, AgreesWithTheUrlParsersHostSerialisation) {
+    const HostCase cases[] = {
+        {"https://www.example.com/a?b#c", "www.example.com"},
+        {"https://cdn.example.com:8443/x", "cdn.example.com"},
+        {"http://user:pw@tracker.example.net/p", "tracker.example.net"},
+        {"https://example.com.", "example.com."},
+        {"wss://socket.example.org/live", "socket.example.org"},
+        {"https://News.Example.COM/", "news.example.com"},
+        {"HTTPS://EXAMPLE.COM/", "example.com"},
+        {"https://bücher.example/", "xn--bcher-kva.example"},
+        {"https://xn--bcher-kva.example/", "xn--bcher-kva.example"},
+        {"https://[::1]:9000/", "[::1]"},
+        {"https://[2001:DB8::1]/", "[2001:db8::1]"},
+        {"http://127.0.0.1:8080/", "127.0.0.1"},
+        {"http://0x7f.1/", "127.0.0.1"},
+        {"http://2130706433/", "127.0.0.1"},
+        {"http://a.b.0x10/", ""},
+        {"https://ex%41mple.com/", "example.com"},
+        {"https://example.com:99999/", ""},
+        {"https://example.com:65535/", "example.com"},
+        {"https://example.com:65536/", ""},
+        {"https://example.com:0000000000080/", "example.com"},
+        {"https://example.com:/", "example.com"},
+        {"https://exa mple.com/", ""},
+        {"http:example.com/x", "example.com"},
+        {"https:\\\\evil.example\\path", "evil.example"},
+        {"data:text/html,<p>x</p>", ""},
+        {"blob:https://example.com/7b2c", ""},
+        {"about:blank", ""},
+        {"file:///etc/hosts", ""},
+        {"foo://Opaque.Host/x", "opaque.host"},
+        {"", ""},
+        {"not a url", ""},
+    };
+    for (const auto& c : cases) {
+        std::string scratch;
+        EXPECT_EQ(request_host(c.url, scratch), c.host) << c.url;
+        auto parsed = url::parse(c.url);
+        const std::string reference = parsed ? text::ascii_lower(parsed->host_record.serialize()) : "";
+        EXPECT_EQ(reference, c.host) << c.url << " (URL parser)";
+    }
+}
+
+TEST(ShieldRequestHost, CanonicalAddressesAreReadInPlace) {
+    std::string scratch;
+    const std::string_view url = "https://ads.example.com/pixel.gif";
+    const std::string_view host = request_host(url, scratch);
+    EXPECT_EQ(host, "ads.example.com");
+    EXPECT_EQ(host.data(), url.data() + 8);
+    EXPECT_TRUE(scratch.empty());
+}
+
+HostSet listed_set() { return parse_hosts("0.0.0.0 listed.example\n0.0.0.0 ads.listed-too.example\n"); }
+
+struct DecisionCase {
+    Mode mode;
+    std::string_view first_party;
+    std::string_view host;
+    bool block;
+};
+
+TEST(ShieldDecision, BlocksByBuiltinSuffixListedHostAndStrictOutsideHost) {
+    const HostSet listed = listed_set();
+    const DecisionCase cases[] = {
+        // built-in domains, exact and by suffix, in the modes that block
+        {Mode::Standard, "news.example", "doubleclick.net", true},
+        {Mode::Standard, "news.example", "stats.g.doubleclick.net", true},
+        {Mode::Strict, "news.example", "connect.facebook.net", true},
+        {Mode::Standard, "news.example", "notdoubleclick.net", false},
+        {Mode::Standard, "news.example", "doubleclick.net.example", false},
+        {Mode::Standard, "doubleclick.net", "doubleclick.net", true},  // even as the first party
+        // the host list matches exactly, never by suffix
+        {Mode::Standard, "news.example", "listed.example", true},
+        {Mode::Standard, "news.example", "sub.listed.example", false},
+        {Mode::Standard, "news.example", "example", false},
+        // strict: everything outside the first-party host and its subdomains
+        {Mode::Strict, "news.example", "news.example", false},
+        {Mode::Strict, "news.example", "img.news.example", false},
+        {Mode::Strict, "news.example", "example", true},
+        {Mode::Strict, "www.news.example", "news.example", true},  // the parent domain
+        {Mode::Strict, "news.example", "othernews.example", true},
+        {Mode::Strict, "news.example", "cdn.other.example", true},
+        {Mode::Standard, "news.example", "cdn.other.example", false},
+        {Mode::Strict, "", "cdn.other.example", true},
+        // no host: first-party, never blocked
+        {Mode::Strict, "news.example", "", false},
+        {Mode::Standard, "news.example", "", false},
+        // off: nothing
+        {Mode::Off, "news.example", "doubleclick.net", false},
+        {Mode::Off, "news.example", "listed.example", false},
+        {Mode::Off, "news.example", "cdn.other.example", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(should_block(c.mode, c.first_party, c.host, &listed), c.block)
+            << mode_name(c.mode) << " page " << c.first_party << " request " << c.host;
+    EXPECT_FALSE(should_block(Mode::Standard, "news.example", "listed.example", nullptr));
+}
+
+TEST(ShieldRecentHosts, NewestFirstAtMostTwentyRepeatsKeepTheirPlace) {
+    std::deque<std::string> recent;
+    remember_host(recent, "a.example");
+    remember_host(recent, "b.example");
+    remember_host(recent, "a.example");
+    EXPECT_EQ(recent, (std::deque<std::string>{"b.example", "a.example"}));
+    for (int i = 0; i < 25; ++i) remember_host(recent, "h" + std::to_string(i) + ".example");
+    ASSERT_EQ(recent.size(), 20u);
+    EXPECT_EQ(recent.front(), "h24.example");
+    EXPECT_EQ(recent.back(), "h5.example");
+    remember_host(recent, "h10.example");
+    EXPECT_EQ(recent.front(), "h24.example");
+    EXPECT_EQ(recent[14], "h10.example");
+}
+
+void set_stored_mode(const std::string& tab, std::string_view mode) {
+    (void)state::shield_modes().with([&](state::ShieldModes& m) { m[tab] = std::string(mode); });
+}
+
+TEST(ShieldRequestFilter, CountsAndRemembersBlocksAndFollowsTheCurrentMode) {
+    const std::string tab = "filter-tab-1";
+    RequestFilter filter(tab, first_party_host("https://news.example/article"));
+    EXPECT_EQ(filter.first_party(), "news.example");
+
+    EXPECT_TRUE(filter.check("https://pixel.doubleclick.net/a.gif"));  // no mode yet: standard
+    EXPECT_FALSE(filter.check("https://cdn.other.example/lib.js"));
+    EXPECT_FALSE(filter.check("data:image/png;base64,AAAA"));
+
+    set_stored_mode(tab, "off");
+    EXPECT_FALSE(filter.check("https://pixel.doubleclick.net/a.gif"));
+
+    set_stored_mode(tab, "strict");
+    EXPECT_TRUE(filter.check("https://cdn.other.example/lib.js"));
+    EXPECT_FALSE(filter.check("https://img.news.example/1.png"));
+    for (int i = 0; i < 29; ++i) EXPECT_TRUE(filter.check("https://pixel.doubleclick.net/b.gif?" + std::to_string(i)));
+
+    auto status = read_status(tab);
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(status->mode, "strict");
+    EXPECT_EQ(status->blocked, 31u);
+    EXPECT_EQ(status->recent, (std::vector<std::string>{"cdn.other.example", "pixel.doubleclick.net"}));
+}
+
+TEST(ShieldRequestFilter, KeepsTheTwentyNewestDistinctHosts) {
+    const std::string tab = "filter-tab-2";
+    set_stored_mode(tab, "strict");
+    RequestFilter filter(tab, "news.example");
+    for (int i = 0; i < 25; ++i) EXPECT_TRUE(filter.check("https://h" + std::to_string(i) + ".example/"));
+    auto status = read_status(tab);
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(status->blocked, 25u);
+    ASSERT_EQ(status->recent.size(), 20u);
+    EXPECT_EQ(status->recent.front(), "h24.example");
+    EXPECT_EQ(status->recent.back(), "h5.example");
+}
+
+TEST(ShieldRequestFilter, ChecksTheLoadedHostListExactly) {
+    ASSERT_TRUE(state::shield_host_set().with([](state::ShieldHostSet& set) {
+        set = std::make_shared<const HostSet>(listed_set());
+    }).ok());
+    RequestFilter filter("filter-tab-3", "news.example");
+    EXPECT_TRUE(filter.check("https://listed.example/x.js"));
+    EXPECT_FALSE(filter.check("https://www.listed.example/x.js"));
+    (void)state::shield_host_set().with([](state::ShieldHostSet& set) { set.reset(); });
+    EXPECT_FALSE(filter.check("https://listed.example/x.js"));
+}
+
+}  // namespace
