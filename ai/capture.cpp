@@ -5,13 +5,7 @@
 namespace vantrel::ai {
 namespace {
 
-constexpr std::string_view kWebSchemesOnly = "Only HTTP and HTTPS pages can be opened in a browser tab.";
-constexpr std::string_view kSearchOrigin = "https://search.brave.com";
 constexpr std::string_view kRemovedElements[] = {"script", "style", "noscript", "svg"};
-
-bool scheme_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
 
 // One removal pass. Matches are searched in an ASCII-lower copy of the pass's input. A
 // removed element becomes one space, so no later match can reach back across it and the
@@ -54,26 +48,6 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 }
 
 }  // namespace
-
-Result<std::string> capture_address(std::string_view input) {
-    const std::string t = text::trim_white_space(input);
-    if (const auto colon = t.find(':'); colon != std::string::npos) {
-        bool is_scheme = true;
-        for (std::size_t i = 0; i < colon; ++i) is_scheme = is_scheme && scheme_char(t[i]);
-        if (is_scheme) {
-            const std::string scheme = text::ascii_lower(std::string_view(t).substr(0, colon));
-            if (scheme != "http" && scheme != "https") return error(std::string(kWebSchemesOnly));
-        }
-    }
-    std::string candidate;
-    if (t.rfind("http://", 0) == 0 || t.rfind("https://", 0) == 0) candidate = t;
-    else if (t.find('.') != std::string::npos && t.find(' ') == std::string::npos) candidate = "https://" + t;
-    else candidate = std::string(kSearchOrigin) + "/search?q=" + url::form::encode(t);
-    auto parsed = url::parse(candidate);
-    if (!parsed) return error(parsed.error());
-    if (parsed->scheme != "http" && parsed->scheme != "https") return error(std::string(kWebSchemesOnly));
-    return parsed->href();
-}
 
 std::string html_to_text(std::string_view html, std::size_t limit) {
     std::string cleaned(html);

@@ -20,12 +20,9 @@ inline constexpr std::size_t kTitleLimit = 220;
 inline constexpr std::size_t kTextLimit = 60'000;
 inline constexpr std::string_view kNotUtf8 = "The page could not be read: its bytes are not valid UTF-8 text.";
 
-// Turns the workspace's input into the serialised address to fetch (the browser tab rule).
+// Turns the workspace's input into the serialised address to fetch: the browser's tab rule
+// (browser::tab_address), so a capture reaches exactly what a tab would load.
 using AddressRule = std::function<Result<std::string>(std::string_view input)>;
-
-// The tab rule as page capture needs it: web schemes only, "https://" before a dotted word,
-// a web search for anything else, then the URL parser.
-Result<std::string> capture_address(std::string_view input);
 
 // Plain text of an HTML fragment: script, style, noscript and svg elements removed, tags
 // stripped, white space folded, the output stopped once it holds `limit` bytes, four

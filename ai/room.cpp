@@ -2,6 +2,7 @@
 
 #include "ai/keys.h"
 #include "ai/notion.h"
+#include "browser/navigation.h"
 #include "shell/config.h"
 #include "shell/dispatcher.h"
 
@@ -14,7 +15,7 @@ RoomBackends shipped_backends() {
     b.processes = &process::posix_processes();
     b.ai = shipped_ai_endpoints();
     b.notion_base = std::string(config::kNotionApiBase);
-    b.address_rule = capture_address;
+    b.address_rule = browser::tab_address;
     return b;
 }
 

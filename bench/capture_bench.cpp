@@ -11,6 +11,7 @@
 
 #include "ai/capture.h"
 #include "ai/generate.h"
+#include "browser/navigation.h"
 #include "platform/http/http.h"
 #include "platform/http/testing/loopback_server.h"
 
@@ -75,7 +76,7 @@ BENCHMARK(BM_FetchAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Capture(benchmark::State& state) {
     auto client = http::make_curl_client();
     for (auto _ : state) {
-        auto clip = ai::capture_page(*client, server().url("/page"), ai::capture_address);
+        auto clip = ai::capture_page(*client, server().url("/page"), vantrel::browser::tab_address);
         if (!clip) {
             state.SkipWithError(clip.error().c_str());
             break;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "browser/navigation.h"
 #include "platform/http/testing/loopback_server.h"
 
 namespace vantrel::ai {
@@ -71,29 +72,6 @@ TEST(HtmlToText, TitleRules) {
     for (const auto& c : cases) EXPECT_EQ(page_title(c.html), c.title) << c.html;
 }
 
-TEST(CaptureAddress, TabRule) {
-    struct Case {
-        std::string input;
-        std::string out;  // address or "error: ..."
-    };
-    const Case cases[] = {
-        {"  https://example.com/a b ", "https://example.com/a%20b"},
-        {"http://example.com", "http://example.com/"},
-        {"example.com/x", "https://example.com/x"},
-        {"hello world", "https://search.brave.com/search?q=hello+world"},
-        {"cats", "https://search.brave.com/search?q=cats"},
-        {"ftp://example.com/", "error: Only HTTP and HTTPS pages can be opened in a browser tab."},
-        {"javascript:alert(1)", "error: Only HTTP and HTTPS pages can be opened in a browser tab."},
-        {"example.com:8080", "error: Only HTTP and HTTPS pages can be opened in a browser tab."},
-        {":x.y", "error: Only HTTP and HTTPS pages can be opened in a browser tab."},
-        {"HTTPS://example.com", "https://https//example.com"},
-    };
-    for (const auto& c : cases) {
-        auto r = capture_address(c.input);
-        EXPECT_EQ(r ? *r : "error: " + r.error(), c.out) << c.input;
-    }
-}
-
 std::string clip(const Result<Json>& r) { return r ? r->dump() : "error: " + r.error(); }
 
 TEST(CapturePage, OverHttp) {
@@ -113,7 +91,7 @@ TEST(CapturePage, OverHttp) {
         return Reply(500).body("");
     });
     auto client = http::make_curl_client();
-    AddressRule rule = capture_address;
+    AddressRule rule = browser::tab_address;
 
     EXPECT_EQ(clip(capture_page(*client, "  " + server.url("/page") + " ", rule)),
               R"({"url":")" + server.url("/page") + R"(","title":"Fish & Chips","description":"","text":"Fish & Chips Menu Cod <3",)"
@@ -137,7 +115,10 @@ TEST(CapturePage, OverHttp) {
     EXPECT_EQ((*large)["text"].get<std::string>().size(), 60'000u);
     EXPECT_EQ(clip(capture_page(*client, server.url("/split"), rule)), "error: " + std::string(kNotUtf8));
     EXPECT_EQ(clip(capture_page(*client, server.url("/latin1"), rule)), "error: " + std::string(kNotUtf8));
+    // The tab rule decides what may be fetched.
     EXPECT_EQ(clip(capture_page(*client, "ftp://x.example/", rule)),
+              "error: Only HTTP and HTTPS pages can be opened in a browser tab.");
+    EXPECT_EQ(clip(capture_page(*client, "127.0.0.1:" + std::to_string(server.port()) + "/page", rule)),
               "error: Only HTTP and HTTPS pages can be opened in a browser tab.");
 
     for (const auto& r : server.requests()) {
@@ -164,11 +145,11 @@ TEST(CapturePage, RefusedAndStalled) {
             return inner.send(copy);
         }
     } short_bound(real);
-    EXPECT_EQ(clip(capture_page(short_bound, server.url("/stall"), capture_address)),
+    EXPECT_EQ(clip(capture_page(short_bound, server.url("/stall"), browser::tab_address)),
               "error: The request timed out: the response stalled for 500 milliseconds.");
-    EXPECT_EQ(clip(capture_page(short_bound, server.url("/slow"), capture_address)),
+    EXPECT_EQ(clip(capture_page(short_bound, server.url("/slow"), browser::tab_address)),
               "error: Capture request failed: The request timed out: no response within 500 milliseconds.");
-    auto refused = capture_page(*client, "http://127.0.0.1:1/", capture_address);
+    auto refused = capture_page(*client, "http://127.0.0.1:1/", browser::tab_address);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().rfind("Capture request failed: ", 0), 0u) << refused.error();
 }

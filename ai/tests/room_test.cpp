@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/keys.h"
+#include "browser/navigation.h"
 #include "platform/http/testing/fake_client.h"
 #include "shell/dispatcher.h"
 
@@ -45,7 +46,7 @@ protected:
         b.processes = &process::posix_processes();
         b.ai = {"https://openai.test/v1", "https://anthropic.test/v1", "http://127.0.0.1:11434/v1"};
         b.notion_base = "https://notion.test/v1";
-        b.address_rule = capture_address;
+        b.address_rule = browser::tab_address;
         install_ai_room(dispatcher_, std::move(b));
     }
     std::string call(std::string_view name, std::string_view args) {
