@@ -157,7 +157,12 @@ CV.openAppRoute = async function openAppRoute(path) {
 
 async function openStartTarget(target) {
   if (target.clearHash) history.replaceState(history.state, "", location.pathname + location.search);
-  if (target.source === "route") return CV.openAppRoute(location.pathname);
+  if (target.source === "route") {
+    await CV.openAppRoute(location.pathname);
+    // A page route that could not be opened (gone, or its password not given) lands on Home.
+    if (!state.view) await CV.openHome();
+    return true;
+  }
   if (target.view === "page") return (await CV.openPage(target.id)) || CV.openHome();
   const open = VIEW_OPENERS[target.view];
   return open ? open(target) : CV.openHome();

@@ -187,7 +187,17 @@ CV.setBreadcrumb = function setBreadcrumb(parts) {
       bc.append(h("button", { className: "crumb", text: part.title || t("Untitled"), on: { click: () => CV.openPage(part.id) } }));
     } else bc.append(h("span", { className: "crumb", text: String(part ?? "") }));
   });
+  guestNote();
 };
+
+const GUEST_NOTE = "Guest account - read only";
+/** A read-only guest keeps the notice beside whatever the breadcrumb shows (not beside the offline notice). */
+function guestNote() {
+  const bc = $("breadcrumb");
+  if (!bc || !document.body.classList.contains("reader") || bc.querySelector(".crumb-note")) return;
+  if (bc.textContent === "Offline (read-only)") return;
+  bc.append(h("span", { className: "crumb-note", text: GUEST_NOTE }));
+}
 
 CV.renderBreadcrumb = function renderBreadcrumb() {
   if (window.navigator && window.navigator.onLine === false) {
@@ -205,7 +215,6 @@ CV.renderBreadcrumb = function renderBreadcrumb() {
     node = node.parent_id ? state.pages.find((p) => p.id === node.parent_id) : null;
   }
   CV.setBreadcrumb(chain);
-  if (document.body.classList.contains("reader")) $("breadcrumb").append(h("span", { className: "crumb-note", text: "Guest account - read only" }));
 };
 
 // ---------- tree ----------
@@ -615,8 +624,7 @@ CV.refreshAccount = async function refreshAccount() {
     if (me && me.user && label) label.textContent = String(me.user.name || me.user.email || "Account");
     if (me && me.role === "lecteur") {
       document.body.classList.add("reader");
-      if (state.current) CV.renderBreadcrumb();
-      else CV.setBreadcrumb("Guest account - read only");
+      guestNote();
     }
     return me;
   } catch {

@@ -71,7 +71,9 @@ describe("workspace in a real browser (plain web)", () => {
     await page.waitForFunction(() => window.CV.state.current?.title === "Groceries" && window.CV.state.current.content.includes("Milk"));
     const url = page.url();
     assert.match(url, /\/page\/[0-9a-f-]+$/);
-    await page.reload();
+    await ws.open("/page/no-such-page");
+    assert.equal(await page.isVisible("#home"), true, "a page route that cannot open lands on Home");
+    await page.goto(url);
     await page.waitForSelector("html.cv-ready");
     assert.equal(await page.inputValue("#pageTitle"), "Groceries");
     assert.equal(await page.textContent("#blocks .block-text"), "Milk and <b>bread</b>", "typed markup stays text");
@@ -153,7 +155,8 @@ describe("workspace in a real browser (plain web)", () => {
       await page.waitForSelector(".modal-input");
       await page.fill(".modal-input", text);
       await page.click(".modal-actions .primary");
-      if (!more) await page.waitForSelector("#modal", { state: "hidden" });
+      if (more) await page.waitForFunction((old) => document.querySelector(".modal-input")?.value === "" , text);
+      else await page.waitForSelector("#modal", { state: "hidden" });
     };
     await page.click("button[title='Page menu']");
     await page.click(".menu-item:text('Hide page (password on opening)')");
@@ -200,6 +203,7 @@ describe("workspace in a real browser (plain web)", () => {
       await page.waitForFunction(() => document.body.classList.contains("reader"));
       await page.waitForFunction(() => document.getElementById("breadcrumb").textContent.includes("Guest account - read only"));
       await ws.context.setOffline(true);
+      await page.waitForFunction(() => !navigator.onLine);
       await page.waitForFunction(() => document.getElementById("breadcrumb").textContent === "Offline (read-only)");
       await ws.context.setOffline(false);
       await page.waitForFunction(() => document.getElementById("breadcrumb").textContent !== "Offline (read-only)");

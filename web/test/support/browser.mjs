@@ -51,6 +51,7 @@ export async function startWorkspace({ mode = "web" } = {}) {
   const page = context.pages()[0] || (await context.newPage());
   const watch = (p) => {
     p.on("console", (m) => {
+      if (process.env.VANTREL_TEST_VERBOSE) process.stderr.write(`[console ${m.type()}] ${m.text()}\n`);
       if (m.type() === "error" || m.type() === "warning") problems.push(`${m.type()}: ${m.text()}`);
     });
     p.on("pageerror", (e) => problems.push(`pageerror: ${e.message}`));
