@@ -243,6 +243,15 @@ public:
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy.c_str());
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+        std::unique_ptr<curl_slist, SlistDeleter> resolve;
+        for (const std::string& entry : req.resolve) {
+            curl_slist* l = curl_slist_append(resolve.get(), entry.c_str());
+            if (!l) return error("The HTTP request could not be prepared.");
+            resolve.release();
+            resolve.reset(l);
+        }
+        if (resolve) curl_easy_setopt(e, CURLOPT_RESOLVE, resolve.get());
+        if (!req.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, req.ca_file.c_str());
         if (!req.user_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, req.user_agent.c_str());
 
         if (req.method == Method::head) {

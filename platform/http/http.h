@@ -155,6 +155,12 @@ struct Request {
     // are then never followed, whatever `redirects` says.
     bool carries_secret = false;
 
+    // Trust anchors for this request in place of the system's (a PEM file), and host names
+    // pinned to an address ("host:port:address"). The program never sets them; tests use them
+    // to reach a TLS server on the loopback interface under the real host name.
+    std::string ca_file;
+    std::vector<std::string> resolve;
+
     HeadHandler on_head;  // optional
     BodyHandler on_body;  // optional: when set, the body is streamed to it and not kept
 

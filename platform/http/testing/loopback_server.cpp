@@ -11,9 +11,17 @@
 #include <cctype>
 #include <condition_variable>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <thread>
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 namespace vantrel::http::testing {
 namespace {
@@ -111,8 +119,34 @@ std::vector<Reply::Step> Reply::script() const {
     return steps;
 }
 
+// One accepted connection, plain or TLS.
+struct Connection {
+    int fd = -1;
+    SSL* ssl = nullptr;
+
+    ssize_t send(const char* data, std::size_t n) const {
+        if (ssl) {
+            const int w = SSL_write(ssl, data, static_cast<int>(std::min<std::size_t>(n, 1 << 30)));
+            return w > 0 ? w : -1;
+        }
+        return ::send(fd, data, n, MSG_NOSIGNAL);
+    }
+    ssize_t recv(char* buf, std::size_t n) const {
+        if (ssl) {
+            const int r = SSL_read(ssl, buf, static_cast<int>(n));
+            return r > 0 ? r : -1;
+        }
+        return ::recv(fd, buf, n, 0);
+    }
+};
+
+struct CtxDeleter {
+    void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
+};
+
 struct LoopbackServer::Impl {
     Handler handler;
+    std::unique_ptr<SSL_CTX, CtxDeleter> tls;
     int listen_fd = -1;
     std::uint16_t port = 0;
     std::atomic<bool> stopping{false};
@@ -128,22 +162,22 @@ struct LoopbackServer::Impl {
         return !wake.wait_for(lock, d, [this] { return stopping.load(); });
     }
 
-    static bool send_all(int fd, std::string_view bytes) {
+    static bool send_all(const Connection& c, std::string_view bytes) {
         while (!bytes.empty()) {
-            const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            const ssize_t n = c.send(bytes.data(), bytes.size());
             if (n <= 0) return false;
             bytes.remove_prefix(static_cast<std::size_t>(n));
         }
         return true;
     }
 
-    static std::optional<ReceivedRequest> read_request(int fd) {
+    static std::optional<ReceivedRequest> read_request(const Connection& c) {
         std::string data;
         char buf[8192];
         std::size_t head_end = std::string::npos;
         while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
             if (data.size() > max_request_head) return std::nullopt;
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            const ssize_t n = c.recv(buf, sizeof buf);
             if (n <= 0) return std::nullopt;
             data.append(buf, static_cast<std::size_t>(n));
         }
@@ -170,7 +204,7 @@ struct LoopbackServer::Impl {
         if (length > max_request_body) return std::nullopt;
         req.body = data.substr(head_end + 4);
         while (req.body.size() < length) {
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            const ssize_t n = c.recv(buf, sizeof buf);
             if (n <= 0) return std::nullopt;
             req.body.append(buf, static_cast<std::size_t>(n));
         }
@@ -181,16 +215,27 @@ struct LoopbackServer::Impl {
     void serve(int fd) {
         timeval tv{5, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        if (auto req = read_request(fd)) {
+        Connection c{fd, nullptr};
+        if (tls) {
+            c.ssl = SSL_new(tls.get());
+            SSL_set_fd(c.ssl, fd);
+            if (SSL_accept(c.ssl) != 1) {
+                SSL_free(c.ssl);
+                ::close(fd);
+                return;
+            }
+        }
+        if (auto req = read_request(c)) {
             {
                 std::lock_guard lock(mu);
                 received.push_back(*req);
             }
             for (const Reply::Step& step : handler(*req).script()) {
                 if (step.pause.count() > 0 && !pause(step.pause)) break;
-                if (!send_all(fd, step.bytes)) break;
+                if (!send_all(c, step.bytes)) break;
             }
         }
+        if (c.ssl) SSL_shutdown(c.ssl);
         ::shutdown(fd, SHUT_WR);
         // Let the client read to the end before the socket goes away.
         char sink[1024];
@@ -198,7 +243,12 @@ struct LoopbackServer::Impl {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 20) > 0 && ::recv(fd, sink, sizeof sink, 0) <= 0) break;
         }
+        if (c.ssl) SSL_free(c.ssl);
         ::close(fd);
+    }
+
+    void start() {
+        acceptor = std::thread([this] { accept_loop(); });
     }
 
     void accept_loop() {
@@ -213,7 +263,22 @@ struct LoopbackServer::Impl {
     }
 };
 
-LoopbackServer::LoopbackServer(Handler handler) : impl_(std::make_unique<Impl>()) {
+LoopbackServer::LoopbackServer(Handler handler, TlsIdentity identity) : LoopbackServer(std::move(handler), false) {
+    // OpenSSL writes to the socket itself; a client that hangs up mid-handshake must not
+    // end the test process with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    impl_->tls.reset(SSL_CTX_new(TLS_server_method()));
+    if (!impl_->tls || SSL_CTX_use_certificate_file(impl_->tls.get(), identity.certificate_file.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_use_PrivateKey_file(impl_->tls.get(), identity.key_file.c_str(), SSL_FILETYPE_PEM) != 1) {
+        ERR_print_errors_fp(stderr);
+        std::abort();
+    }
+    impl_->start();
+}
+
+LoopbackServer::LoopbackServer(Handler handler) : LoopbackServer(std::move(handler), false) { impl_->start(); }
+
+LoopbackServer::LoopbackServer(Handler handler, bool) : impl_(std::make_unique<Impl>()) {
     impl_->handler = std::move(handler);
     impl_->listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
@@ -227,7 +292,6 @@ LoopbackServer::LoopbackServer(Handler handler) : impl_(std::make_unique<Impl>()
         std::abort();
     }
     impl_->port = ntohs(addr.sin_port);
-    impl_->acceptor = std::thread([this] { impl_->accept_loop(); });
 }
 
 LoopbackServer::~LoopbackServer() {
@@ -245,12 +309,48 @@ LoopbackServer::~LoopbackServer() {
 std::uint16_t LoopbackServer::port() const { return impl_->port; }
 
 std::string LoopbackServer::url(std::string_view path) const {
-    return "http://127.0.0.1:" + std::to_string(impl_->port) + std::string(path);
+    return (impl_->tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(impl_->port) + std::string(path);
 }
 
 std::vector<ReceivedRequest> LoopbackServer::requests() const {
     std::lock_guard lock(impl_->mu);
     return impl_->received;
+}
+
+TlsIdentity make_test_identity(const std::string& folder, const std::string& host) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    if (!key || !cert) std::abort();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), static_cast<long>(std::time(nullptr)));
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(host.c_str()), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    const std::string san = "DNS:" + host;
+    for (auto [nid, value] : {std::pair{NID_subject_alt_name, san.c_str()}, std::pair{NID_basic_constraints, "critical,CA:TRUE"},
+                              std::pair{NID_key_usage, "critical,digitalSignature,keyCertSign"}}) {
+        X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+        if (!ext) std::abort();
+        X509_add_ext(cert, ext, -1);
+        X509_EXTENSION_free(ext);
+    }
+    if (X509_sign(cert, key, EVP_sha256()) == 0) std::abort();
+
+    TlsIdentity id{folder + "/loopback-cert.pem", folder + "/loopback-key.pem"};
+    FILE* c = std::fopen(id.certificate_file.c_str(), "wb");
+    FILE* k = std::fopen(id.key_file.c_str(), "wb");
+    if (!c || !k || !PEM_write_X509(c, cert) || !PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr)) std::abort();
+    std::fclose(c);
+    std::fclose(k);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return id;
 }
 
 }  // namespace vantrel::http::testing

@@ -77,22 +77,35 @@ private:
     milliseconds stall_pause_{0};
 };
 
+// A certificate and its key for a TLS server, as PEM files.
+struct TlsIdentity {
+    std::string certificate_file;
+    std::string key_file;
+};
+
+// Writes a fresh self-signed certificate (its own trust anchor) for `host` and its key into
+// `folder`; clients trust it through the certificate file.
+TlsIdentity make_test_identity(const std::string& folder, const std::string& host);
+
 class LoopbackServer {
 public:
     using Handler = std::function<Reply(const ReceivedRequest&)>;
 
     explicit LoopbackServer(Handler handler);
+    // Speaks HTTPS with this identity.
+    LoopbackServer(Handler handler, TlsIdentity tls);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     std::uint16_t port() const;
-    // "http://127.0.0.1:<port>" followed by `path`.
+    // "http://127.0.0.1:<port>" (or https) followed by `path`.
     std::string url(std::string_view path = "/") const;
     // Every request received so far, in arrival order.
     std::vector<ReceivedRequest> requests() const;
 
 private:
+    LoopbackServer(Handler handler, bool);  // binds; the public constructors start serving
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 #include <thread>
+#include <filesystem>
+#include <stdlib.h>
 
 #include "platform/http/http.h"
 #include "platform/http/testing/fake_client.h"
@@ -444,3 +446,40 @@ int main(int argc, char** argv) {
     }
     return RUN_ALL_TESTS();
 }
+
+namespace vantrel::http {
+namespace {
+
+// TLS to a server on the loopback interface under a real host name: trusted only through
+// the request's own anchors, refused with curl's text otherwise.
+TEST(HttpsLoopback, TrustComesFromTheRequestsAnchors) {
+    char folder_template[] = "/tmp/vantrel-tls-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template;
+    const auto identity = testing::make_test_identity(folder, "updates.example");
+    testing::LoopbackServer server([](const testing::ReceivedRequest& r) { return testing::Reply(200).body("secure " + r.target); },
+                                   identity);
+    auto client = make_curl_client();
+    const std::string port = std::to_string(server.port());
+    Request req = Request::get("https://updates.example:" + port + "/downloads/a.exe");
+    req.resolve = {"updates.example:" + port + ":127.0.0.1"};
+    req.ca_file = identity.certificate_file;
+    auto ok = client->send(req);
+    ASSERT_TRUE(ok) << ok.error();
+    EXPECT_EQ(ok->body, "secure /downloads/a.exe");
+
+    Request untrusted = req;
+    untrusted.ca_file.clear();
+    auto refused = client->send(untrusted);
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error(), HasSubstr("certificate"));
+
+    Request wrong_name = req;
+    wrong_name.url = "https://other.example:" + port + "/";
+    wrong_name.resolve = {"other.example:" + port + ":127.0.0.1"};
+    EXPECT_FALSE(client->send(wrong_name));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace vantrel::http
