@@ -289,30 +289,41 @@ TEST(UpdateDownload, HttpFailuresAndRedirects) {
     EXPECT_EQ(r.error(), "Could not resolve host: vantrel.app");
 }
 
-// The real curl client against a server on the loopback interface. The test server speaks
-// plain HTTP, so a thin client in front of curl sends the checked address there; everything
-// after the checks (streaming, blocks, hashing, the file moves) runs as in the program.
-TEST(UpdateDownload, OverTheRealClient) {
+// The real curl client over TLS to a server on the loopback interface that holds a test
+// certificate for the official host: the address keeps its name, the request only pins the
+// name to 127.0.0.1 and trusts the test certificate. Streaming, blocks, hashing and the
+// file moves run as in the program.
+TEST(UpdateDownload, OverTheRealClientAndTls) {
     const std::string body = body_of(300'000);
-    http::testing::LoopbackServer server([&](const http::testing::ReceivedRequest& req) {
-        if (req.target != "/downloads/Vantrel_0.1.76_x64-setup.exe") return http::testing::Reply(404);
-        return http::testing::Reply(200).body(body).chunked(7'000);
-    });
-    struct ToLoopback final : http::Client {
+    TempFolder certs;
+    const auto identity = http::testing::make_test_identity(certs.path().string(), kHost);
+    http::testing::LoopbackServer server(
+        [&](const http::testing::ReceivedRequest& req) {
+            if (req.target != "/downloads/Vantrel_0.1.76_x64-setup.exe") return http::testing::Reply(404);
+            return http::testing::Reply(200).body(body).chunked(7'000);
+        },
+        identity);
+    struct PinnedToLoopback final : http::Client {
         http::Client& inner;
-        std::string base;
-        ToLoopback(http::Client& c, std::string b) : inner(c), base(std::move(b)) {}
+        std::vector<std::string> resolve;
+        std::string ca_file;
         Result<http::Response> send(const http::Request& request) override {
             http::Request r = request;
-            r.url = base + r.url.substr(std::string("https://vantrel.app").size());
+            r.resolve = resolve;
+            r.ca_file = ca_file;
             return inner.send(r);
         }
+        PinnedToLoopback(http::Client& c, std::vector<std::string> res, std::string ca)
+            : inner(c), resolve(std::move(res)), ca_file(std::move(ca)) {}
     };
+    const std::string port = std::to_string(server.port());
     auto curl = http::make_curl_client();
-    ToLoopback client(*curl, server.url(""));
+    PinnedToLoopback client(*curl, {std::string(kHost) + ":" + port + ":127.0.0.1"}, identity.certificate_file);
+    const std::string url = "https://vantrel.app:" + port + "/downloads/Vantrel_0.1.76_x64-setup.exe";
+
     TempFolder t;
     Recorder rec;
-    auto r = download_official_update(client, {kHost, t.path(), nullptr}, rec.sink(), kUrl, "0.1.76", crypto::sha256_hex(body));
+    auto r = download_official_update(client, {kHost, t.path(), nullptr}, rec.sink(), url, "0.1.76", crypto::sha256_hex(body));
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->bytes, 300'000u);
     EXPECT_EQ(read_file(r->installer_path), body);
@@ -320,4 +331,12 @@ TEST(UpdateDownload, OverTheRealClient) {
                                             "downloading", "verifying", "ready"};
     EXPECT_EQ(rec.statuses(), statuses);
     EXPECT_TRUE(rec.events[1]["total"].is_null());  // chunked: no announced length
+
+    // The same server with a wrong checksum: nothing is left behind.
+    TempFolder t2;
+    Recorder rec2;
+    auto bad = download_official_update(client, {kHost, t2.path(), nullptr}, rec2.sink(), url, "0.1.76", std::string(64, '0'));
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error(), kChecksumMismatch);
+    EXPECT_TRUE(std::filesystem::is_empty(t2.path()));
 }
