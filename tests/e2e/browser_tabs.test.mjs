@@ -304,7 +304,9 @@ describe("browser tabs", () => {
     const tab = await tabSession(url);
     await clearEvents();
     await click(tab, "#mail");
+    await sleep(500);
     await click(tab, "#file");
+    await sleep(500);
     const selector = "ul > li:nth-of-type(2) + a&b=c é";
     await tab.send("Runtime.evaluate", {
       expression: `location.href = "corvella-inspect://open?selector=" + encodeURIComponent(${JSON.stringify(selector)}); 1`,
@@ -420,8 +422,12 @@ describe("browser tabs", () => {
     const win = await app.page((u) => u === url);
     await waitUntil(() => win.evaluate(`document.readyState === "complete"`), { what: "the native page" });
     await clearEvents();
+    // One user action at a time: a navigation that starts while a cancelled one is still
+    // being settled can be dropped with it.
     await click(win, "#plain");  // plain HTTP: stays put, says nothing
+    await sleep(500);
     await win.send("Runtime.evaluate", { expression: `window.open("${secureBase}/elsewhere"); 1`, userGesture: true });
+    await sleep(500);
     await click(win, "#zip");
     const blocked = await waitEvent((e) => e.event === "download-blocked", "download-blocked");
     assert.equal(blocked.page_label, record.label);
