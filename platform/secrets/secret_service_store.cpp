@@ -10,7 +10,7 @@ namespace {
 
 const SecretSchema* schema() {
     static const SecretSchema s = {
-        "com.corvella.browser.Credential",
+        "com.corvella.browser.Secret",
         SECRET_SCHEMA_NONE,
         {
             {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
@@ -35,7 +35,7 @@ public:
         if (auto s = check_entry_name(service, account); !s) return s;
         if (auto s = check_secret(secret); !s) return s;
         const std::string svc(service), acc(account);
-        const std::string label = svc + " (" + acc + ")";
+        const std::string label = svc + "/" + acc;
         SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
         GError* err = nullptr;
         const gboolean ok = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),

@@ -52,7 +52,7 @@ Status check_secret(std::string_view secret);
 
 // The Secret Service backend (libsecret; GNOME Keyring, KWallet and others). Entries live in
 // the default (persistent "login") collection under the schema
-// "com.corvella.browser.Credential" with the attributes "service" and "account".
+// "com.corvella.browser.Secret" with the attributes "service" and "account".
 std::unique_ptr<CredentialStore> make_secret_service_store();
 
 // An in-memory store for unit tests of the commands that use the credential store.
