@@ -5,6 +5,7 @@
 #include "ai/room.h"
 #include "platform/qt/activity_room.h"
 #include "platform/qt/update_room.h"
+#include "platform/qt/shield_room.h"
 
 namespace vantrel::qt {
 
@@ -14,6 +15,7 @@ void install_rooms(ShellServices& services) {
     install_activity_room(services);
     install_update_room(services);
     install_browser(services);
+    install_shield_room(services);
 }
 
 }  // namespace vantrel::qt
