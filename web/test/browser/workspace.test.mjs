@@ -1,6 +1,16 @@
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startWorkspace } from "../support/browser.mjs";
+import { startWorkspace, withSnapshot } from "../support/browser.mjs";
+
+/** Creates a page from the sidebar and waits until it is the open, empty page. */
+async function newPage(page) {
+  const before = await page.evaluate(() => window.CV.state.current?.id ?? null);
+  await page.click("#newPage");
+  await page.waitForFunction((old) => {
+    const cur = window.CV.state.current;
+    return cur && cur.id !== old && window.CV.pageModel.isBlankDraft(cur.id) && document.getElementById("pageTitle").value === "";
+  }, before);
+}
 
 describe("workspace in a real browser (plain web)", () => {
   let ws;
@@ -64,7 +74,7 @@ describe("workspace in a real browser (plain web)", () => {
   test("a page created survives a reload, reopened from its route", async () => {
     await ws.open();
     const { page } = ws;
-    await page.click("#newPage");
+    await newPage(page);
     await page.fill("#pageTitle", "Groceries");
     await page.click("#blocks .block-text");
     await page.keyboard.type("Milk and <b>bread</b>");
@@ -88,7 +98,7 @@ describe("workspace in a real browser (plain web)", () => {
   test("a save never conflicts with itself; a change made elsewhere asks before overwriting", async () => {
     await ws.open();
     const { page } = ws;
-    await page.click("#newPage");
+    await newPage(page);
     await page.fill("#pageTitle", "Shared");
     const dialogs = [];
     page.on("dialog", (d) => {
@@ -120,12 +130,12 @@ describe("workspace in a real browser (plain web)", () => {
     const { page } = ws;
     const titles = () => page.$$eval("#tree .tree-title", (els) => els.map((e) => e.textContent));
     const before = await titles();
-    await page.click("#newPage");
+    await newPage(page);
     await page.click("#topOpenHome");
     await page.waitForSelector("#home:not(.hidden)");
     assert.deepEqual(await titles(), before);
 
-    await page.click("#newPage");
+    await newPage(page);
     await page.fill("#pageTitle", "Draft kept");
     await page.click("#topOpenHome");
     await page.waitForSelector("#tree .tree-title:text('Draft kept')");
@@ -146,11 +156,12 @@ describe("workspace in a real browser (plain web)", () => {
   test("a hidden page asks for its password on opening and stays out of search", async () => {
     await ws.open();
     const { page } = ws;
-    await page.click("#newPage");
+    await newPage(page);
     await page.fill("#pageTitle", "Diary");
     await page.click("#blocks .block-text");
     await page.keyboard.type("kumquat secrets");
     await page.waitForFunction(() => window.CV.state.current.content.includes("kumquat"));
+    await page.evaluate(() => window.CV.saveNow());
     const answer = async (text, { more = false } = {}) => {
       await page.waitForSelector(".modal-input");
       await page.fill(".modal-input", text);
@@ -162,7 +173,7 @@ describe("workspace in a real browser (plain web)", () => {
     await page.click(".menu-item:text('Hide page (password on opening)')");
     await answer("pw1", { more: true });
     await answer("pw1");
-    await page.waitForSelector("#tree .tree-item:has-text('Diary') .tree-icon:text('🙈')");
+    await withSnapshot(page, () => page.waitForSelector("#tree .tree-item:has-text('Diary') .tree-icon:text('🙈')"));
     assert.deepEqual(await page.evaluate(async () => (await window.CV.api.search("kumquat")).length), 0);
 
     await page.click("#topOpenHome");

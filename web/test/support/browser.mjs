@@ -72,3 +72,20 @@ export async function startWorkspace({ mode = "web" } = {}) {
     },
   };
 }
+
+/** Runs a browser step; when it fails, the error carries a snapshot of what the workspace shows. */
+export async function withSnapshot(page, step) {
+  try {
+    return await step();
+  } catch (error) {
+    const snapshot = await page.evaluate(() => JSON.stringify({
+      toasts: [...document.querySelectorAll(".toast")].map((t) => t.textContent),
+      modal: document.getElementById("modal")?.classList.contains("hidden") ? null : document.getElementById("modalCard")?.textContent,
+      view: window.CV?.state?.view,
+      current: window.CV?.state?.current && { id: window.CV.state.current.id, title: window.CV.state.current.title, props: window.CV.state.current.props },
+      breadcrumb: document.getElementById("breadcrumb")?.textContent,
+    })).catch(() => "unavailable");
+    error.message += `\nworkspace: ${snapshot}`;
+    throw error;
+  }
+}
