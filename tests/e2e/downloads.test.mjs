@@ -36,6 +36,17 @@ const infected = Buffer.concat([Buffer.from("89504e470d0a1a0a", "hex"), Buffer.f
 const slow = crypto.randomBytes(2 * 1024 * 1024);
 
 function serveFiles(req, res) {
+  if (req.url === "/page") {
+    res.writeHead(200, { "content-type": "text/html" });
+    res.end(`<!doctype html><title>Downloads</title><a id="dl" href="/files/page-photo.png">photo</a>`);
+    return;
+  }
+  if (req.url === "/files/page-photo.png") {
+    res.writeHead(200, { "content-type": "image/png", "content-disposition": "attachment; filename=page-photo.png",
+      "content-length": png.length });
+    res.end(png);
+    return;
+  }
   const files = { "/files/report.pdf": pdf, "/files/holiday-photo.png": png, "/files/infected.png": infected };
   if (files[req.url]) {
     res.writeHead(200, { "content-length": files[req.url].length });
@@ -92,11 +103,21 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
 `, { mode: 0o755 });
       process.env.VANTREL_BINARY = wrapper;
     }
-    app = await new App().start();
+    // The tab's own engine has its own trust store: it is told to ignore certificate errors,
+    // for this test only, so that the test page loads over the test's TLS server.
+    const extraEnv = {
+      QTWEBENGINE_CHROMIUM_FLAGS: "--disable-background-networking --disable-component-update --no-first-run --ignore-certificate-errors",
+    };
+    app = await new App({ extraEnv }).start();
     await app.exited; // the first start restarts once
     ws = await app.workspace();
     await ws.evaluate(`window.__dlEvents = [];
-      window.__vantrelShell.listen("browser-download-progress", (e) => window.__dlEvents.push(e.payload)).then(() => true)`);
+      window.__pageEvents = [];
+      Promise.all([
+        window.__vantrelShell.listen("browser-download-progress", (e) => window.__dlEvents.push(e.payload)),
+        window.__vantrelShell.listen("download-blocked", (e) => window.__pageEvents.push(e.payload)),
+        window.__vantrelShell.listen("browser-tab-load", (e) => window.__pageEvents.push({ load: e.payload })),
+      ]).then(() => true)`);
   });
 
   after(async () => {
@@ -198,6 +219,37 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
       { ok: false, error: "Release blocked. Scan status: blocked_or_error" });
     assert.deepEqual(fs.readdirSync(chosen), []);
   });
+
+  test("a download a page starts is refused, then goes through the guard to the chosen folder",
+    { skip: !canIsolate && "needs a mount namespace" }, async () => {
+      const pageUrl = `${base}/page`;
+      const tab = await invoke("browser_create_tab", { tabId: "guarded", input: pageUrl,
+        bounds: { x: 0, y: 0, width: 400, height: 300 }, visible: true });
+      assert.equal(tab.ok, true, tab.error);
+      const session = await app.page((u) => u === pageUrl);
+      await waitUntil(async () => (await ws.evaluate("window.__pageEvents")).some((e) =>
+        e.load?.tab_id === "guarded" && e.load.url === pageUrl && e.load.phase === "finished"), { what: "the tab page" });
+      await session.send("Runtime.evaluate", { expression: `document.querySelector("#dl").click()`, userGesture: true });
+      const blocked = await waitUntil(async () => (await ws.evaluate("window.__pageEvents")).find((e) => e.page_label),
+        { what: "download-blocked" });
+      session.close();
+      assert.equal(blocked.page_label, "guarded");
+      assert.equal(blocked.url, `${base}/files/page-photo.png`);
+      assert.equal(fs.existsSync(blocked.destination), false);
+
+      // The workspace side starts the refused download as a managed download under its row id.
+      const m = await invoke("browser_start_managed_download", { id: "blocked-row", input: blocked.url });
+      assert.equal(m.ok, true, m.error);
+      const states = (await eventsOf("blocked-row")).map((e) => e.state);
+      assert.deepEqual([states[0], states.at(-1)], ["starting", "quarantined"]);
+      const scan = await invoke("scan_local_file", { path: m.value.path });
+      assert.equal(scan.value.status, "clean", scan.value.output);
+      const chosen = fs.mkdtempSync(path.join(work, "chosen-"));
+      const r = await invoke("release_quarantined_file", { path: m.value.path, destinationDir: chosen });
+      assert.equal(r.ok, true, r.error);
+      assert.deepEqual(fs.readFileSync(path.join(chosen, "page-photo.png")), png);
+      await invoke("browser_close_tab", { tabId: "guarded" });
+    });
 
   test("pause gives one paused event and resume completes the file", { skip: !canIsolate && "needs a mount namespace" }, async () => {
     await start("row-2", "browser_start_managed_download", { id: "row-2", input: `${base}/files/slow-a.bin` });
