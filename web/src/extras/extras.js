@@ -242,6 +242,11 @@ CV.openHabits = async function openHabits() {
 
 CV.createBlankPage = async function createBlankPage(body = {}) {
   await CV.leaveCurrent();
+  // Nothing typed while the new page is being made may land in the page just left.
+  if (state.view === "page") {
+    CV.clearEditor();
+    CV.showView("empty-state");
+  }
   const props = { workspace: state.activeWorkspace !== "all" ? state.activeWorkspace : "personal" };
   const page = await CV.api.create({ title: "", content: "[]", props: JSON.stringify(props), ...body });
   CV.pageModel?.rememberBlankDraft(page.id);
