@@ -261,7 +261,11 @@ function treeItem(page, depth) {
     className: "tree-link",
     on: { click: () => CV.openPage(page.id), contextmenu: (e) => CV.openTreeMenu?.(e, page) },
   },
-  h("span", { className: "tree-icon", text: page.encrypted ? ICONS.lock : hidden ? ICONS.hidden : page.icon || ICONS.page }),
+  h("span", {
+    className: "tree-icon",
+    text: page.encrypted ? ICONS.lock : hidden ? ICONS.hidden : page.icon || ICONS.page,
+    title: hidden ? "Hidden page: a password is asked on opening (a privacy lock; the content is not encrypted)" : undefined,
+  }),
   h("span", { className: "tree-title", text: page.title || t("Untitled") })),
   h("button", { className: "tree-add", text: "+", title: "Add a sub-page", on: { click: (e) => { e.stopPropagation(); CV.createBlankPage?.({ parent_id: page.id }); } } }));
   const wrap = h("div", { className: "tree-node" }, row);
