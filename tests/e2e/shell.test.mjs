@@ -80,6 +80,15 @@ describe("workspace page", () => {
     assert.deepEqual(await invoke("installed_app_version"), { ok: true, value: "0.1.75" });
     assert.deepEqual(await invoke("no_such_command"), { ok: false, error: 'Unknown command "no_such_command".' });
     assert.deepEqual(await invoke("Installed_app_version"), { ok: false, error: 'Unknown command "Installed_app_version".' });
+    // Arguments are checked in table order before the handler runs: no tab is looked up.
+    assert.deepEqual(await invoke("browser_tab_action", { tabId: "" }), {
+      ok: false,
+      error: 'Command "browser_tab_action" is missing the argument "action".',
+    });
+    assert.deepEqual(await invoke("browser_set_tab_visible", { tabId: "t", visible: "yes" }), {
+      ok: false,
+      error: 'Command "browser_set_tab_visible" needs the argument "visible" to be a boolean.',
+    });
     // Listening gives back a function that ends the subscription.
     assert.equal(await ws.evaluate(`window.__vantrelShell.listen("browser-tab-load", () => {}).then((off) => typeof off)`), "function");
   });
