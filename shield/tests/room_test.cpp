@@ -1,0 +1,105 @@
+// The four commands through the dispatcher, as the program installs them: the stored list's
+// place comes from the environment, the update goes to the configured server.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/http/testing/loopback_server.h"
+#include "shield/commands.h"
+
+using namespace vantrel;
+using namespace vantrel::shield;
+using http::testing::LoopbackServer;
+using http::testing::ReceivedRequest;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Captured : Responder {
+    std::optional<Json> result;
+    std::optional<std::string> rejection;
+    void resolve(Json r) override { result = std::move(r); }
+    void reject(std::string m) override { rejection = std::move(m); }
+};
+
+struct QueueExecutor : Executor {
+    std::deque<std::function<void()>> async, serial;
+    void run_async(std::function<void()> t) override { async.push_back(std::move(t)); }
+    void run_serial(std::function<void()> t) override { serial.push_back(std::move(t)); }
+};
+
+struct NoTabs : TabScripts {
+    void run_if_exists(std::string_view, std::string_view) override {}
+};
+
+TEST(ShieldRoom, ListCommandsReadAndWriteTheStoredListUnderTheDataFolder) {
+    const fs::path data = fs::temp_directory_path() / ("shield-room-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    std::string body = "127.0.0.1 localhost\n";
+    for (int i = 0; i < 1200; ++i) body += "0.0.0.0 ad" + std::to_string(i) + ".example\n";
+    LoopbackServer server([&](const ReceivedRequest&) { return http::testing::Reply(200).body(body); });
+
+    NoTabs tabs;
+    const ShieldServices services{
+        tabs,
+        [] { return http::make_curl_client(); },
+        [&](std::string_view name) -> std::optional<std::string> {
+            if (name == "XDG_DATA_HOME") return data.string();
+            return std::nullopt;
+        },
+        server.url(""),
+    };
+    QueueExecutor executor;
+    Dispatcher dispatcher(executor);
+    install_commands(dispatcher, services);
+
+    // Reading the list is file work: it runs on the serial queue, not on the caller.
+    auto status = std::make_shared<Captured>();
+    dispatcher.dispatch("browser_shield_list_status", "{}", status);
+    EXPECT_FALSE(status->result);
+    ASSERT_EQ(executor.serial.size(), 1u);
+    executor.serial.front()();
+    executor.serial.clear();
+    ASSERT_TRUE(status->result);
+    EXPECT_EQ(status->result->dump(), R"({"domains":0,"updated_at":0,"source":"Grayfield unified hosts"})");
+
+    auto update = std::make_shared<Captured>();
+    dispatcher.dispatch("browser_update_shield_list", "{}", update);
+    ASSERT_EQ(executor.async.size(), 1u);
+    executor.async.front()();
+    ASSERT_TRUE(update->result) << update->rejection.value_or("");
+    EXPECT_EQ((*update->result)["domains"], 1200);
+    EXPECT_GT((*update->result)["updated_at"].get<std::int64_t>(), 0);
+
+    const fs::path stored = data / "com.corvella.browser" / "browser-shield-hosts.txt";
+    std::ifstream in(stored, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_TRUE(text.starts_with("ad0.example\nad1.example\nad10.example\n"));
+
+    auto again = std::make_shared<Captured>();
+    dispatcher.dispatch("browser_shield_list_status", "{}", again);
+    executor.serial.front()();
+    ASSERT_TRUE(again->result);
+    EXPECT_EQ((*again->result)["domains"], 1200);
+    fs::remove_all(data);
+}
+
+TEST(ShieldRoom, ModeCommandsRefuseMissingArgumentsBeforeStoringAnything) {
+    NoTabs tabs;
+    const ShieldServices services{tabs, [] { return http::make_curl_client(); }, folders::process_env, ""};
+    QueueExecutor executor;
+    Dispatcher dispatcher(executor);
+    install_commands(dispatcher, services);
+    auto r = std::make_shared<Captured>();
+    dispatcher.dispatch("browser_set_shield_mode", R"({"tabId":"room-tab"})", r);
+    ASSERT_TRUE(r->rejection);
+    auto status = std::make_shared<Captured>();
+    dispatcher.dispatch("browser_shield_status", R"({"tabId":"room-tab"})", status);
+    ASSERT_TRUE(status->result);
+    EXPECT_EQ((*status->result)["mode"], "standard");
+}
+
+}  // namespace
