@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick fonts-dejavu-core fonts-noto-color-emoji
   dbus dbus-x11 gnome-keyring libsecret-tools
-  clamav
+  clamav clamav-daemon clamdscan
   curl chromium
 )
 
