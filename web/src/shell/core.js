@@ -233,8 +233,8 @@ CV.loadTree = async function loadTree() {
   return state.pages;
 };
 
-function treeItem(page, depth) {
-  const children = state.pages.filter((p) => p.parent_id === page.id);
+function treeItem(page, depth, childrenOf) {
+  const children = childrenOf.get(page.id) || [];
   const open = state.expanded.has(page.id);
   const hidden = isHiddenPage(page);
   const row = h("div", {
@@ -271,7 +271,7 @@ function treeItem(page, depth) {
   const wrap = h("div", { className: "tree-node" }, row);
   if (open && children.length) {
     const list = h("div", { className: "tree-children", attrs: { role: "group" } });
-    for (const child of children) list.append(treeItem(child, depth + 1));
+    for (const child of children) list.append(treeItem(child, depth + 1, childrenOf));
     wrap.append(list);
   }
   return wrap;
@@ -294,11 +294,19 @@ CV.renderTree = function renderTree() {
   if (!tree) return;
   clear(tree);
   const pages = state.pages.filter(visibleInWorkspace);
-  const roots = pages.filter((p) => !p.parent_id || !state.pages.some((q) => q.id === p.parent_id));
-  const favs = [...state.favs].map((id) => state.pages.find((p) => p.id === id)).filter(Boolean);
+  // One pass builds the indexes; the tree is drawn without searching the page list per node.
+  const byId = new Map(state.pages.map((p) => [p.id, p]));
+  const childrenOf = new Map();
+  for (const p of state.pages) {
+    if (!p.parent_id || !byId.has(p.parent_id)) continue;
+    if (!childrenOf.has(p.parent_id)) childrenOf.set(p.parent_id, []);
+    childrenOf.get(p.parent_id).push(p);
+  }
+  const roots = pages.filter((p) => !p.parent_id || !byId.has(p.parent_id));
+  const favs = [...state.favs].map((id) => byId.get(id)).filter(Boolean);
   if (favs.length) {
     tree.append(h("div", { className: "tree-section" }, h("span", { text: "Favourites" })));
-    for (const page of favs) tree.append(treeItem(page, 0));
+    for (const page of favs) tree.append(treeItem(page, 0, childrenOf));
   }
   const sections = new Map((CV.pageModel?.sections() || []).map((name) => [name, []]));
   const loose = [];
@@ -309,11 +317,11 @@ CV.renderTree = function renderTree() {
       sections.get(page.category).push(page);
     }
   }
-  for (const page of loose) tree.append(treeItem(page, 0));
+  for (const page of loose) tree.append(treeItem(page, 0, childrenOf));
   if (!pages.length) tree.append(h("p", { className: "tree-empty", text: t("No pages yet") }));
   for (const [name, list] of sections) {
     tree.append(sectionHeader(name));
-    if (!state.filterCollapsed.has(`section:${name}`)) for (const page of list) tree.append(treeItem(page, 0));
+    if (!state.filterCollapsed.has(`section:${name}`)) for (const page of list) tree.append(treeItem(page, 0, childrenOf));
   }
   tree.append(h("button", {
     className: "tree-new-section",
@@ -325,6 +333,20 @@ CV.renderTree = function renderTree() {
       },
     },
   }));
+};
+
+/** Marks the open page in the drawn tree and refreshes its title, without redrawing the tree. */
+CV.refreshTreeItem = function refreshTreeItem(page) {
+  const tree = $("tree");
+  if (!tree) return;
+  for (const el of tree.querySelectorAll(".tree-item.active")) el.classList.remove("active");
+  if (!page) return;
+  for (const el of tree.querySelectorAll(".tree-item")) {
+    if (el.dataset.id !== page.id) continue;
+    el.classList.add("active");
+    const title = el.querySelector(".tree-title");
+    if (title) title.textContent = page.title || t("Untitled");
+  }
 };
 
 // ---------- tabs and history ----------
@@ -515,7 +537,7 @@ CV.openPage = async function openPage(id, { fromHistory = false } = {}) {
   CV.renderBlocks?.();
   document.dispatchEvent(new CustomEvent("cv:page-opened", { detail: { id: page.id } }));
   CV.renderBreadcrumb();
-  CV.renderTree();
+  CV.refreshTreeItem(page);
   CV.renderTabs();
   document.title = `${page.title || t("Untitled")} - Vantrel`;
   return page;
@@ -560,7 +582,8 @@ async function writePage({ page, blocks: raw, title }, withoutBaseline = false) 
   if (CV.pageModel?.isBlankDraft(page.id) && !isEmptyDraft(saved.title, blocks)) CV.pageModel.forgetBlankDraft(page.id);
   const listed = state.pages.find((p) => p.id === page.id);
   if (listed) Object.assign(listed, { title: saved.title, updated_at: saved.updated_at });
-  CV.renderTree();
+  if (state.current?.id === page.id) CV.refreshTreeItem(page);
+  else CV.renderTree();
   CV.renderTabs();
   if (state.current?.id === page.id) CV.renderBreadcrumb();
   document.dispatchEvent(new CustomEvent("cv:saved", { detail: { id: page.id, updated_at: saved.updated_at } }));
