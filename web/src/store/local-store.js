@@ -38,12 +38,16 @@ export function createLocalStore({
         const map = new Map();
         for (const rec of all) map.set(rec.id, entryOf(normalizePage(rec, { now: now() })));
         cache = map;
+        version += 1;
         cacheLoad = null;
         return map;
       })();
     }
     return cacheLoad;
   };
+  // Bumped on every change to the copy in memory; derived lists are kept until it moves.
+  let version = 0;
+  let visibleMemo = { version: -1, list: null };
   const entryOf = (page) => ({ page, text: null });
   const searchText = (entry) => {
     if (entry.text === null) {
@@ -54,9 +58,11 @@ export function createLocalStore({
     return entry.text;
   };
   const remember = (page) => {
+    version += 1;
     if (cache) cache.set(page.id, entryOf(page));
   };
   const forget = (id) => {
+    version += 1;
     if (cache) cache.delete(id);
   };
   const announce = (ids) => {
@@ -71,6 +77,7 @@ export function createLocalStore({
       if (event?.data?.type === "pages-changed") {
         cache = null;
         cacheLoad = null;
+        version += 1;
       }
     };
   }
@@ -79,8 +86,11 @@ export function createLocalStore({
   const livePages = async () => (await allPages()).filter((p) => !p.deleted_at);
   const visiblePages = async () => {
     const all = await allPages();
+    if (visibleMemo.version === version && visibleMemo.list) return visibleMemo.list;
     const visible = visibleIds(all);
-    return all.filter((p) => !p.deleted_at && visible.has(p.id));
+    const list = all.filter((p) => !p.deleted_at && visible.has(p.id));
+    visibleMemo = { version, list };
+    return list;
   };
 
   const getPage = async (id) => {
@@ -265,7 +275,8 @@ export function createLocalStore({
       for (const page of visible) {
         const { head, lower, body } = searchText(cached.get(page.id));
         const at = lower.indexOf(query);
-        if (at < 0 && !`${head} ${lower}`.includes(query)) continue;
+        // Only a query with a space can straddle the joint between the fields and the content.
+        if (at < 0 && !head.includes(query) && !(query.includes(" ") && `${head.slice(-query.length)} ${lower.slice(0, query.length)}`.includes(query))) continue;
         const snippet = at < 0 ? "" : `...${body.slice(Math.max(0, at - 42), at + 80).trim()}...`;
         matches.push({ ...page, snippet });
         if (matches.length >= 80) break;
@@ -457,6 +468,7 @@ export function createLocalStore({
     _dropCache() {
       cache = null;
       cacheLoad = null;
+      version += 1;
     },
   };
   return api;

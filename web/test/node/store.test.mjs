@@ -185,6 +185,9 @@ describe("hidden pages, search, tasks and figures", () => {
     assert.equal(byTitle.Notes, `...${text.slice(at - 42, at + 80).trim()}...`);
     assert.match(byTitle.Plain, /^\.\.\.free text with MEETING inside\.\.\.$/);
     assert.deepEqual(await store.search("   "), []);
+    assert.deepEqual((await store.search("tagged meeting-notes")).map((r) => [r.title, r.snippet]), [["Tagged", ""]]);
+    await store.create({ title: "Full", tags: "x", status: "fait", category: "Travel", content: blocks(p("word here")) });
+    assert.deepEqual((await store.search("travel word")).map((r) => [r.title, r.snippet]), [["Full", ""]], "a match across fields and content");
   });
 
   test("search follows edits, and another document's change drops the copy in memory", async () => {
