@@ -40,6 +40,11 @@ std::string_view next_token(std::string_view line, std::size_t& pos) {
 }
 
 bool is_ip_address(std::string_view token) {
+    if (token == "0.0.0.0" || token == "127.0.0.1") return true;  // the usual sinks, asked of every line
+    // An IPv6 address has a ":"; an IPv4 one only digits and dots.
+    if (token.find(':') == std::string_view::npos &&
+        token.find_first_not_of("0123456789.") != std::string_view::npos)
+        return false;
     char buffer[64];
     if (token.size() >= sizeof buffer) return false;
     std::memcpy(buffer, token.data(), token.size());

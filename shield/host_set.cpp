@@ -48,7 +48,7 @@ bool HostSet::contains(std::string_view host) const noexcept {
     const std::uint64_t tag = (h >> 40) << 40;
     const std::uint64_t want = tag | (std::uint64_t(host.size()) << 32);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = home_of(h);; i = (i + 1) & mask) {
         const std::uint64_t slot = slots_[i];
         if (slot == kEmpty) return false;
         if ((slot & ~std::uint64_t{0xFFFFFFFF}) == want &&
@@ -57,14 +57,20 @@ bool HostSet::contains(std::string_view host) const noexcept {
     }
 }
 
+// Slots are found by the hash's top bits, which the slot's tag keeps: growing moves every
+// slot without reading its bytes again, up to 2^24 slots.
+std::size_t HostSet::home_of(std::uint64_t h) const noexcept { return std::size_t(h >> (64 - bits_)); }
+
 void HostSet::grow() {
     std::vector<std::uint64_t> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, kEmpty);
+    bits_ = old.empty() ? 10 : bits_ + 1;
+    slots_.assign(std::size_t{1} << bits_, kEmpty);
     const std::size_t mask = slots_.size() - 1;
     for (std::uint64_t slot : old) {
         if (slot == kEmpty) continue;
-        std::string_view host(bytes_.data() + std::uint32_t(slot), (slot >> 32) & 0xFF);
-        std::size_t i = hash(host) & mask;
+        const std::uint64_t h = bits_ <= 24 ? slot
+                                            : hash({bytes_.data() + std::uint32_t(slot), std::size_t((slot >> 32) & 0xFF)});
+        std::size_t i = home_of(h);
         while (slots_[i] != kEmpty) i = (i + 1) & mask;
         slots_[i] = slot;
     }
@@ -76,7 +82,7 @@ bool HostSet::insert(std::string_view host) {
     const std::uint64_t h = hash(host);
     const std::uint64_t want = ((h >> 40) << 40) | (std::uint64_t(host.size()) << 32);
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = h & mask;
+    std::size_t i = home_of(h);
     for (;; i = (i + 1) & mask) {
         const std::uint64_t slot = slots_[i];
         if (slot == kEmpty) break;

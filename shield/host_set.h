@@ -37,10 +37,12 @@ private:
     }
     bool insert(std::string_view host);
     void grow();
+    std::size_t home_of(std::uint64_t h) const noexcept;
 
     std::string bytes_;
     std::vector<std::uint64_t> slots_;  // size a power of two, at most three quarters full
     std::size_t count_ = 0;
+    unsigned bits_ = 0;  // slots_.size() == 1 << bits_
 };
 
 // Collects hosts (at most 255 bytes each; the parser caps them at 253) into a HostSet,
