@@ -122,9 +122,18 @@ std::string prepare_html(std::string_view html, std::string_view policy, std::st
     return out;
 }
 
+const Entry* resolve(Table table, std::string_view path) {
+    if (const Entry* entry = find(table, path)) return entry;
+    const std::string_view last = path.substr(path.rfind('/') + 1);
+    if (path.empty() || path[0] != '/' || path.starts_with("/api/") || last.find('.') != std::string_view::npos)
+        return nullptr;
+    return find(table, "/app.html");
+}
+
 std::optional<Result<Response>> serve(Table table, std::string_view path) {
-    const Entry* entry = find(table, path);
+    const Entry* entry = resolve(table, path);
     if (!entry) return std::nullopt;
+    path = entry->path;
     auto body = decompress(*entry);
     if (!body) return Result<Response>(Error{body.error()});
     Response response{std::string(mime_type(path)), std::move(body).value()};

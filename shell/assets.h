@@ -42,6 +42,11 @@ struct Response {
     std::string body;
 };
 
+// The asset a request path resolves to: the path itself when it exists, otherwise the
+// workspace document for the app's own in-app addresses ("/page/<id>", "/settings": no
+// extension in the last segment, not under "/api/"), so reloading such an address works.
+const Entry* resolve(Table table, std::string_view path);
+
 // Looks the path up and produces what the app origin serves for it; nullopt when no
 // such asset exists. HTML gets the policy with a new nonce on every call.
 std::optional<Result<Response>> serve(Table table, std::string_view path);

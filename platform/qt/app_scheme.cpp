@@ -25,7 +25,7 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         return;
     }
     QString path = url.path(QUrl::FullyDecoded);
-    if (path.isEmpty() || path == QLatin1String("/")) path = QStringLiteral("/app.html");
+    if (path.isEmpty()) path = QStringLiteral("/");
     auto served = assets::serve(assets::embedded(), path.toStdString());
     if (!served) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);

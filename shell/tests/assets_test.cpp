@@ -41,11 +41,31 @@ TEST(Assets, LookupDecompressesExactPaths) {
     EXPECT_EQ((*served)->mime, "application/octet-stream");
     EXPECT_EQ((*serve(table, "/_headers"))->mime, "text/plain; charset=utf-8");
     EXPECT_EQ((*serve(table, "/assets/a.js"))->mime, "text/javascript; charset=utf-8");
-    EXPECT_FALSE(serve(table, "/nope").has_value());
+    EXPECT_FALSE(serve(table, "/nope.txt").has_value());
 
     Entry damaged = *find(table, "/assets/a.js");
     damaged.compressed = damaged.compressed.substr(0, damaged.compressed.size() / 2);
     EXPECT_EQ(decompress(damaged).error(), "The embedded asset /assets/a.js is damaged.");
+}
+
+TEST(Assets, InAppAddressesFallBackToTheWorkspaceDocument) {
+    // The fixture's "/page.html" stands in for the workspace document here.
+    const Entry entries[] = {{"/_headers", "", 0}, {"/app.html", "", 0}, {"/assets/a.js", "", 0}};
+    const Table table(entries);
+    struct Case {
+        const char* path;
+        const char* resolved;  // nullptr: not found
+    };
+    const Case cases[] = {
+        {"/assets/a.js", "/assets/a.js"}, {"/_headers", "/_headers"},   {"/page/abc123", "/app.html"},
+        {"/settings", "/app.html"},       {"/", "/app.html"},           {"/missing.js", nullptr},
+        {"/api/pages", nullptr},          {"/assets/x.css", nullptr},   {"/page/a.b", nullptr},
+        {"relative", nullptr},
+    };
+    for (const auto& c : cases) {
+        const Entry* e = resolve(table, c.path);
+        EXPECT_EQ(e ? std::string(e->path) : std::string("none"), c.resolved ? c.resolved : "none") << c.path;
+    }
 }
 
 TEST(Assets, HtmlGetsThePolicyFirstInHeadAndAFreshNonce) {
