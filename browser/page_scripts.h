@@ -1,0 +1,38 @@
+#pragma once
+// The scripts the browser evaluates inside tab pages: the inspector bridge, the element
+// picker, the official extensions, the site-permission guard and the login filler. Pure
+// text builders; every value that comes from outside goes in through js_string_literal.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/args.h"
+
+namespace vantrel::browser {
+
+// A double-quoted string literal that is valid both as JSON and as JavaScript and that
+// evaluates to `text`. Besides quotes, backslashes and control characters it escapes
+// "<", ">", "&", "'", U+2028 and U+2029, so the literal cannot end a surrounding script
+// element or string of another kind. Ill-formed UTF-8 becomes U+FFFD.
+std::string js_string_literal(std::string_view text);
+
+// Installs the F12 report of the focused element's selector once per document.
+const std::string& inspector_bridge_script();
+
+// Starts the element picker, or ends the running one.
+const std::string& picker_script();
+
+// "clean", "contrast" or "reader" (exact); nullopt for anything else.
+std::optional<std::string> official_extension_script(std::string_view extension_id);
+
+// Replaces the page's camera, microphone, location, notification and clipboard entry
+// points by versions that refuse what `switches` turn off; the page's own functions are
+// kept once per document and put back when a switch turns on again.
+std::string permission_guard_script(const SitePermissions& switches);
+
+// Fills the first login form of the page with a saved login, unless the document's host
+// is no longer `host` (a navigation between reading the login and filling it). Never
+// submits anything.
+std::string autofill_script(std::string_view host, std::string_view username, std::string_view password);
+
+}  // namespace vantrel::browser
