@@ -6,6 +6,7 @@
 #include "platform/qt/activity_room.h"
 #include "platform/qt/update_room.h"
 #include "platform/qt/shield_room.h"
+#include "platform/qt/page_tools.h"
 
 namespace vantrel::qt {
 
@@ -15,6 +16,7 @@ void install_rooms(ShellServices& services) {
     install_activity_room(services);
     install_update_room(services);
     install_browser(services);
+    install_page_tools(services);
     install_shield_room(services);
 }
 
