@@ -14,7 +14,11 @@ void register_app_scheme() {
     QWebEngineUrlScheme scheme(QByteArray(config::kAppScheme.data(), int(config::kAppScheme.size())));
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     // A secure origin of its own: local storage, IndexedDB and Web Crypto work there.
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::Flags flags = QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    flags |= QWebEngineUrlScheme::FetchApiAllowed;  // older engines refuse fetch() on custom schemes
+#endif
+    scheme.setFlags(flags);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 

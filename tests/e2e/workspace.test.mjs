@@ -1,0 +1,149 @@
+// The workspace in the real program: served from the embedded assets under the real
+// content policy, talking to a stand-in vendor service, keeping its data across restarts.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import https from "node:https";
+import os from "node:os";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { startFakeVendor } from "../../web/test/support/fake-vendor.mjs";
+import { App, makeProfile, waitUntil } from "./lib/app.mjs";
+
+const VENDOR_HOST = "vantrel.app"; // the build's vendor origin
+
+// The vendor origin is https: a TLS front on loopback, with the engine told to map the
+// vendor's name there and to accept the test certificate (test flags only).
+async function startVendorFront(vendor) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vantrel-vendor-"));
+  const key = path.join(dir, "key.pem");
+  const cert = path.join(dir, "cert.pem");
+  execFileSync("openssl", ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+    "-keyout", key, "-out", cert, "-days", "1", "-subj", `/CN=${VENDOR_HOST}`,
+    "-addext", `subjectAltName=DNS:${VENDOR_HOST}`], { stdio: "ignore" });
+  const server = https.createServer({ key: fs.readFileSync(key), cert: fs.readFileSync(cert) }, vendor.handle);
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  return { port: server.address().port, close: () => { server.close(); fs.rmSync(dir, { recursive: true, force: true }); } };
+}
+
+// Console errors, uncaught exceptions and policy reports of one page, from now on.
+function recordProblems(session) {
+  const problems = [];
+  session.on(({ method, params }) => {
+    if (method === "Runtime.consoleAPICalled" && params.type === "error")
+      problems.push(`console.error: ${params.args.map((a) => a.value ?? a.description).join(" ")}`);
+    if (method === "Runtime.exceptionThrown") problems.push(`exception: ${params.exceptionDetails.text} ${params.exceptionDetails.exception?.description ?? ""}`);
+    if (method === "Log.entryAdded" && params.entry.level === "error") problems.push(`log: ${params.entry.text} ${params.entry.url ?? ""}`);
+  });
+  return problems;
+}
+
+async function reloadAndWaitReady(ws) {
+  await ws.send("Page.enable");
+  await ws.send("Log.enable");
+  await ws.send("Page.reload", { ignoreCache: true });
+  await waitUntil(() => ws.evaluate(`document.documentElement.classList.contains("cv-ready")`), { what: "the workspace to be ready" });
+}
+
+describe("workspace in the desktop program", () => {
+  const home = makeProfile();
+  let vendor;
+  let front;
+  let app;
+  let ws;
+  const env = () => ({
+    QTWEBENGINE_CHROMIUM_FLAGS: [
+      "--disable-background-networking --disable-component-update --no-first-run --ignore-certificate-errors",
+      `--host-resolver-rules="MAP ${VENDOR_HOST} 127.0.0.1:${front.port}"`,
+    ].join(" "),
+  });
+
+  before(async () => {
+    vendor = await startFakeVendor({ allowOrigins: ["vantrel://app"] });
+    front = await startVendorFront(vendor);
+    app = await new App({ home, extraEnv: env() }).start();
+    await app.exited; // the one restart of a new profile
+    ws = await app.workspace();
+  });
+  after(async () => {
+    ws?.close();
+    await app?.stop();
+    front?.close();
+    await vendor?.close();
+    new App({ home }).cleanup();
+  });
+
+  test("loads under the real policy with no console errors and finds the desktop bridge", async () => {
+    const problems = recordProblems(ws);
+    await reloadAndWaitReady(ws);
+    await new Promise((r) => setTimeout(r, 1000)); // late account and font requests
+    assert.deepEqual(problems, []);
+    const facts = await ws.evaluate(`(async () => ({
+      isDesktop: window.CV_DESKTOP.isDesktop,
+      version: await window.CV_DESKTOP.versionReady,
+      invoked: await window.CV_DESKTOP.invoke("installed_app_version"),
+      nativeClass: document.documentElement.classList.contains("desktop-native"),
+      dataVersion: document.documentElement.getAttribute("data-app-version"),
+      noncedScriptRan: !!window.CV_VERIFICATION_WIDGET,
+    }))()`);
+    assert.deepEqual(facts, { isDesktop: true, version: "0.1.75", invoked: "0.1.75", nativeClass: true, dataVersion: "0.1.75", noncedScriptRan: true });
+  });
+
+  test("account calls reach the vendor; private paths never leave the machine", async () => {
+    const before = vendor.state.requests.length;
+    const results = await ws.evaluate(`(async () => {
+      const me = await fetch("/api/marketplace/me").then((r) => r.json());
+      const priv = await fetch("/api/pages", { method: "POST", body: "{}" }).then((r) => r.status);
+      return { me: me.role, priv };
+    })()`);
+    assert.deepEqual(results, { me: "membre", priv: 403 });
+    const seen = vendor.state.requests.slice(before).map((r) => `${r.method} ${r.path} ${r.headers.origin}`);
+    assert.deepEqual(seen.filter((s) => s.includes("/api/pages")), []);
+    assert.ok(seen.includes("GET /api/marketplace/me vantrel://app"), JSON.stringify(seen));
+  });
+
+  test("embedded fonts and lazily loaded modules are served with their types", async () => {
+    // Requests of the app's own files (the engine's fetch() refuses custom schemes before
+    // Qt 6.6; style sheets, scripts and XMLHttpRequest reach them).
+    const typeOf = (p) => ws.evaluate(`new Promise((resolve) => {
+      const x = new XMLHttpRequest();
+      x.open("GET", ${JSON.stringify(p)});
+      x.onload = () => resolve(x.status + " " + x.getResponseHeader("content-type"));
+      x.onerror = () => resolve("error");
+      x.send();
+    })`);
+    const font = await ws.evaluate(`(() => {
+      const css = [...document.styleSheets].flatMap((s) => { try { return [...s.cssRules]; } catch { return []; } })
+        .map((r) => r.cssText).join(" ");
+      const at = css.indexOf("/assets/fonts/");
+      return at < 0 ? "no font face" : css.slice(at, css.indexOf(".woff2", at) + 6);
+    })()`);
+    assert.equal(await typeOf(font), "200 font/woff2");
+    assert.equal(await typeOf("/corvella-tools.js"), "200 text/javascript; charset=utf-8");
+    assert.equal(await ws.evaluate(`new Promise((resolve) => {
+      const s = document.createElement("script");
+      s.src = "/corvella-tools.js";
+      s.onload = () => resolve("loaded");
+      s.onerror = () => resolve("failed");
+      document.head.appendChild(s);
+    })`), "loaded");
+  });
+
+  test("a page written survives a restart of the program and its address reloads", async () => {
+    const id = await ws.evaluate(`CV.api.create({ title: "Kept across restarts" }).then((p) => p.id)`);
+    ws.close();
+    await app.stop();
+
+    app = await new App({ home, extraEnv: env() }).start();
+    ws = await app.workspace();
+    await waitUntil(() => ws.evaluate(`document.documentElement.classList.contains("cv-ready")`), { what: "ready" });
+    const titles = await ws.evaluate(`CV.api.pages().then((ps) => ps.map((p) => p.title))`);
+    assert.ok(titles.includes("Kept across restarts"), JSON.stringify(titles));
+
+    // An in-app address is served the workspace document, so a reload there works.
+    await ws.send("Page.enable");
+    await ws.send("Page.navigate", { url: `vantrel://app/page/${encodeURIComponent(id)}` });
+    await waitUntil(() => ws.evaluate(`document.documentElement.classList.contains("cv-ready") && location.pathname`), { what: "the page address" });
+    await waitUntil(async () => (await ws.evaluate(`document.title`)).includes("Kept across restarts"), { what: "the page to open" });
+  });
+});
