@@ -5,6 +5,13 @@ import { after, before, describe, test } from "node:test";
 import { App, makeProfile, processesOf, sleep, waitUntil } from "./lib/app.mjs";
 
 const WORKSPACE = "vantrel://app/app.html?v=0.1.75&native=1";
+// The address the workspace document was loaded from: the first entry of the page's
+// history (the loader replaced itself; the workspace may push its own routes later).
+async function loadedFrom(ws) {
+  const { entries } = await ws.send("Page.getNavigationHistory");
+  assert.ok(!entries.some((e) => e.url.includes("native-loader.html")), "the loader leaves no history entry");
+  return entries[0].url;
+}
 
 describe("start-up", () => {
   const home = makeProfile();
@@ -16,7 +23,7 @@ describe("start-up", () => {
       const first = await Promise.race([app.exited, sleep(20000).then(() => null)]);
       assert.deepEqual(first, { code: 0, signal: null }, "the first instance ends itself to restart");
       const ws = await app.workspace();
-      assert.equal(await ws.evaluate("location.href"), WORKSPACE);
+      assert.equal(await loadedFrom(ws), WORKSPACE);
       assert.equal(await ws.evaluate(`localStorage.getItem("cvNativeShellRestartVersion")`), "0.1.75");
       // No reload loop: the same document stays, and the relaunched instance keeps running.
       await ws.evaluate("window.__e2eDocument = 1");
@@ -33,7 +40,7 @@ describe("start-up", () => {
     const app = await new App({ home }).start();
     try {
       const ws = await app.workspace();
-      assert.equal(await ws.evaluate("location.href"), WORKSPACE);
+      assert.equal(await loadedFrom(ws), WORKSPACE);
       await ws.evaluate("window.__e2eDocument = 2");
       await sleep(1500);
       assert.equal(await ws.evaluate("window.__e2eDocument"), 2);
@@ -138,9 +145,9 @@ describe("workspace page", () => {
   });
 
   test("the workspace page never navigates to another origin", async () => {
-    await ws.evaluate(`location.href = "http://127.0.0.1:${serverPort}/elsewhere"; true`);
+    await ws.evaluate(`window.__e2eStays = true; location.href = "http://127.0.0.1:${serverPort}/elsewhere"; true`);
     await sleep(1000);
-    assert.equal(await ws.evaluate("location.href"), WORKSPACE);
+    assert.equal(await ws.evaluate("window.__e2eStays === true && location.origin"), "vantrel://app");
     assert.deepEqual(await invoke("installed_app_version"), { ok: true, value: "0.1.75" });
   });
 });
