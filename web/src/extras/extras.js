@@ -9,6 +9,7 @@ import { overdueNotice } from "../shell/reminders.js";
 import { MODULES, DESIGN_MODULES, installStubs } from "./modules.js";
 import { isTrustedExtensionMessage, hashImportKind } from "./messages.js";
 import { aiSettingsSection, storageRestoreSection, wireAssistantPanel } from "./assistant.js";
+import { installBrowserPanel } from "../browser/panel.js";
 
 const CV = window.CV;
 const { $, h, clear, state, t } = CV;
@@ -38,6 +39,8 @@ installStubs(CV, async (flag, name) => {
     else CV.toast(error?.message || String(error));
   },
 });
+
+installBrowserPanel(window);
 
 CV.loadCollaborationPresence = () => loadModule("CV_COLLABORATION_PRESENCE");
 

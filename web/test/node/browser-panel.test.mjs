@@ -1,0 +1,578 @@
+// The browser panel in happy-dom over the real desktop bridge and a fake shell: what it sends to
+// the native side, how it reacts to native events, overlays, limits, private tabs, downloads,
+// site permissions and saved logins.
+import { test, describe, afterEach } from "node:test";
+import assert from "node:assert/strict";
+import { createFakeDesktop, fakeClock } from "../support/harness.mjs";
+import { createBrowserPanel } from "../../src/browser/panel.js";
+import { selectorFor, inspectorRows } from "../../src/browser/inspector.js";
+
+const settle = async (rounds = 4) => {
+  for (let i = 0; i < rounds; i += 1) await new Promise((r) => setTimeout(r, 0));
+};
+
+let current = null;
+afterEach(() => {
+  current?.win.happyDOM.abort();
+  current?.win.close();
+  current = null;
+});
+
+/** A panel in a fresh window; `answers` feed the prompts in order. */
+function setup({ replies = {}, storage = {}, answers = [] } = {}) {
+  const { desktop, shell, win } = createFakeDesktop({
+    browser_create_tab: (a) => ({ tab_id: a.tabId, label: `browser_${a.tabId}`, url: a.input }),
+    browser_set_tab_bounds: null,
+    browser_set_tab_visible: null,
+    browser_close_tab: null,
+    browser_tab_action: null,
+    browser_set_shield_mode: (a) => ({ mode: a.mode, blocked: 0, recent: [] }),
+    browser_apply_site_permissions: null,
+    ...replies,
+  });
+  Object.assign(globalThis, { document: win.document, Node: win.Node });
+  for (const [k, v] of Object.entries(storage)) win.localStorage.setItem(k, v);
+  win.document.body.innerHTML = '<div id="toolView" class="hidden"></div><div id="modal" class="hidden"></div><div id="palette" class="hidden"></div>';
+  // The host element has a size in a real layout; happy-dom lays nothing out.
+  let box = { left: 0, top: 92, width: 800, height: 500 };
+  const proto = win.HTMLElement.prototype;
+  const original = proto.getBoundingClientRect;
+  proto.getBoundingClientRect = function rect() {
+    return this.id === "browserNativeHost" ? { ...box, right: box.left + box.width, bottom: box.top + box.height } : original.call(this);
+  };
+  const prompts = [];
+  const CV = {
+    toasts: [],
+    created: [],
+    openToolPage(title, sub, body) {
+      const view = win.document.getElementById("toolView");
+      view.replaceChildren(body);
+      view.classList.remove("hidden");
+      this.showView("toolView");
+    },
+    showView() {},
+    showModal(content, { onClose } = {}) {
+      const modal = win.document.getElementById("modal");
+      modal.replaceChildren(content);
+      modal.classList.remove("hidden");
+      this.onClose = onClose;
+    },
+    closeModal() {
+      const modal = win.document.getElementById("modal");
+      if (modal.classList.contains("hidden")) return;
+      modal.classList.add("hidden");
+      modal.replaceChildren();
+      const done = this.onClose;
+      this.onClose = null;
+      done?.();
+    },
+    async modalPrompt(title, message, options = {}) {
+      prompts.push({ message, type: options.type, value: options.value });
+      return answers.length ? answers.shift() : null;
+    },
+    collapseSidebar() {},
+    createBlankPage: async (body) => CV.created.push(body),
+    escapeHtml: (s) => String(s).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`),
+    safeHttpUrl: (u) => (/^https?:\/\//.test(u) ? u : ""),
+  };
+  win.CV = CV;
+  const clock = fakeClock();
+  const panel = createBrowserPanel({ win, CV, desktop, storage: win.localStorage, now: clock });
+  const calls = (name) => shell.invokes.filter((c) => !name || c.command === name);
+  const names = () => shell.invokes.map((c) => c.command).filter((c) => c !== "installed_app_version");
+  const reset = () => (shell.invokes.length = 0);
+  const $ = (sel) => win.document.querySelector(sel);
+  const status = () => $("#browserStatus").textContent;
+  current = { win };
+  return { win, shell, panel, CV, clock, prompts, calls, names, reset, $, status, setBox: (b) => (box = { ...box, ...b }) };
+}
+
+/** Clicks the button with this text inside an element. */
+function clickText(root, text) {
+  const button = [...root.querySelectorAll("button")].find((b) => b.textContent.trim() === text);
+  assert.ok(button, `a button "${text}"`);
+  button.click();
+  return button;
+}
+
+describe("showing and navigating web tabs", () => {
+  test("a web tab is created over the host, then gets its shield mode and its site permissions", async () => {
+    const t = setup({ storage: { cvBrowserSitePermissionsV1: JSON.stringify({ "a.test": { camera: true } }) } });
+    t.panel.open();
+    await settle();
+    t.reset();
+    await t.panel.openUrl("https://a.test/x");
+    await settle();
+    assert.deepEqual(t.names(), ["browser_create_tab", "browser_set_shield_mode", "browser_apply_site_permissions"]);
+    const [create, mode, perms] = t.shell.invokes;
+    const id = t.panel.state.list.activeId;
+    assert.deepEqual(create.args, { tabId: id, input: "https://a.test/x", bounds: { x: 0, y: 92, width: 800, height: 500 }, visible: true });
+    assert.deepEqual(mode.args, { tabId: id, mode: "standard" });
+    assert.deepEqual(perms.args, { tabId: id, permissions: { camera: true, microphone: false, location: false, notifications: false, clipboard: true } });
+    assert.equal(t.$("#browserAddress").value, "https://a.test/x");
+    assert.deepEqual(t.panel.state.memory.visits.map((v) => v.url), ["https://a.test/x"]);
+  });
+
+  test("navigation, load and title events update the tab, its history and the toolbar", async () => {
+    const t = setup();
+    t.panel.open();
+    await t.panel.openUrl("https://a.test/");
+    await settle();
+    const id = t.panel.state.list.activeId;
+    const tab = () => t.panel.state.list.tabs.find((x) => x.id === id);
+    t.shell.emit("browser-tab-navigated", { tab_id: id, url: "https://a.test/" });
+    assert.equal(tab().history.length, 2, "same address: no new entry");
+    t.shell.emit("browser-tab-load", { tab_id: id, url: "https://b.test/p", phase: "started" });
+    assert.equal(t.status(), "Chargement de b.test…");
+    assert.ok(t.$("#browserPanel").classList.contains("browser-loading"));
+    assert.equal(t.$("#browserReload").title, "Arrêter le chargement");
+    t.reset();
+    t.$("#browserReload").click();
+    await settle();
+    assert.deepEqual(t.calls("browser_tab_action")[0].args, { tabId: id, action: "stop" });
+    t.shell.emit("browser-tab-navigated", { tab_id: id, url: "https://b.test/p" });
+    t.shell.emit("browser-tab-load", { tab_id: id, url: "https://b.test/p", phase: "finished" });
+    t.shell.emit("browser-tab-title", { tab_id: id, title: "  Page B  " });
+    assert.equal(t.status(), "b.test chargé.");
+    assert.equal(t.$("#browserReload").title, "Recharger");
+    assert.equal(tab().title, "Page B");
+    assert.deepEqual(tab().history.map((e) => e.url ?? e.type), ["start", "https://a.test/", "https://b.test/p"]);
+    assert.equal(t.$("#browserAddress").value, "https://b.test/p");
+    assert.equal(t.$(".browser-tab.active .browser-tab-title").textContent, "Page B");
+    assert.deepEqual(t.panel.state.memory.visits.map((v) => [v.url, v.title]), [["https://b.test/p", "Page B"], ["https://a.test/", "a.test/"]]);
+    t.shell.emit("browser-tab-navigated", { tab_id: "gone", url: "https://c.test/" });
+    t.shell.emit("browser-tab-navigated", { tab_id: id, url: "" });
+    assert.equal(tab().history.length, 3, "unknown tabs and empty addresses are ignored");
+    // Back inside the front-end history shows the entry; at the first web entry the native view goes back.
+    t.reset();
+    t.$("#browserBack").click();
+    await settle();
+    assert.equal(tab().historyIndex, 1);
+    assert.deepEqual(t.calls("browser_create_tab")[0].args.input, "https://a.test/");
+    t.$("#browserBack").click();
+    await settle();
+    assert.equal(tab().type, "start");
+    assert.ok(t.$("#browserBack").disabled);
+    assert.equal(t.calls("browser_set_tab_visible").at(-1).args.visible, false, "the start page hides the view");
+  });
+
+  test("typed text: internal addresses open a new tab, a bare host opens in the tab, plain HTTP asks first", async () => {
+    const t = setup();
+    t.panel.open();
+    t.panel.submitAddress("VANTREL://downloads/");
+    assert.equal(t.panel.state.list.tabs.length, 2);
+    assert.equal(t.$("#browserAddress").value, "vantrel://downloads");
+    assert.ok(t.$(".downloads-page"));
+    t.reset();
+    t.panel.submitAddress("plain.test");
+    await settle();
+    assert.equal(t.calls("browser_create_tab")[0].args.input, "https://plain.test/");
+    t.reset();
+    const opening = t.panel.openUrl("http://127.0.0.1:8080/x");
+    await settle();
+    assert.match(t.$("#modal").textContent, /Connexion non securisee vers 127\.0\.0\.1\. Continuer en HTTP \?/);
+    clickText(t.$("#modal"), "Annuler");
+    await opening;
+    assert.deepEqual(t.names().filter((n) => n === "browser_create_tab"), []);
+    const again = t.panel.openUrl("http://127.0.0.1:8080/x");
+    await settle();
+    clickText(t.$("#modal"), "Continuer");
+    await again;
+    await settle();
+    assert.equal(t.calls("browser_create_tab")[0].args.input, "http://127.0.0.1:8080/x");
+    await t.panel.openUrl("http://127.0.0.1:8080/y");
+    assert.ok(t.$("#modal").classList.contains("hidden"), "the host is allowed for the rest of the document");
+  });
+});
+
+describe("native views and overlays", () => {
+  async function withWebTab() {
+    const t = setup();
+    t.panel.open();
+    await t.panel.openUrl("https://a.test/");
+    await settle();
+    t.reset();
+    return t;
+  }
+
+  test("overlays nest: two opened and one closed keep the view hidden; bounds are never sent meanwhile", async () => {
+    const t = await withWebTab();
+    const id = t.panel.state.list.activeId;
+    const first = t.panel.acquire();
+    const second = t.panel.acquire();
+    assert.deepEqual(t.shell.invokes.map((c) => [c.command, c.args.visible]), [["browser_set_tab_visible", false]]);
+    assert.ok(t.$("#browserPanel").classList.contains("native-overlay-open"));
+    t.setBox({ width: 600 });
+    t.panel.sync();
+    first();
+    first();
+    assert.equal(t.names().length, 1, "nothing sent while one overlay is still open, a restore runs once");
+    second();
+    assert.deepEqual(t.shell.invokes.at(-1), { command: "browser_set_tab_bounds", args: { tabId: id, bounds: { x: 0, y: 92, width: 600, height: 500 }, visible: true } });
+    assert.ok(!t.$("#browserPanel").classList.contains("native-overlay-open"));
+    t.reset();
+    t.panel.sync();
+    assert.deepEqual(t.names(), [], "an unchanged rectangle is not sent again");
+    t.setBox({ height: 1 });
+    t.panel.sync();
+    assert.deepEqual(t.names(), [], "a host 1 px high sends nothing");
+  });
+
+  test("the workspace's modal and palette count as overlays", async () => {
+    const t = await withWebTab();
+    t.CV.showModal(document.createElement("p"));
+    await settle();
+    const palette = t.$("#palette");
+    palette.classList.remove("hidden");
+    await settle();
+    t.CV.closeModal();
+    await settle();
+    assert.deepEqual(t.shell.invokes.map((c) => [c.command, c.args.visible]), [["browser_set_tab_visible", false]]);
+    palette.classList.add("hidden");
+    await settle();
+    assert.deepEqual(t.shell.invokes.map((c) => [c.command, c.args.visible]), [["browser_set_tab_visible", false], ["browser_set_tab_bounds", true]]);
+  });
+
+  test("the tab menu, the tab search and the site popover hide the view and give it back on every close path", async () => {
+    const t = await withWebTab();
+    const id = t.panel.state.list.activeId;
+    const visibility = () => t.shell.invokes.filter((c) => c.command.startsWith("browser_set_tab")).map((c) => c.args.visible);
+    t.panel.openTabMenu(id, 10, 10);
+    assert.ok(t.$(".browser-tab-menu"));
+    t.win.document.body.dispatchEvent(new t.win.PointerEvent("pointerdown", { bubbles: true }));
+    assert.equal(t.$(".browser-tab-menu"), null);
+    t.panel.openSiteInfo();
+    t.win.document.dispatchEvent(new t.win.KeyboardEvent("keydown", { key: "Escape" }));
+    t.panel.openSiteInfo();
+    clickText(t.$(".browser-site-pop"), "×");
+    t.$(".browser-tab-search").click();
+    assert.ok(t.$(".browser-tab-search-pop"));
+    t.$(".browser-tab-search-row").click();
+    await settle();
+    assert.deepEqual(visibility(), [false, true, false, true, false, true, false, true]);
+    assert.equal(t.panel.placement.overlays, 0);
+  });
+
+  test("a view being created while an overlay opens ends hidden", async () => {
+    let finish;
+    const t = setup({ replies: { browser_create_tab: () => new Promise((r) => (finish = r)) } });
+    t.panel.open();
+    const opening = t.panel.openUrl("https://slow.test/");
+    await settle();
+    const release = t.panel.acquire();
+    finish({});
+    await opening;
+    await settle();
+    assert.deepEqual(t.names().filter((n) => n.startsWith("browser_set_tab")), ["browser_set_tab_visible"]);
+    release();
+    assert.equal(t.names().at(-1), "browser_set_tab_bounds");
+  });
+});
+
+describe("tabs", () => {
+  test("the twelve-tab limit holds for every way of adding a tab", async () => {
+    const tabs = Array.from({ length: 12 }, (_, i) => ({ id: `t${i}`, url: `https://s${i}.test/` }));
+    const t = setup({ storage: { cvBrowserTabsV2: JSON.stringify({ activeId: "t0", tabs }), cvBrowserClosedTabsV1: JSON.stringify([{ id: "old", url: "https://old.test/" }]) } });
+    t.panel.open();
+    await settle();
+    const tries = [
+      () => t.$(".browser-new-tab").click(),
+      () => t.shell.emit("browser-popup-requested", { source_tab_id: "t0", url: "https://pop.test/" }),
+      () => t.panel.runToolbarAction("downloads"),
+      () => t.panel.runToolbarAction("private"),
+      () => t.panel.reopenLastClosed(),
+      () => t.panel.submitAddress("vantrel://settings"),
+    ];
+    for (const attempt of tries) {
+      t.$("#browserStatus").textContent = "";
+      attempt();
+      assert.equal(t.status(), "Maximum de 12 onglets atteint.");
+    }
+    assert.equal(t.panel.state.list.tabs.length, 12);
+  });
+
+  test("a popup opens a web tab after the active one; closing the only tab leaves a start tab", async () => {
+    const t = setup();
+    t.panel.open();
+    const first = t.panel.state.list.activeId;
+    t.shell.emit("browser-popup-requested", { source_tab_id: first, url: "https://pop.test/" });
+    await settle();
+    assert.deepEqual(t.panel.state.list.tabs.map((x) => x.url), ["", "https://pop.test/"]);
+    const popup = t.panel.state.list.activeId;
+    t.reset();
+    t.panel.closeTab(popup);
+    t.panel.closeTab(first);
+    assert.deepEqual(t.names(), ["browser_close_tab"]);
+    assert.equal(t.panel.state.list.tabs.length, 1);
+    assert.equal(t.panel.state.list.tabs[0].type, "start");
+    assert.equal(t.panel.state.closed.length, 2);
+  });
+
+  test("hibernation closes idle views and a hibernated tab wakes up on activation", async () => {
+    const old = Date.UTC(2026, 6, 10, 11, 0, 0);
+    const tabs = [
+      { id: "a", url: "https://a.test/", updatedAt: old }, { id: "b", url: "https://b.test/", updatedAt: old },
+      { id: "p", url: "https://p.test/", pinned: true, updatedAt: old },
+    ];
+    const t = setup({ storage: { cvBrowserTabsV2: JSON.stringify({ activeId: "a", tabs }) } });
+    t.panel.open();
+    await settle();
+    t.reset();
+    assert.deepEqual(t.panel.hibernateIdle(), ["b"]);
+    assert.deepEqual(t.shell.invokes, [{ command: "browser_close_tab", args: { tabId: "b" } }]);
+    assert.ok(t.$('.browser-tab[data-id="b"]').classList.contains("hibernated"));
+    assert.equal(t.$('.browser-tab[data-id="b"]').textContent.includes("◌"), true);
+    t.reset();
+    t.panel.activate("b");
+    await settle();
+    assert.equal(t.panel.state.list.tabs.find((x) => x.id === "b").hibernated, false);
+    assert.equal(t.calls("browser_create_tab")[0].args.tabId, "b");
+    t.win.localStorage.setItem("cvBrowserHomepageSettingsV1", JSON.stringify({ autoHibernate: false }));
+    t.clock.advance(3600000);
+    assert.deepEqual(t.panel.hibernateIdle(), []);
+  });
+
+  test("private tabs record nothing: no visit, topic, domain, session, search, closed tab or blocked download", async () => {
+    const t = setup();
+    t.panel.open();
+    t.panel.runToolbarAction("private");
+    assert.equal(t.status(), "Nouvel onglet prive ouvert.");
+    const id = t.panel.state.list.activeId;
+    assert.equal(t.panel.state.list.tabs.find((x) => x.id === id).title, "Navigation privee");
+    assert.ok(t.$('[data-action="private"]').classList.contains("on"));
+    await t.panel.openUrl("https://secret.test/a");
+    await settle();
+    t.clock.advance(10000);
+    t.shell.emit("browser-tab-navigated", { tab_id: id, url: "https://secret.test/b" });
+    t.shell.emit("browser-tab-title", { tab_id: id, title: "Secret" });
+    t.panel.submitAddress("hidden words");
+    t.shell.emit("download-blocked", { url: "https://secret.test/f.zip", destination: "/tmp/f.zip", reason: "r", page_label: id, blocked_at: 1 });
+    t.clock.advance(10000);
+    t.panel.closeTab(id);
+    const memory = t.panel.state.memory;
+    assert.deepEqual([memory.visits, memory.searches, memory.topics, memory.domains, memory.blocked, t.panel.state.closed], [[], [], {}, {}, [], []]);
+    assert.equal(t.win.localStorage.getItem("cvNativeBrowserActivityV1"), null);
+  });
+
+  test("visit sessions of ordinary tabs reach the activity queue when they last 2 s or more", async () => {
+    const t = setup();
+    t.panel.open();
+    await t.panel.openUrl("https://a.test/");
+    await settle();
+    const id = t.panel.state.list.activeId;
+    t.clock.advance(1000);
+    t.shell.emit("browser-tab-navigated", { tab_id: id, url: "https://a.test/two" });
+    t.clock.advance(4000);
+    t.panel.flushActivity();
+    const queue = JSON.parse(t.win.localStorage.getItem("cvNativeBrowserActivityV1"));
+    assert.deepEqual(queue.map((r) => [r.url, r.durationSeconds, r.meta.reason]), [["https://a.test/two", 4, "activity_view"]]);
+  });
+
+  test("the tab menu: groups, duplicates, muting, reopening, sessions and a project page", async () => {
+    const t = setup({ answers: ["  Lecture  ", "Ma session"] });
+    t.panel.open();
+    await t.panel.openUrl("https://a.test/x/");
+    await settle();
+    const id = t.panel.state.list.activeId;
+    const menu = (label) => {
+      t.panel.openTabMenu(t.panel.state.list.activeId, 5, 5);
+      clickText(t.$(".browser-tab-menu"), label);
+    };
+    menu("Ajouter à un groupe");
+    await settle();
+    assert.deepEqual(t.prompts[0], { message: "Nom du groupe", type: "text", value: "a.test" });
+    const tab = () => t.panel.state.list.tabs.find((x) => x.id === id);
+    assert.deepEqual([tab().group, tab().groupColor], ["Lecture", "#e5c07b"]);
+    menu("Dupliquer");
+    assert.equal(t.panel.state.list.tabs.length, 2);
+    t.panel.activate(id);
+    t.reset();
+    menu("Couper le son du site");
+    assert.equal(tab().muted, true);
+    assert.deepEqual(t.calls("browser_tab_action")[0].args, { tabId: id, action: "mute" });
+    menu("Fermer les doublons");
+    assert.equal(t.panel.state.list.tabs.length, 1);
+    menu("Rouvrir le dernier onglet fermé");
+    assert.equal(t.panel.state.list.tabs.length, 2);
+    menu("Enregistrer la session");
+    await settle();
+    assert.equal(t.status(), "Session enregistrée.");
+    assert.equal(JSON.parse(t.win.localStorage.getItem("cvBrowserSavedSessionsV1"))[0].name, "Ma session");
+    menu("Onglets vers un projet");
+    await settle();
+    const page = t.CV.created[0];
+    assert.equal(page.title, "Projet web — Lecture");
+    assert.equal(page.tags, "browser,research,project");
+    const blocks = JSON.parse(page.content);
+    assert.deepEqual(blocks.filter((b) => b.type === "h2").map((b) => b.text), ["Sources", "Notes et prochaines actions"]);
+    assert.equal(blocks.filter((b) => b.type === "todo").length, 5);
+  });
+});
+
+describe("downloads page", () => {
+  test("a refused download becomes a row; Démarrer, progress, quarantine, scan and release", async () => {
+    let finishStart;
+    const t = setup({
+      replies: {
+        browser_start_managed_download: () => new Promise((r) => (finishStart = r)),
+        browser_control_managed_download: () => { throw new Error("Active download unavailable."); },
+        scan_local_file: (a) => ({ path: a.path, status: "clean" }),
+        release_quarantined_file: (a) => ({ released_path: `${a.destinationDir}/report.pdf`, released: true }),
+      },
+      answers: ["/home/me/Documents"],
+    });
+    t.panel.open();
+    t.shell.emit("download-blocked", { page_label: "tab_1", url: "https://files.test/report.pdf", destination: "/tmp/report.pdf", blocked_at: 5, reason: "Automatic download blocked. Use Download guard." });
+    t.panel.runToolbarAction("downloads");
+    const row = () => t.$(".downloads-row");
+    assert.equal(row().querySelector(".downloads-label").textContent, "Prêt");
+    assert.equal(t.$(".downloads-count strong").textContent, "1");
+    const id = row().dataset.id;
+    clickText(row(), "Démarrer");
+    await settle();
+    assert.deepEqual(t.calls("browser_start_managed_download")[0].args, { id, input: "https://files.test/report.pdf" });
+    assert.equal(row().querySelector(".downloads-label").textContent, "Préparation");
+    assert.equal(row().querySelector(".downloads-line").textContent, "Préparation du téléchargement sécurisé.");
+    const progress = { id, url: "https://files.test/report.pdf", file_name: "report.pdf", path: "/q/1-report.pdf.part", total: 3072 };
+    t.shell.emit("browser-download-progress", { ...progress, state: "downloading", downloaded: 1536, progress: 50, message: "Downloading to quarantine." });
+    assert.equal(row().querySelector(".downloads-label").textContent, "Téléchargement");
+    assert.equal(row().querySelector(".downloads-line").textContent, "Downloading to quarantine. · 1.5 Ko / 3.0 Ko");
+    assert.equal(row().querySelector(".downloads-icon").textContent, "↓");
+    clickText(row(), "Pause");
+    await settle();
+    assert.equal(t.status(), "Active download unavailable.", "control failures go to the status line");
+    t.shell.emit("browser-download-progress", { ...progress, path: "/q/1-report.pdf", state: "quarantined", downloaded: 3072, progress: 100, message: "Download complete in quarantine. Scan before release." });
+    finishStart({});
+    await settle();
+    assert.equal(row().querySelector(".downloads-label").textContent, "En quarantaine");
+    assert.equal(row().querySelector(".downloads-icon").textContent, "✓");
+    assert.ok(clickText(row(), "Release…").disabled, "no release before a clean scan");
+    clickText(row(), "Scan");
+    await settle();
+    assert.deepEqual(t.calls("scan_local_file")[0].args, { path: "/q/1-report.pdf" });
+    clickText(row(), "Release…");
+    await settle();
+    assert.deepEqual(t.calls("release_quarantined_file")[0].args, { path: "/q/1-report.pdf", destinationDir: "/home/me/Documents" });
+    assert.match(row().textContent, /Libéré : \/home\/me\/Documents\/report\.pdf/);
+    clickText(row(), "Retirer");
+    assert.equal(t.$(".downloads-empty strong").textContent, "Aucun téléchargement à examiner");
+  });
+
+  test("a failed start turns the row to error with the error's text; page-supplied names stay text", async () => {
+    const t = setup({ replies: { browser_start_managed_download: new Error("Download blocked: Plain HTTP downloads are blocked.") } });
+    t.panel.open();
+    t.shell.emit("download-blocked", { url: "http://evil.test/<img src=x onerror=alert(1)>.exe", destination: "", blocked_at: 1, page_label: "p", reason: "<b>bold</b>" });
+    t.panel.runToolbarAction("downloads");
+    assert.equal(t.$(".downloads-row img"), null);
+    assert.equal(t.$(".downloads-row b"), null);
+    clickText(t.$(".downloads-row"), "Démarrer");
+    await settle();
+    assert.equal(t.$(".downloads-label").textContent, "Erreur");
+    assert.equal(t.$(".downloads-line").textContent, "Download blocked: Plain HTTP downloads are blocked.");
+  });
+});
+
+describe("site information and logins", () => {
+  test("permission switches are kept per host and sent whole; the shield choice is stored before it is sent", async () => {
+    const t = setup({ replies: { browser_shield_status: () => ({ mode: "standard", blocked: 3, recent: ["ads.test", "<i>x</i>"] }), browser_shield_list_status: () => ({ domains: 0, updated_at: 0 }) } });
+    t.panel.open();
+    await t.panel.openUrl("https://a.test:8443/");
+    await settle();
+    const id = t.panel.state.list.activeId;
+    t.panel.openSiteInfo();
+    await settle();
+    const pop = t.$(".browser-site-pop");
+    assert.match(pop.querySelector(".site-head").textContent, /Connexion sécurisée.*a\.test:8443/);
+    const ticked = () => [...pop.querySelectorAll(".site-permission")].filter((l) => l.querySelector("input").checked).map((l) => l.textContent);
+    assert.deepEqual(ticked(), ["Presse-papiers"]);
+    assert.equal(pop.querySelector(".site-shield-count").textContent, "3 requête(s) bloquée(s) dans cet onglet");
+    assert.deepEqual([...pop.querySelectorAll(".chip")].map((c) => c.textContent), ["ads.test", "<i>x</i>"]);
+    assert.equal(pop.querySelector(".site-list-status").textContent, "0 domaines · liste intégrée");
+    t.reset();
+    const camera = pop.querySelector('[data-permission="camera"]');
+    camera.checked = true;
+    camera.dispatchEvent(new t.win.Event("change"));
+    await settle();
+    assert.deepEqual(t.calls("browser_apply_site_permissions")[0].args, { tabId: id, permissions: { camera: true, microphone: false, location: false, notifications: false, clipboard: true } });
+    assert.deepEqual(Object.keys(JSON.parse(t.win.localStorage.getItem("cvBrowserSitePermissionsV1"))), ["a.test"]);
+    clickText(pop, "Strict");
+    assert.equal(JSON.parse(t.win.localStorage.getItem("cvBrowserTabsV2")).tabs.find((x) => x.id === id).shieldMode, "strict", "stored before the call answers");
+    await settle();
+    assert.deepEqual(t.calls("browser_set_shield_mode")[0].args, { tabId: id, mode: "strict" });
+    clickText(pop, "×");
+    t.reset();
+    // The stored mode is sent again when the view is created again (after a restart, for instance).
+    t.panel.closeTab(id);
+    t.panel.reopenLastClosed();
+    await settle();
+    assert.equal(t.calls("browser_set_shield_mode")[0].args.mode, "strict");
+    t.panel.runToolbarAction("history");
+    t.panel.openSiteInfo();
+    assert.equal(t.status(), "Ouvre une page web pour voir sa connexion et ses autorisations.");
+  });
+
+  test("logins: the password reaches only browser_save_login, never storage, the page or the console", async () => {
+    const secret = "Tr0ub4dor&3-unique";
+    let saved = false;
+    const t = setup({
+      answers: ["alice", secret],
+      replies: {
+        browser_autofill_login: () => {
+          if (!saved) throw new Error("No saved login for this website.");
+          return "a.test";
+        },
+        browser_save_login: () => {
+          saved = true;
+          return null;
+        },
+      },
+    });
+    const logged = [];
+    const originals = {};
+    for (const level of ["log", "info", "warn", "error", "debug"]) {
+      originals[level] = console[level];
+      console[level] = (...args) => logged.push(args.map(String).join(" "));
+    }
+    try {
+      t.panel.open();
+      t.panel.runToolbarAction("autofill");
+      assert.equal(t.status(), "Ouvre d abord une page web.");
+      await t.panel.openUrl("https://a.test/login");
+      await settle();
+      await t.panel.runToolbarAction("autofill");
+      await settle();
+      assert.equal(t.status(), "Identifiants enregistres et remplis.");
+      assert.equal(t.prompts[1].type, "password");
+      const withSecret = t.shell.invokes.filter((c) => JSON.stringify(c.args).includes(secret));
+      assert.deepEqual(withSecret.map((c) => c.command), ["browser_save_login"]);
+      const storage = JSON.stringify(Object.fromEntries(Object.entries(t.win.localStorage)));
+      assert.ok(!storage.includes(secret));
+      assert.ok(!t.win.document.documentElement.outerHTML.includes(secret));
+      assert.ok(!logged.some((line) => line.includes(secret)));
+    } finally {
+      Object.assign(console, originals);
+    }
+  });
+
+  test("runtime figures in the tab search", async () => {
+    const old = Date.UTC(2026, 6, 10, 11, 0, 0);
+    const tabs = [{ id: "a", url: "https://a.test/" }, { id: "b", url: "https://b.test/", hibernated: true, updatedAt: old }];
+    const t = setup({ storage: { cvBrowserTabsV2: JSON.stringify({ activeId: "a", tabs }) }, replies: { browser_runtime_metrics: { working_set_bytes: 157286400, private_bytes: 1, webviews: 3, browser_webviews: 1 } } });
+    t.panel.open();
+    t.$(".browser-tab-search").click();
+    assert.equal(t.$(".browser-runtime").textContent, "Mesure de la mémoire…");
+    await settle();
+    assert.deepEqual([...t.$(".browser-runtime").children].map((s) => s.textContent), ["150.0 Mo RAM", "1 webview(s)", "1 en veille"]);
+  });
+});
+
+test("page inspector rows and selectors", () => {
+  const { win } = setup();
+  const parsed = new win.DOMParser().parseFromString('<main><p class="a b c">x</p><p id="only">y</p><ul><li>1</li><li class="k">2</li></ul></main>', "text/html");
+  assert.equal(selectorFor(parsed.querySelector("li.k")), "body>main>ul>li.k:nth-of-type(2)");
+  assert.equal(selectorFor(parsed.querySelector("#only")), "#only");
+  assert.equal(selectorFor(parsed.querySelector("p.a")), "body>main>p.a.b:nth-of-type(1)");
+  const rows = inspectorRows(parsed);
+  assert.deepEqual(rows.slice(0, 5).map((r) => [r.depth, r.label]), [[0, "html"], [1, "head"], [1, "body"], [2, "main"], [3, 'p class="a b c"']]);
+  assert.equal(rows.find((r) => r.label.startsWith("#text")).label, "#text x");
+});
