@@ -293,6 +293,7 @@ describe("page tools", { timeout: 180000 }, () => {
       await waitUntil(async () => (await fields(tab))[0][2] !== "", { what: "the filled form" });
       assert.deepEqual(await fields(tab), [["on", "alice", PASSWORD, ""], "user_login",
         ["input:user_login", "change:user_login", "input:pass", "change:pass"]]);
+      assert.ok(!app.output.includes("ss</script>"), "the password never reaches the program's output");
       tab.close();
     });
 
