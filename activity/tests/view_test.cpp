@@ -5,6 +5,7 @@
 
 #include "activity/commands.h"
 #include "activity/view.h"
+#include "shell/testing/dispatch.h"
 
 using namespace vantrel;
 using namespace vantrel::activity;
@@ -38,22 +39,6 @@ struct FakeHost final : ViewHost {
     Status evaluate(const std::string& script) override {
         scripts.push_back(script);
         return {};
-    }
-};
-
-struct Captured final : Responder {
-    std::optional<Json> result;
-    std::optional<std::string> rejection;
-    void resolve(Json r) override { result = std::move(r); }
-    void reject(std::string m) override { rejection = std::move(m); }
-};
-
-struct InlineExecutor final : Executor {
-    int serial = 0;
-    void run_async(std::function<void()> t) override { t(); }
-    void run_serial(std::function<void()> t) override {
-        ++serial;
-        t();
     }
 };
 
@@ -108,21 +93,21 @@ TEST(ActivityView, CreatedOnceThenMovedShownAndHidden) {
 TEST(ActivityCommands, ThroughTheDispatcher) {
     const auto folder = std::filesystem::temp_directory_path() / ("vantrel-activity-cmd-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
-    InlineExecutor ex;
+    doubles::InlineExecutor ex;
     Dispatcher d(ex);
     FakeHost host;
     install_store_commands(d, [folder] { return folder; });
     install_view_commands(d, host);
 
     auto call = [&](const char* name, const char* args) {
-        auto r = std::make_shared<Captured>();
+        auto r = std::make_shared<doubles::CapturedReply>();
         d.dispatch(name, args, r);
         return r;
     };
     EXPECT_EQ(*call("activity_load_events", "{}")->result, Json::array());
     EXPECT_EQ(*call("activity_store_events", R"({"events":[{"a":1},{"b":2}]})")->result, Json(2));
     EXPECT_EQ(*call("activity_load_events", "{}")->result, Json::parse(R"([{"a":1},{"b":2}])"));
-    EXPECT_EQ(ex.serial, 3);  // the store's file work stays off the calling thread
+    EXPECT_EQ(ex.serial_runs, 3);  // the store's file work stays off the calling thread
     EXPECT_EQ(*call("activity_clear_events", "{}")->result, Json());
     EXPECT_EQ(*call("activity_load_events", "{}")->result, Json::array());
 

@@ -5,6 +5,7 @@
 
 #include "browser/tab_commands.h"
 #include "browser/tests/fakes.h"
+#include "shell/testing/dispatch.h"
 
 using namespace vantrel;
 using namespace vantrel::browser;
@@ -114,24 +115,12 @@ struct FakeProcesses final : process::Processes {
     }
 };
 
-struct InlineExecutor final : Executor {
-    void run_async(std::function<void()> task) override { task(); }
-    void run_serial(std::function<void()> task) override { task(); }
-};
-
-struct Captured final : Responder {
-    std::optional<Json> value;
-    std::optional<std::string> rejected;
-    void resolve(Json result) override { value = std::move(result); }
-    void reject(std::string message) override { rejected = std::move(message); }
-};
-
 class BrowserCommands : public ::testing::Test {
 protected:
     FakeHost host;
     FakeProcesses processes;
     fakes::FixedClock clock;
-    InlineExecutor executor;
+    doubles::InlineExecutor executor;
     Dispatcher dispatcher{executor};
 
     void SetUp() override {
@@ -140,11 +129,11 @@ protected:
 
     // The reply as JSON, or the rejection text as a JSON string under "error".
     Json call(std::string_view command, Json args) {
-        auto responder = std::make_shared<Captured>();
+        auto responder = std::make_shared<doubles::CapturedReply>();
         dispatcher.dispatch_value(command, std::move(args), responder);
-        if (responder->rejected) return Json{{"error", *responder->rejected}};
-        EXPECT_TRUE(responder->value.has_value()) << command;
-        return responder->value.value_or(Json());
+        if (responder->rejection) return Json{{"error", *responder->rejection}};
+        EXPECT_TRUE(responder->result.has_value()) << command;
+        return responder->result.value_or(Json());
     }
     static Json err(std::string_view message) { return Json{{"error", message}}; }
     static Json record(std::string_view id, std::string_view label, std::string_view url) {

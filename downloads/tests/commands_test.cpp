@@ -8,6 +8,7 @@
 #include "downloads/commands.h"
 #include "platform/http/testing/fake_client.h"
 #include "temp_folder.h"
+#include "shell/testing/dispatch.h"
 
 using namespace vantrel;
 using namespace vantrel::downloads;
@@ -15,27 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Captured : Responder {
-    std::optional<Json> result;
-    std::optional<std::string> rejection;
-    void resolve(Json r) override { result = std::move(r); }
-    void reject(std::string m) override { rejection = std::move(m); }
-};
-
 // Keeps each queue's tasks so a test sees where a command runs, then runs them.
-struct QueueExecutor : Executor {
-    std::deque<std::function<void()>> async, serial;
-    void run_async(std::function<void()> t) override { async.push_back(std::move(t)); }
-    void run_serial(std::function<void()> t) override { serial.push_back(std::move(t)); }
-    static void drain(std::deque<std::function<void()>>& q) {
-        while (!q.empty()) {
-            auto t = std::move(q.front());
-            q.pop_front();
-            t();
-        }
-    }
-};
-
 struct NoScanner : Scanner {
     ScanOutcome scan(const fs::path&) override { return {}; }
 };
@@ -56,8 +37,8 @@ protected:
         b.manager = &manager_;
         register_commands(dispatcher_, events_, std::move(b));
     }
-    std::shared_ptr<Captured> call(const char* name, Json args) {
-        auto r = std::make_shared<Captured>();
+    std::shared_ptr<doubles::CapturedReply> call(const char* name, Json args) {
+        auto r = std::make_shared<doubles::CapturedReply>();
         dispatcher_.dispatch_value(name, std::move(args), r);
         return r;
     }
@@ -65,7 +46,7 @@ protected:
     std::shared_ptr<http::testing::FakeClient> fake_;
     RecordingSink events_;
     Guarded<DownloadMap> manager_;
-    QueueExecutor executor_;
+    doubles::QueueExecutor executor_;
     Dispatcher dispatcher_;
 };
 
@@ -86,7 +67,7 @@ TEST_F(Commands, EachCommandRunsWhereItsWorkBelongs) {
     auto released = call("release_quarantined_file", {{"path", "/etc/passwd"}, {"destinationDir", "/tmp"}});
     EXPECT_EQ(executor_.serial.size(), 3u);
     EXPECT_FALSE(quarantined->result || quarantined->rejection);
-    QueueExecutor::drain(executor_.serial);
+    doubles::QueueExecutor::drain(executor_.serial);
     ASSERT_TRUE(quarantined->result) << quarantined->rejection.value_or("");
     EXPECT_EQ(quarantined->result->at("bytes"), 13);
     EXPECT_EQ(quarantined->result->at("scan").at("status"), "scanner_unavailable");
@@ -100,7 +81,7 @@ TEST_F(Commands, EachCommandRunsWhereItsWorkBelongs) {
     // The managed download is a task on the worker pool.
     auto managed = call("browser_start_managed_download", {{"id", "row-1"}, {"input", "https://example.com/doc.pdf"}});
     EXPECT_EQ(executor_.async.size(), 1u);
-    QueueExecutor::drain(executor_.async);
+    doubles::QueueExecutor::drain(executor_.async);
     ASSERT_TRUE(managed->result) << managed->rejection.value_or("");
     EXPECT_EQ(managed->result->at("state"), "quarantined");
     EXPECT_EQ(managed->result->at("id"), "row-1");
@@ -109,12 +90,12 @@ TEST_F(Commands, EachCommandRunsWhereItsWorkBelongs) {
 
 TEST_F(Commands, ErrorsAreSentences) {
     auto blocked = call("browser_start_managed_download", {{"id", "row"}, {"input", "http://example.com/a.bin"}});
-    QueueExecutor::drain(executor_.async);
+    doubles::QueueExecutor::drain(executor_.async);
     EXPECT_EQ(blocked->rejection,
               "Download blocked: Plain HTTP downloads are blocked. Use HTTPS. File type still requires explicit "
               "approval and scan before save.");
     auto no_id = call("browser_start_managed_download", {{"id", "  "}, {"input", "https://example.com/a.bin"}});
-    QueueExecutor::drain(executor_.async);
+    doubles::QueueExecutor::drain(executor_.async);
     EXPECT_EQ(no_id->rejection, "Download id is required.");
     EXPECT_TRUE(fake_->requests().empty());
 }

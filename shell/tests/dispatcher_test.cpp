@@ -1,51 +1,31 @@
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <functional>
-
 #include "shell/dispatcher.h"
+#include "shell/testing/dispatch.h"
 
 using namespace vantrel;
-
-namespace {
-
-struct Captured : Responder {
-    std::optional<Json> result;
-    std::optional<std::string> rejection;
-    int answers = 0;
-    void resolve(Json r) override { result = std::move(r), ++answers; }
-    void reject(std::string m) override { rejection = std::move(m), ++answers; }
-};
-
-// Queues work instead of running it, so a test sees where each command went.
-struct QueueExecutor : Executor {
-    std::deque<std::function<void()>> async, serial;
-    void run_async(std::function<void()> t) override { async.push_back(std::move(t)); }
-    void run_serial(std::function<void()> t) override { serial.push_back(std::move(t)); }
-};
-
-}  // namespace
+using doubles::CapturedReply;
 
 TEST(Dispatcher, UnknownAndUnbuiltCommandsAreRejectedAlike) {
-    QueueExecutor ex;
+    doubles::QueueExecutor ex;
     Dispatcher d(ex);
     ASSERT_TRUE(d.add("installed_app_version", [](const Args&) -> Reply { return Json("0.1.75"); }));
     EXPECT_FALSE(d.add("no_such_command", [](const Args&) -> Reply { return Json(); }));
     EXPECT_FALSE(d.add("installed_app_version", [](const Args&) -> Reply { return Json(); }));
 
     for (const char* name : {"no_such_command", "Installed_app_version", "browser_close_tab"}) {
-        auto r = std::make_shared<Captured>();
+        auto r = std::make_shared<CapturedReply>();
         d.dispatch(name, "{}", r);
         ASSERT_TRUE(r->rejection) << name;
         EXPECT_EQ(*r->rejection, unknown_command_message(name));
     }
-    auto r = std::make_shared<Captured>();
+    auto r = std::make_shared<CapturedReply>();
     d.dispatch("installed_app_version", "", r);
     EXPECT_EQ(r->result, Json("0.1.75"));
 }
 
 TEST(Dispatcher, ArgumentErrorsStopTheHandler) {
-    QueueExecutor ex;
+    doubles::QueueExecutor ex;
     Dispatcher d(ex);
     int ran = 0;
     d.add("browser_tab_action", [&](const Args&) -> Reply { ++ran; return Json(); });
@@ -62,7 +42,7 @@ TEST(Dispatcher, ArgumentErrorsStopTheHandler) {
         {"browser_tab_action", R"({"tabId":"a","tabId":"b","action":"reload"})", nullptr},  // a repeated key is still one string
     };
     for (const auto& c : cases) {
-        auto r = std::make_shared<Captured>();
+        auto r = std::make_shared<CapturedReply>();
         d.dispatch(c.name, c.args, r);
         if (c.error) {
             ASSERT_TRUE(r->rejection) << c.args;
@@ -70,7 +50,7 @@ TEST(Dispatcher, ArgumentErrorsStopTheHandler) {
         }
     }
     // Async commands check their arguments in the task, then reject without running.
-    auto r = std::make_shared<Captured>();
+    auto r = std::make_shared<CapturedReply>();
     d.dispatch("browser_create_tab", R"({"tabId":"t","input":"x","bounds":{"x":0}})", r);
     EXPECT_EQ(r->answers, 0);
     ASSERT_EQ(ex.async.size(), 1u);
@@ -81,25 +61,25 @@ TEST(Dispatcher, ArgumentErrorsStopTheHandler) {
 }
 
 TEST(Dispatcher, ModesDecideWhereHandlersRun) {
-    QueueExecutor ex;
+    doubles::QueueExecutor ex;
     Dispatcher d(ex);
     d.add("browser_close_tab", [](const Args& a) -> Reply { return Json(a.string("tabId")); });
     d.add("scan_local_file", [](const Args& a) -> Reply { return error("Scan failed: " + a.string("path") + "."); },
           Placement::Serial);
     d.add("browser_capture_page", [](const Args& a) -> Reply { return Json{{"url", a.string("input")}}; });
 
-    auto sync = std::make_shared<Captured>();
+    auto sync = std::make_shared<CapturedReply>();
     d.dispatch("browser_close_tab", R"({"tabId":"x"})", sync);
     EXPECT_EQ(sync->result, Json("x"));
 
-    auto serial = std::make_shared<Captured>();
+    auto serial = std::make_shared<CapturedReply>();
     d.dispatch("scan_local_file", R"({"path":"/q/f"})", serial);
     EXPECT_EQ(serial->answers, 0);
     ASSERT_EQ(ex.serial.size(), 1u);
     ex.serial.front()();
     EXPECT_EQ(serial->rejection, "Scan failed: /q/f.");
 
-    auto async = std::make_shared<Captured>();
+    auto async = std::make_shared<CapturedReply>();
     d.dispatch("browser_capture_page", R"({"input":"https://a.example/"})", async);
     ASSERT_EQ(ex.async.size(), 1u);
     ex.async.front()();
@@ -108,10 +88,10 @@ TEST(Dispatcher, ModesDecideWhereHandlersRun) {
 }
 
 TEST(Dispatcher, AThrowingHandlerStillAnswersOnce) {
-    QueueExecutor ex;
+    doubles::QueueExecutor ex;
     Dispatcher d(ex);
     d.add("browser_close_tab", [](const Args& a) -> Reply { return Json(a.value("missing")); });
-    auto r = std::make_shared<Captured>();
+    auto r = std::make_shared<CapturedReply>();
     d.dispatch("browser_close_tab", R"({"tabId":"x"})", r);
     EXPECT_EQ(r->answers, 1);
     EXPECT_TRUE(r->rejection);

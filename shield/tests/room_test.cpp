@@ -8,6 +8,7 @@
 
 #include "platform/http/testing/loopback_server.h"
 #include "shield/commands.h"
+#include "shell/testing/dispatch.h"
 
 using namespace vantrel;
 using namespace vantrel::shield;
@@ -17,19 +18,6 @@ using http::testing::ReceivedRequest;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Captured : Responder {
-    std::optional<Json> result;
-    std::optional<std::string> rejection;
-    void resolve(Json r) override { result = std::move(r); }
-    void reject(std::string m) override { rejection = std::move(m); }
-};
-
-struct QueueExecutor : Executor {
-    std::deque<std::function<void()>> async, serial;
-    void run_async(std::function<void()> t) override { async.push_back(std::move(t)); }
-    void run_serial(std::function<void()> t) override { serial.push_back(std::move(t)); }
-};
 
 struct NoTabs : TabScripts {
     void run_if_exists(std::string_view, std::string_view) override {}
@@ -52,12 +40,12 @@ TEST(ShieldRoom, ListCommandsReadAndWriteTheStoredListUnderTheDataFolder) {
         },
         server.url(""),
     };
-    QueueExecutor executor;
+    doubles::QueueExecutor executor;
     Dispatcher dispatcher(executor);
     install_commands(dispatcher, services);
 
     // Reading the list is file work: it runs on the serial queue, not on the caller.
-    auto status = std::make_shared<Captured>();
+    auto status = std::make_shared<doubles::CapturedReply>();
     dispatcher.dispatch("browser_shield_list_status", "{}", status);
     EXPECT_FALSE(status->result);
     ASSERT_EQ(executor.serial.size(), 1u);
@@ -66,7 +54,7 @@ TEST(ShieldRoom, ListCommandsReadAndWriteTheStoredListUnderTheDataFolder) {
     ASSERT_TRUE(status->result);
     EXPECT_EQ(status->result->dump(), R"({"domains":0,"updated_at":0,"source":"Grayfield unified hosts"})");
 
-    auto update = std::make_shared<Captured>();
+    auto update = std::make_shared<doubles::CapturedReply>();
     dispatcher.dispatch("browser_update_shield_list", "{}", update);
     ASSERT_EQ(executor.async.size(), 1u);
     executor.async.front()();
@@ -79,7 +67,7 @@ TEST(ShieldRoom, ListCommandsReadAndWriteTheStoredListUnderTheDataFolder) {
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_TRUE(text.starts_with("ad0.example\nad1.example\nad10.example\n"));
 
-    auto again = std::make_shared<Captured>();
+    auto again = std::make_shared<doubles::CapturedReply>();
     dispatcher.dispatch("browser_shield_list_status", "{}", again);
     executor.serial.front()();
     ASSERT_TRUE(again->result);
@@ -90,13 +78,13 @@ TEST(ShieldRoom, ListCommandsReadAndWriteTheStoredListUnderTheDataFolder) {
 TEST(ShieldRoom, ModeCommandsRefuseMissingArgumentsBeforeStoringAnything) {
     NoTabs tabs;
     const ShieldServices services{tabs, [] { return http::make_curl_client(); }, folders::process_env, ""};
-    QueueExecutor executor;
+    doubles::QueueExecutor executor;
     Dispatcher dispatcher(executor);
     install_commands(dispatcher, services);
-    auto r = std::make_shared<Captured>();
+    auto r = std::make_shared<doubles::CapturedReply>();
     dispatcher.dispatch("browser_set_shield_mode", R"({"tabId":"room-tab"})", r);
     ASSERT_TRUE(r->rejection);
-    auto status = std::make_shared<Captured>();
+    auto status = std::make_shared<doubles::CapturedReply>();
     dispatcher.dispatch("browser_shield_status", R"({"tabId":"room-tab"})", status);
     ASSERT_TRUE(status->result);
     EXPECT_EQ((*status->result)["mode"], "standard");
