@@ -35,9 +35,5 @@ inline void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
     }
 }
 
-// UTF-8 decoding as the Encoding standard does it: each invalid sequence is
-// replaced by U+FFFD. Returns the input unchanged when it is already valid.
-bool is_valid_utf8(std::string_view s);
-std::string utf8_with_replacement(std::string_view s);
 
 }  // namespace vantrel::url::detail

@@ -1,4 +1,5 @@
 // application/x-www-form-urlencoded parsing and serialisation.
+#include "platform/text/text.h"
 #include "platform/url/detail.h"
 
 namespace vantrel::url::form {
@@ -9,7 +10,7 @@ std::string decode_part(std::string_view part) {
     for (char& c : plus_free) {
         if (c == '+') c = ' ';
     }
-    return detail::utf8_with_replacement(percent_decode(plus_free));
+    return text::to_valid_utf8(percent_decode(plus_free));
 }
 
 }  // namespace
@@ -35,8 +36,8 @@ Pairs parse(std::string_view input) {
 
 std::string encode(std::string_view text) {
     // Names and values are scalar-value strings: repair invalid UTF-8 first.
-    if (!detail::is_valid_utf8(text)) {
-        return percent_encode(detail::utf8_with_replacement(text), EncodeSet::FormUrlencoded, true);
+    if (!text::is_valid_utf8(text)) {
+        return percent_encode(text::to_valid_utf8(text), EncodeSet::FormUrlencoded, true);
     }
     return percent_encode(text, EncodeSet::FormUrlencoded, true);
 }

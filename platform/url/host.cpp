@@ -1,5 +1,6 @@
 // Host parsing and serialisation: domains, IPv4 in all its numeric forms, IPv6,
 // and the opaque hosts of non-special schemes.
+#include "platform/text/text.h"
 #include <charconv>
 #include <optional>
 
@@ -220,7 +221,7 @@ Result<Host> parse_host(std::string_view input, bool opaque) {
     if (input.empty()) return error("The host is empty.");
     std::string domain =
         input.find('%') == std::string_view::npos ? std::string(input) : percent_decode(input);
-    if (!detail::is_valid_utf8(domain)) domain = detail::utf8_with_replacement(domain);
+    if (!text::is_valid_utf8(domain)) domain = text::to_valid_utf8(domain);
     auto ascii = domain_to_ascii(domain);
     if (!ascii) return Error{ascii.error()};
     if (ends_in_a_number(*ascii)) return parse_ipv4(*ascii);

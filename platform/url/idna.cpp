@@ -17,6 +17,7 @@
 // Punycode-encoded again by our own encoder. Bidi and joiner rules are then checked
 // per run rather than per label, which only matters for labels mixing scripts with
 // symbols.
+#include "platform/text/text.h"
 #include <idn2.h>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
@@ -87,36 +88,18 @@ std::optional<std::string> punycode_encode(const std::u32string& input) {
     return out;
 }
 
+// Each invalid sequence reads as U+FFFD, as the Encoding standard decodes it.
 std::u32string utf8_to_u32(std::string_view s) {
     std::u32string out;
     for (std::size_t i = 0; i < s.size();) {
-        auto b = static_cast<unsigned char>(s[i]);
-        int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        for (int k = 1; k < len && i + k < s.size(); ++k) c = (c << 6) | (s[i + k] & 0x3F);
-        out.push_back(c);
-        i += len;
+        const auto d = text::decode_utf8(s, i);
+        out.push_back(d.scalar);
+        i += d.length;
     }
     return out;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
+using text::append_utf8;
 
 // Symbols, punctuation and the number forms IDNA2008 excludes by category; U+FFFC
 // and U+FFFD are excluded by UTS #46 as well.

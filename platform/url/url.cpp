@@ -4,6 +4,7 @@
 // The parser walks UTF-8 bytes rather than code points. That is exact here: every
 // decision looks at ASCII only, and every byte of a non-ASCII code point is
 // percent-encoded (or kept whole) the same way its code point would be.
+#include "platform/text/text.h"
 #include <charconv>
 
 #include "platform/url/detail.h"
@@ -95,7 +96,7 @@ std::string clean_input(std::string_view in) {
         char c = in[i];
         if (c != '\t' && c != '\n' && c != '\r') out.push_back(c);
     }
-    if (!detail::is_valid_utf8(out)) out = detail::utf8_with_replacement(out);
+    if (!text::is_valid_utf8(out)) out = text::to_valid_utf8(out);
     return out;
 }
 
