@@ -7,6 +7,7 @@
 #include "browser/page_scripts.h"
 #include "browser/page_tools.h"
 #include "browser/site_permissions.h"
+#include "shell/testing/dispatch.h"
 
 using namespace vantrel;
 using namespace vantrel::browser;
@@ -54,27 +55,11 @@ struct FakeTabs final : TabHost, PageToolHost {
     }
 };
 
-struct InlineExecutor final : Executor {
-    int serial = 0;
-    void run_async(std::function<void()> task) override { task(); }
-    void run_serial(std::function<void()> task) override {
-        ++serial;
-        task();
-    }
-};
-
-struct Captured final : Responder {
-    std::optional<Json> value;
-    std::optional<std::string> rejected;
-    void resolve(Json result) override { value = std::move(result); }
-    void reject(std::string message) override { rejected = std::move(message); }
-};
-
 class PageTools : public ::testing::Test {
 protected:
     FakeTabs tabs;
     secrets::MemoryCredentialStore store;
-    InlineExecutor executor;
+    doubles::InlineExecutor executor;
     Dispatcher dispatcher{executor};
 
     void SetUp() override { register_page_tool_commands(dispatcher, PageToolServices{tabs, tabs, store}); }
@@ -86,11 +71,11 @@ protected:
 
     // The reply, or the rejection text under "error".
     Json call(std::string_view command, Json args) {
-        auto responder = std::make_shared<Captured>();
+        auto responder = std::make_shared<doubles::CapturedReply>();
         dispatcher.dispatch_value(command, std::move(args), responder);
-        if (responder->rejected) return Json{{"error", *responder->rejected}};
-        EXPECT_TRUE(responder->value.has_value()) << command;
-        return responder->value.value_or(Json());
+        if (responder->rejection) return Json{{"error", *responder->rejection}};
+        EXPECT_TRUE(responder->result.has_value()) << command;
+        return responder->result.value_or(Json());
     }
     static Json err(std::string_view message) { return Json{{"error", message}}; }
 
@@ -281,7 +266,7 @@ TEST_F(PageTools, SavedLoginIsFilledIntoAnyTabOfTheSameHost) {
     open("c", "https://SHOP.example.com/");
     EXPECT_EQ(save("c", "bob", " "), Json());
     EXPECT_EQ(stored("shop.example.com"), R"({"password":" ","username":"bob"})");
-    EXPECT_GE(executor.serial, 3);  // the credential store is never used on the calling thread
+    EXPECT_GE(executor.serial_runs, 3);  // the credential store is never used on the calling thread
 }
 
 TEST_F(PageTools, LoginRefusals) {
