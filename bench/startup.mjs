@@ -3,31 +3,10 @@
 // figure is the everyday start. Baseline, same run: process start until the engine shows
 // its first page at all (DevTools lists a page), so the ratio is what the workspace adds.
 //   node bench/startup.mjs [runs]
-import { App, makeProfile, processesOf, sleep, waitUntil } from "../tests/e2e/lib/app.mjs";
-import fs from "node:fs";
+import { App, makeProfile, processesOf, sleep, waitUntil, residentMemory } from "../tests/e2e/lib/app.mjs";
 
 const runs = Number(process.argv[2] || 5);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
-function rssOf(pid) {
-  // The program and every engine helper it started (renderers, zygotes).
-  const children = (p) => {
-    try {
-      return fs.readFileSync(`/proc/${p}/task/${p}/children`, "utf8").trim().split(/\s+/).filter(Boolean).map(Number);
-    } catch { return []; }
-  };
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...children(all[i]));
-  let own = 0, total = 0;
-  for (const p of all) {
-    try {
-      const kb = Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${p}/status`, "utf8"))[1]);
-      total += kb * 1024;
-      if (p === pid) own = kb * 1024;
-    } catch { /* gone */ }
-  }
-  return { own, total };
-}
 
 const home = makeProfile();
 {
@@ -50,7 +29,7 @@ for (let i = 0; i < runs; i++) {
   await waitUntil(() => ws.evaluate(`document.readyState === "complete"`), { what: "load" });
   starts.push(performance.now() - t0);
   await sleep(3000);  // idle
-  memory.push(rssOf(processesOf(home)[0]));
+  memory.push(residentMemory(processesOf(home)[0]));
   ws.close();
   await app.stop();
 }

@@ -3,33 +3,12 @@
 // Baselines from the same run: a command round trip, navigating an existing tab to a
 // fresh page (the load without the view's creation), and the idle program's memory.
 //   node bench/tabs.mjs [runs]
-import fs from "node:fs";
 import http from "node:http";
-import { App, processesOf, sleep, waitUntil } from "../tests/e2e/lib/app.mjs";
+import { App, processesOf, sleep, waitUntil, residentMemory } from "../tests/e2e/lib/app.mjs";
 
 const runs = Number(process.argv[2] || 15);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mib = (b) => (b / 1048576).toFixed(1);
-
-// The program's own resident memory and that of the engine helpers it started.
-function rssOf(pid) {
-  const children = (p) => {
-    try {
-      return fs.readFileSync(`/proc/${p}/task/${p}/children`, "utf8").trim().split(/\s+/).filter(Boolean).map(Number);
-    } catch { return []; }
-  };
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...children(all[i]));
-  let own = 0, total = 0;
-  for (const p of all) {
-    try {
-      const kb = Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${p}/status`, "utf8"))[1]);
-      total += kb * 1024;
-      if (p === pid) own = kb * 1024;
-    } catch { /* gone */ }
-  }
-  return { own, total };
-}
 
 const server = http.createServer((req, res) => {
   res.writeHead(200, { "content-type": "text/html" });
@@ -88,7 +67,7 @@ const pid = processesOf(app.home)[0];
 const settle = async () => {
   await sleep(3000);
   const samples = [];
-  for (let k = 0; k < 3; k++) { samples.push(rssOf(pid)); await sleep(500); }
+  for (let k = 0; k < 3; k++) { samples.push(residentMemory(pid)); await sleep(500); }
   return { own: median(samples.map((s) => s.own)), total: median(samples.map((s) => s.total)) };
 };
 const idle = await settle();
