@@ -60,6 +60,8 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
   let closed = S.readList(storage, S.KEYS.closed, S.LIMITS.closed);
   let toolbarOrder = S.mergeToolbarOrder(S.parseJson(storage.getItem(S.KEYS.toolbar)));
   const visits = new Map();
+  // The address each native view shows, as far as this document knows.
+  const viewUrl = new Map();
   const loading = new Set();
   const httpAllowed = new Set();
   let els = null;
@@ -103,6 +105,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
         if (list.activeId === id) setStatus(I.errorText(error));
         throw error;
       }
+      viewUrl.set(id, input);
       const tab = find(id);
       for (const [command, args] of I.afterCreateCalls(tab, storage)) {
         try {
@@ -127,6 +130,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
 
   function closeNativeView(id) {
     placement.forget(id);
+    viewUrl.delete(id);
     native("browser_close_tab", { tabId: id }).catch(() => {});
   }
 
@@ -321,7 +325,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
     els.siteInfo.disabled = site.disabled;
     els.siteInfo.classList.toggle("secure", site.className === "secure");
     els.siteInfo.classList.toggle("insecure", site.className === "insecure");
-    els.siteInfo.textContent = site.className === "insecure" ? "⚠" : site.className === "secure" ? "🔒" : "ⓘ";
+    els.siteInfo.textContent = site.className === "insecure" ? "⚠" : site.className === "secure" ? "🔒" : "🌐";
     els.siteInfo.title = site.title;
     const isLoading = tab?.type === "url" && loading.has(tab.id);
     els.root.classList.toggle("browser-loading", isLoading);
@@ -387,7 +391,9 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
     startVisit(current);
     els.address.value = current.url;
     setMode("native");
-    placement.show(current.id, current.url);
+    // A view that already shows this address is only placed again: no reload, the page keeps its state.
+    if (placement.known().includes(current.id) && sameAddress(viewUrl.get(current.id), current.url)) placement.sync();
+    else placement.show(current.id, current.url);
   }
 
   function showStart() {
@@ -543,6 +549,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
   function onNavigated({ tab_id: id, url }) {
     const tab = find(id);
     if (!tab || !url) return;
+    viewUrl.set(id, url);
     const current = tab.history[tab.historyIndex];
     let next;
     if (tab.type === "url" && current?.type === "url" && sameAddress(current.url, url)) {
@@ -564,9 +571,16 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
   }
 
   function onLoad({ tab_id: id, phase, url }) {
-    if (!find(id)) return;
+    const tab = find(id);
+    if (!tab) return;
     if (phase === "started") loading.add(id);
-    else loading.delete(id);
+    else {
+      loading.delete(id);
+      // The permission guard and the shield's page script live in one document: each new page gets them again.
+      if (phase === "finished" && S.hostOf(url)) {
+        for (const [command, args] of I.afterCreateCalls({ ...tab, type: "url", url }, storage)) native(command, args).catch(() => {});
+      }
+    }
     if (list.activeId !== id || !els) return;
     const host = S.hostOf(url) || S.hostOf(active().url) || String(url ?? "");
     setStatus(phase === "started" ? `Chargement de ${host}…` : `${host} chargé.`);

@@ -382,10 +382,10 @@ export function tabsToHibernate(list, now, minutes = 20) {
 export const TOOLBAR_BUTTONS = [
   ["summarize", "Résumer cette page avec l IA", "✦"],
   ["savepage", "Enregistrer comme page Vantrel", "⤓"],
-  ["translate", "Traduire la page", "文"],
+  ["translate", "Traduire la page", "🔤"],
   ["autofill", "Remplir les identifiants", "🔑"],
-  ["copy", "Copier le lien", "⧉"],
-  ["inspect", "Ouvrir inspecteur", "⌖"],
+  ["copy", "Copier le lien", "📋"],
+  ["inspect", "Ouvrir inspecteur", "🔍"],
   ["extensions", "Store d extensions", "🧩"],
   ["downloads", "Telechargements", "↓"],
   ["history", "Historique", "🕘"],

@@ -134,6 +134,7 @@ describe("showing and navigating web tabs", () => {
     t.shell.emit("browser-tab-load", { tab_id: id, url: "https://b.test/p", phase: "finished" });
     t.shell.emit("browser-tab-title", { tab_id: id, title: "  Page B  " });
     assert.equal(t.status(), "b.test chargé.");
+    assert.deepEqual(t.names().slice(-2), ["browser_set_shield_mode", "browser_apply_site_permissions"], "each new document gets its guards again");
     assert.equal(t.$("#browserReload").title, "Recharger");
     assert.equal(tab().title, "Page B");
     assert.deepEqual(tab().history.map((e) => e.url ?? e.type), ["start", "https://a.test/", "https://b.test/p"]);
@@ -250,6 +251,7 @@ describe("native views and overlays", () => {
     t.$(".browser-tab-search-row").click();
     await settle();
     assert.deepEqual(visibility(), [false, true, false, true, false, true, false, true]);
+    assert.deepEqual(t.calls("browser_create_tab"), [], "a view that shows the tab's address is not loaded again");
     assert.equal(t.panel.placement.overlays, 0);
   });
 
