@@ -17,7 +17,7 @@ const server = http.createServer((req, res) => {
   res.end(`<!doctype html><title>Bench ${req.url}</title><main>${"<p>Some text of a local page.</p>".repeat(50)}</main>`);
 });
 await new Promise((r) => server.listen(0, "127.0.0.1", r));
-// "localhost" rather than the address: a plain-HTTP host that the panel asks about once.
+// A plain-HTTP host: the panel asks about it once, during the warm-up.
 const base = `http://127.0.0.1:${server.address().port}`;
 
 const app = await new App().start();
