@@ -19,7 +19,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include "shell/shared_state.h"
+#include "shield/state.h"
 #include "shield/filter.h"
 #include "shield/host_list.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Process-wide objects. Each is created empty on first use and sits behind a lock of
-// its own. Hold a lock only for a lookup, an insertion or a copy: never two at once and
+// its own; the rooms that own them define them (shield/state.h, the download manager). Hold a lock only for a lookup, an insertion or a copy: never two at once and
 // never across file or network work. A handler that fails while holding a lock leaves
 // it unusable, and later users get the owner's "... unavailable." message.
 #include <cstdint>
@@ -17,10 +17,6 @@
 #include "platform/result.h"
 
 namespace vantrel {
-
-namespace shield {
-class HostSet;  // shield/host_set.h
-}
 
 template <class T>
 class Guarded {
@@ -56,35 +52,7 @@ private:
 
 namespace state {
 
-inline constexpr std::string_view kShieldStateUnavailable = "Shield state unavailable.";
-inline constexpr std::string_view kShieldCountersUnavailable = "Shield counters unavailable.";
 inline constexpr std::string_view kDownloadManagerUnavailable = "Download manager unavailable.";
-
-// Keyed by the tab identifier exactly as the front end sent it (not the label). Entries
-// outlive their tab: an identifier used again sees the earlier values.
-using ShieldModes = std::map<std::string, std::string, std::less<>>;
-using ShieldCounters = std::map<std::string, uint64_t, std::less<>>;
-using ShieldRecentHosts = std::map<std::string, std::deque<std::string>, std::less<>>;  // newest first
-// The loaded host list: replaced as a whole, never edited; null until first loaded. The
-// request filter probes it under the lock; the old list is freed after the swap, outside it.
-using ShieldHostSet = std::shared_ptr<const shield::HostSet>;
-
-inline Guarded<ShieldModes>& shield_modes() {
-    static Guarded<ShieldModes> g(kShieldStateUnavailable);
-    return g;
-}
-inline Guarded<ShieldCounters>& shield_counters() {
-    static Guarded<ShieldCounters> g(kShieldCountersUnavailable);
-    return g;
-}
-inline Guarded<ShieldRecentHosts>& shield_recent_hosts() {
-    static Guarded<ShieldRecentHosts> g(kShieldCountersUnavailable);
-    return g;
-}
-inline Guarded<ShieldHostSet>& shield_host_set() {
-    static Guarded<ShieldHostSet> g(kShieldStateUnavailable);
-    return g;
-}
 
 }  // namespace state
 }  // namespace vantrel

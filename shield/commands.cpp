@@ -1,6 +1,6 @@
 #include "shield/commands.h"
 
-#include "shell/shared_state.h"
+#include "shield/state.h"
 #include "shield/filter.h"
 #include "shield/host_list.h"
 #include "shield/runtime_script.h"

@@ -5,7 +5,7 @@
 
 #include "platform/text/text.h"
 #include "platform/url/url.h"
-#include "shell/shared_state.h"
+#include "shield/state.h"
 
 namespace vantrel::shield {
 

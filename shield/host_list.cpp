@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "platform/text/text.h"
-#include "shell/shared_state.h"
+#include "shield/state.h"
 
 namespace vantrel::shield {
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <map>
 #include <thread>
+#include <vector>
 
 #include "shell/shared_state.h"
 
@@ -17,16 +19,13 @@ TEST(SharedState, AFailureUnderTheLockMakesTheObjectUnavailable) {
     EXPECT_EQ(later.error(), "Shield state unavailable.");
 }
 
-TEST(SharedState, ProcessWideObjectsOutliveTheirTabs) {
-    auto bump = [] { return state::shield_counters().with([](auto& m) { return ++m["tab-1"]; }); };
-    const uint64_t first = *bump();
-    EXPECT_EQ(*bump(), first + 1);  // the same identifier sees the earlier count
-
+TEST(SharedState, OneLockKeepsConcurrentUpdatesWhole) {
+    Guarded<std::map<std::string, uint64_t>> counters("Shield counters unavailable.");
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([] {
-            for (int i = 0; i < 1000; ++i) (void)state::shield_counters().with([](auto& m) { ++m["shared"]; });
+        threads.emplace_back([&] {
+            for (int i = 0; i < 1000; ++i) (void)counters.with([](auto& m) { ++m["shared"]; });
         });
     for (auto& t : threads) t.join();
-    EXPECT_EQ(*state::shield_counters().with([](auto& m) { return m["shared"]; }), 4000u);
+    EXPECT_EQ(*counters.with([](auto& m) { return m["shared"]; }), 4000u);
 }

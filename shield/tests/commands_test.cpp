@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-#include "shell/shared_state.h"
+#include "shield/state.h"
 #include "shield/commands.h"
 #include "shield/filter.h"
 #include "shield/runtime_script.h"

@@ -4,7 +4,7 @@
 
 #include "platform/text/text.h"
 #include "platform/url/url.h"
-#include "shell/shared_state.h"
+#include "shield/state.h"
 #include "shield/commands.h"
 #include "shield/filter.h"
 #include "shield/host_list.h"

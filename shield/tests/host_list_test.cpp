@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/shared_state.h"
+#include "shield/state.h"
 #include "shield/host_list.h"
 
 using namespace vantrel;

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "platform/http/testing/loopback_server.h"
-#include "shell/shared_state.h"
+#include "shield/state.h"
 #include "shield/host_list.h"
 
 using namespace vantrel;
