@@ -304,9 +304,8 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
         if (index < 0) index = others.length;
         toolbarOrder = S.moveInOrder(toolbarOrder, id, index);
         storage.setItem(S.KEYS.toolbar, JSON.stringify(toolbarOrder));
+        // The buttons are drawn again: the click that ends the drag finds its button gone.
         renderToolbar();
-        // The button was redrawn: the click that ends the drag lands on nothing.
-        win.setTimeout(() => {}, 0);
       };
       win.addEventListener("pointermove", move);
       win.addEventListener("pointerup", up);
@@ -823,7 +822,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
         setStatus(I.errorText(error) || "Inspecteur Vantrel indisponible.");
       }
     } else if (id === "autofill") {
-      const text = await I.loginFlow({ invoke: native, ask, tabId: tab.id });
+      const text = await I.loginFlow({ invoke: native, ask, tabId: tab.id, unavailable: unknownCommand });
       if (text) setStatus(text);
     }
   }

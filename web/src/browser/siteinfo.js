@@ -121,12 +121,13 @@ export const LOGIN_TEXTS = {
  * call's local variable and in the one native call; it is never returned, stored or logged.
  * Resolves with the status text, or null when the user stopped.
  */
-export async function loginFlow({ invoke, ask, tabId }) {
+export async function loginFlow({ invoke, ask, tabId, unavailable = () => false }) {
   try {
     await invoke("browser_autofill_login", { tabId });
     return LOGIN_TEXTS.filled;
-  } catch {
-    // nothing stored for this site: ask for a login
+  } catch (error) {
+    // Nothing stored for this site: ask for a login. Without the saved-login commands, stop.
+    if (unavailable(error)) return null;
   }
   const username = await ask(LOGIN_TEXTS.userPrompt, { masked: false });
   if (!username) return null;

@@ -440,5 +440,8 @@ describe("site information", () => {
     }
     const failed = await run({ stored: false, answers: ["alice", secret], saveFails: true });
     assert.equal(failed.text, "Username and password are required.");
+    const asked = [];
+    const missing = await I.loginFlow({ invoke: async () => { throw 'Unknown command "browser_autofill_login".'; }, ask: async (m) => asked.push(m), tabId: "t", unavailable: (e) => /^Unknown command/.test(e) });
+    assert.deepEqual([missing, asked], [null, []], "without the login commands nothing is asked");
   });
 });
