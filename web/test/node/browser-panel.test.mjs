@@ -271,6 +271,41 @@ describe("native views and overlays", () => {
   });
 });
 
+test("address suggestions count as an overlay and drop remote answers made stale by a newer keystroke", async () => {
+  const t = setup();
+  const asked = [];
+  t.CV.browserWebSearch = (q) => new Promise((resolve) => asked.push({ q, resolve }));
+  t.panel.open();
+  await t.panel.openUrl("https://a.test/");
+  await settle();
+  t.reset();
+  const field = t.$("#browserAddress");
+  const type = (value) => {
+    field.value = value;
+    field.dispatchEvent(new t.win.Event("input"));
+  };
+  type("kiw");
+  assert.equal(t.panel.placement.overlays, 1);
+  assert.deepEqual(t.names(), ["browser_set_tab_visible"]);
+  const rows = () => [...t.$("#browserAddressSuggestions").children].map((li) => li.firstChild.textContent);
+  assert.equal(rows()[0], "Rechercher « kiw »", "the exact search row first");
+  await new Promise((r) => setTimeout(r, 260));
+  type("kiwi");
+  await new Promise((r) => setTimeout(r, 260));
+  assert.deepEqual(asked.map((a) => a.q), ["kiw", "kiwi"]);
+  asked[1].resolve([{ url: "https://fresh.test/kiwi", title: "kiwi" }]);
+  await settle();
+  asked[0].resolve([{ url: "https://stale.test/", title: "kiw" }]);
+  await settle();
+  assert.ok(rows().includes("kiwi"));
+  assert.ok(!t.$("#browserAddressSuggestions").textContent.includes("stale.test"));
+  field.dispatchEvent(new t.win.KeyboardEvent("keydown", { key: "ArrowUp" }));
+  assert.equal(t.$(".browser-suggestion.highlighted"), t.$("#browserAddressSuggestions").lastElementChild, "the highlight wraps around");
+  field.dispatchEvent(new t.win.KeyboardEvent("keydown", { key: "Escape" }));
+  assert.equal(t.panel.placement.overlays, 0);
+  assert.equal(t.names().at(-1), "browser_set_tab_bounds");
+});
+
 describe("tabs", () => {
   test("the twelve-tab limit holds for every way of adding a tab", async () => {
     const tabs = Array.from({ length: 12 }, (_, i) => ({ id: `t${i}`, url: `https://s${i}.test/` }));
