@@ -1,6 +1,7 @@
 #include "platform/qt/application.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QUrl>
@@ -8,6 +9,10 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -84,6 +89,41 @@ void register_shell_commands(Dispatcher& dispatcher, RestartRequest& restart) {
     });
 }
 
+constexpr int kTaskGraceMs = 2000;
+
+// SIGTERM and SIGINT (a logout, Ctrl+C) end the event loop like closing the window, so the
+// engine writes local storage and IndexedDB out before the process goes.
+int quit_pipe[2] = {-1, -1};
+
+void on_quit_signal(int) {
+    const char byte = 1;
+    [[maybe_unused]] auto n = ::write(quit_pipe[1], &byte, 1);
+}
+
+void quit_on_signals(QObject* parent) {
+    if (::pipe2(quit_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(quit_pipe[0], QSocketNotifier::Read, parent);
+    QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
+        char sink[16];
+        while (::read(quit_pipe[0], sink, sizeof sink) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = on_quit_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+void relaunch_if_requested(const RestartRequest& restart) {
+    if (!restart.requested) return;
+    // The relaunched program gets no arguments.
+    auto started = process::posix_processes().start_detached(process::Command{restart.executable.string(), {}, {}});
+    if (!started) std::fprintf(stderr, "%s: %s\n", kFatal, started.error().c_str());
+}
+
 }  // namespace
 
 int run_interactive(int argc, char** argv) {
@@ -104,6 +144,7 @@ int run_interactive(int argc, char** argv) {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         QApplication app(argc, argv);
         QApplication::setApplicationDisplayName(qstr(config::kProductName));
+        quit_on_signals(&app);
 
         PoolExecutor executor;
         Dispatcher dispatcher(executor);
@@ -140,18 +181,22 @@ int run_interactive(int argc, char** argv) {
         window->show();
         status = app.exec();
 
-        // Close every page before the profile, and the profile before the application.
-        executor.wait();
+        // Close every page before the profile, and the profile before the application, so
+        // the engine writes its storage out.
         registry.remove(main_label);
         window.reset();
         delete profile;
+
+        // Commands still running (a long download, an answer on its way) must not keep a
+        // closed program alive: give them a moment, then leave without waiting for them.
+        if (!executor.wait_for(kTaskGraceMs)) {
+            relaunch_if_requested(restart);
+            std::fflush(nullptr);
+            std::_Exit(status);
+        }
     }
 
-    if (restart.requested) {
-        // The relaunched program gets no arguments.
-        auto started = process::posix_processes().start_detached(process::Command{restart.executable.string(), {}, {}});
-        if (!started) std::fprintf(stderr, "%s: %s\n", kFatal, started.error().c_str());
-    }
+    relaunch_if_requested(restart);
     return status;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/qt/bridge.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMetaObject>
 #include <QRunnable>
@@ -79,15 +80,18 @@ PoolExecutor::PoolExecutor() {
     serial_.setMaxThreadCount(1);
 }
 
-PoolExecutor::~PoolExecutor() { wait(); }
+PoolExecutor::~PoolExecutor() {
+    serial_.waitForDone();
+    async_.waitForDone();
+}
 
 void PoolExecutor::run_async(std::function<void()> task) { async_.start(std::move(task)); }
 
 void PoolExecutor::run_serial(std::function<void()> task) { serial_.start(std::move(task)); }
 
-void PoolExecutor::wait() {
-    serial_.waitForDone();
-    async_.waitForDone();
+bool PoolExecutor::wait_for(int ms) {
+    QDeadlineTimer deadline(ms);
+    return serial_.waitForDone(int(deadline.remainingTime())) && async_.waitForDone(int(deadline.remainingTime()));
 }
 
 }  // namespace vantrel::qt

@@ -60,7 +60,8 @@ public:
     ~PoolExecutor() override;
     void run_async(std::function<void()> task) override;
     void run_serial(std::function<void()> task) override;
-    void wait();
+    // Waits up to `ms` for every queued and running task; false if some are still running.
+    bool wait_for(int ms);
 
 private:
     QThreadPool async_;

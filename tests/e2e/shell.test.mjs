@@ -52,6 +52,28 @@ describe("start-up", () => {
   });
 });
 
+test("a terminate signal closes the program like its window, keeping what was just stored", async () => {
+  const home = makeProfile();
+  const app = await new App({ home }).start();
+  try {
+    await app.exited; // the one restart of a new profile
+    const ws = await app.workspace();
+    await ws.evaluate(`localStorage.setItem("cvSignalProbe", "kept"); true`);
+    ws.close();
+    for (const pid of processesOf(home)) process.kill(pid, "SIGTERM");
+    await waitUntil(() => processesOf(home).length === 0, { what: "the program to end" });
+
+    const again = await new App({ home }).start();
+    const ws2 = await again.workspace();
+    assert.equal(await ws2.evaluate(`localStorage.getItem("cvSignalProbe")`), "kept");
+    ws2.close();
+    await again.stop();
+  } finally {
+    await app.stop();
+    app.cleanup();
+  }
+});
+
 describe("workspace page", () => {
   let app;
   let ws;
