@@ -5,7 +5,7 @@ import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, environmentFor, makeProfile, programPath, sleep, waitUntil } from "./lib/app.mjs";
+import { App, environmentFor, makeProfile, programPath, sleep, waitUntil, shellInvoke } from "./lib/app.mjs";
 
 const TRACKER = "vantrel://app/activity-tracker/vantrel/index.html";
 const STAND_IN = "vantrel://app/native-loader.html";
@@ -26,9 +26,7 @@ describe("activity and updates", () => {
     app.cleanup();
   });
 
-  const invoke = (command, args) =>
-    ws.evaluate(`window.__vantrelShell.invoke(${JSON.stringify(command)}, ${JSON.stringify(args ?? {})})
-      .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))`);
+  const invoke = (command, args) => shellInvoke(ws, command, args);
   const dataFolder = () => path.join(app.home, ".corvella-browser");
 
   test("events are stored, bounded, loaded and cleared", async () => {

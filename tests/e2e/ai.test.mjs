@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import net from "node:net";
 import { after, before, describe, test } from "node:test";
-import { App } from "./lib/app.mjs";
+import { App, shellInvoke } from "./lib/app.mjs";
 
 const privateKeyring = Boolean(process.env.VANTREL_PRIVATE_KEYRING);
 
@@ -75,9 +75,7 @@ describe("AI and integrations", () => {
     pages?.close();
   });
 
-  const invoke = (command, args) =>
-    ws.evaluate(`window.__vantrelShell.invoke(${JSON.stringify(command)}, ${JSON.stringify(args ?? {})})
-      .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))`);
+  const invoke = (command, args) => shellInvoke(ws, command, args);
   const providerBase = () => `http://127.0.0.1:${provider.address().port}`;
   const pageUrl = (path) => `http://127.0.0.1:${pages.address().port}${path}`;
 

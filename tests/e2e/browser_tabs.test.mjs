@@ -9,7 +9,7 @@ import https from "node:https";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, sleep, waitUntil } from "./lib/app.mjs";
+import { App, sleep, waitUntil, shellInvoke, shellOk, ENGINE_FLAGS } from "./lib/app.mjs";
 
 const EVENTS = [
   "browser-tab-load", "browser-tab-title", "browser-tab-navigated", "browser-popup-requested",
@@ -94,7 +94,7 @@ describe("browser tabs", () => {
     const extraEnv = {
       PATH: `${bin}:${process.env.PATH}`,
       XDG_OPEN_LOG: xdgLog,
-      QTWEBENGINE_CHROMIUM_FLAGS: "--disable-background-networking --disable-component-update --no-first-run --ignore-certificate-errors",
+      QTWEBENGINE_CHROMIUM_FLAGS: `${ENGINE_FLAGS} --ignore-certificate-errors`,
     };
     // A new profile restarts once, detached from our pipes; the second start keeps them, so
     // the program's standard error can be read.
@@ -120,14 +120,8 @@ describe("browser tabs", () => {
     fs.rmSync(scratch, { recursive: true, force: true });
   });
 
-  const invoke = (command, args = {}) =>
-    ws.evaluate(`window.__vantrelShell.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})
-      .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))`);
-  const ok = async (command, args) => {
-    const r = await invoke(command, args);
-    assert.ok(r.ok, `${command}: ${JSON.stringify(r)}`);
-    return r.value;
-  };
+  const invoke = (command, args) => shellInvoke(ws, command, args);
+  const ok = (command, args) => shellOk(ws, command, args);
   const events = () => ws.evaluate("window.__events");
   const clearEvents = () => ws.evaluate("window.__events.length = 0");
   const waitEvent = (pred, what) => waitUntil(async () => (await events()).find(pred), { what, timeoutMs: 20000 });

@@ -15,7 +15,7 @@ import https from "node:https";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, programPath, sleep, waitUntil } from "./lib/app.mjs";
+import { App, programPath, sleep, waitUntil, shellInvoke, ENGINE_FLAGS } from "./lib/app.mjs";
 
 const CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt";
 const CLAMAV_DB = "/var/lib/clamav";
@@ -106,7 +106,7 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
     // The tab's own engine has its own trust store: it is told to ignore certificate errors,
     // for this test only, so that the test page loads over the test's TLS server.
     const extraEnv = {
-      QTWEBENGINE_CHROMIUM_FLAGS: "--disable-background-networking --disable-component-update --no-first-run --ignore-certificate-errors",
+      QTWEBENGINE_CHROMIUM_FLAGS: `${ENGINE_FLAGS} --ignore-certificate-errors`,
     };
     app = await new App({ extraEnv }).start();
     await app.exited; // the first start restarts once
@@ -130,9 +130,7 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
     if (work) fs.rmSync(work, { recursive: true, force: true });
   });
 
-  const invoke = (command, args) =>
-    ws.evaluate(`window.__vantrelShell.invoke(${JSON.stringify(command)}, ${JSON.stringify(args ?? {})})
-      .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))`);
+  const invoke = (command, args) => shellInvoke(ws, command, args);
   // Starts a command without waiting for its answer; collect() picks the answer up later.
   const start = (key, command, args) =>
     ws.evaluate(`(window.__pending ??= {})[${JSON.stringify(key)}] = window.__vantrelShell.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})

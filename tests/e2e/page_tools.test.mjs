@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import http from "node:http";
 import { after, before, describe, test } from "node:test";
-import { App, waitUntil } from "./lib/app.mjs";
+import { App, waitUntil, shellInvoke, shellOk, ENGINE_FLAGS } from "./lib/app.mjs";
 
 const privateKeyring = Boolean(process.env.VANTREL_PRIVATE_KEYRING);
 
@@ -77,7 +77,7 @@ describe("page tools", { timeout: 180000 }, () => {
     // Fake capture devices: without any device the engine refuses getUserMedia before it
     // asks for the permission.
     const extraEnv = {
-      QTWEBENGINE_CHROMIUM_FLAGS: "--disable-background-networking --disable-component-update --no-first-run --use-fake-device-for-media-stream",
+      QTWEBENGINE_CHROMIUM_FLAGS: `${ENGINE_FLAGS} --use-fake-device-for-media-stream`,
     };
     const first = await new App({ extraEnv }).start();
     await first.exited;
@@ -100,14 +100,8 @@ describe("page tools", { timeout: 180000 }, () => {
   });
 
   const at = (path, host = "127.0.0.1") => `http://${host}:${port}${path}`;
-  const invoke = (command, args = {}) =>
-    ws.evaluate(`window.__vantrelShell.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})
-      .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))`);
-  const ok = async (command, args) => {
-    const r = await invoke(command, args);
-    assert.ok(r.ok, `${command}: ${JSON.stringify(r)}`);
-    return r.value;
-  };
+  const invoke = (command, args) => shellInvoke(ws, command, args);
+  const ok = (command, args) => shellOk(ws, command, args);
   const events = () => ws.evaluate("window.__events");
   const waitEvent = (pred, what) => waitUntil(async () => (await events()).find(pred), { what });
   const loaded = (tabId, url) =>

@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import http from "node:http";
 import { after, before, describe, test } from "node:test";
-import { App, makeProfile, processesOf, sleep, waitUntil } from "./lib/app.mjs";
+import { App, makeProfile, processesOf, sleep, waitUntil, shellInvoke } from "./lib/app.mjs";
 
 const WORKSPACE = "vantrel://app/app.html?v=0.1.75&native=1";
 // The address the workspace document was loaded from: the first entry of the page's
@@ -97,9 +97,7 @@ describe("workspace page", () => {
     server.close();
   });
 
-  const invoke = (command, args) =>
-    ws.evaluate(`window.__vantrelShell.invoke(${JSON.stringify(command)}, ${JSON.stringify(args ?? {})})
-      .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))`);
+  const invoke = (command, args) => shellInvoke(ws, command, args);
 
   test("the main window has its configured size", async () => {
     assert.deepEqual(await ws.evaluate("[innerWidth, innerHeight]"), [1280, 820]);

@@ -8,7 +8,7 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, environmentFor, makeProfile, sleep, waitUntil } from "./lib/app.mjs";
+import { App, environmentFor, makeProfile, sleep, waitUntil, shellInvoke, shellOk } from "./lib/app.mjs";
 
 const RESOURCES = {
   builtin: "ads.doubleclick.net",
@@ -76,14 +76,8 @@ describe("shield", () => {
     server?.close();
   });
 
-  const invoke = (command, args = {}) =>
-    ws.evaluate(`window.__vantrelShell.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})
-      .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))`);
-  const ok = async (command, args) => {
-    const r = await invoke(command, args);
-    assert.ok(r.ok, `${command}: ${JSON.stringify(r)}`);
-    return r.value;
-  };
+  const invoke = (command, args) => shellInvoke(ws, command, args);
+  const ok = (command, args) => shellOk(ws, command, args);
   const bounds = { x: 0, y: 0, width: 400, height: 300 };
   const reached = (tag) => seen.filter((s) => s.includes(`tag=${tag}`) && !s.includes("/page"))
     .map((s) => s.split(" ")[1].split(".js")[0].slice(1)).sort();

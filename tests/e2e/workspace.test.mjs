@@ -8,7 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { startFakeVendor } from "../../web/test/support/fake-vendor.mjs";
-import { App, makeProfile, waitUntil } from "./lib/app.mjs";
+import { App, makeProfile, waitUntil, ENGINE_FLAGS } from "./lib/app.mjs";
 
 const VENDOR_HOST = "vantrel.app"; // the build's vendor origin
 
@@ -53,7 +53,7 @@ describe("workspace in the desktop program", () => {
   let ws;
   const env = () => ({
     QTWEBENGINE_CHROMIUM_FLAGS: [
-      "--disable-background-networking --disable-component-update --no-first-run --ignore-certificate-errors",
+      `${ENGINE_FLAGS} --ignore-certificate-errors`,
       `--host-resolver-rules="MAP ${VENDOR_HOST} 127.0.0.1:${front.port}"`,
     ].join(" "),
   });

@@ -32,6 +32,23 @@ export function freePort() {
   });
 }
 
+// The engine flags every test run starts with: no background traffic to the closed network.
+export const ENGINE_FLAGS = "--disable-background-networking --disable-component-update --no-first-run";
+
+// A command through the shell's bridge in the workspace page: { ok: true, value } or
+// { ok: false, error } with the rejection text.
+export function shellInvoke(ws, command, args = {}) {
+  return ws.evaluate(`window.__vantrelShell.invoke(${JSON.stringify(command)}, ${JSON.stringify(args ?? {})})
+    .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error }))`);
+}
+
+// The same, for a command that must succeed: its value.
+export async function shellOk(ws, command, args = {}) {
+  const r = await shellInvoke(ws, command, args);
+  if (!r.ok) throw new Error(`${command}: ${JSON.stringify(r)}`);
+  return r.value;
+}
+
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export async function waitUntil(fn, { timeoutMs = 20000, intervalMs = 100, what = "condition" } = {}) {
@@ -66,7 +83,7 @@ export function environmentFor(home, port, extra = {}) {
     XDG_RUNTIME_DIR: path.join(home, "runtime"),
     QT_QPA_PLATFORM: "offscreen",
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-    QTWEBENGINE_CHROMIUM_FLAGS: "--disable-background-networking --disable-component-update --no-first-run",
+    QTWEBENGINE_CHROMIUM_FLAGS: ENGINE_FLAGS,
     VANTREL_E2E_MARK: home,
     ...extra,
   };
