@@ -168,8 +168,9 @@ TEST_F(Downloads, PauseEmitsOnePausedEventAndResumeCompletes) {
     LoopbackServer server([&](const ReceivedRequest&) { return Reply(200).body(body).trickle(16 * 1024, milliseconds(5)); });
     // Pause right after the first chunk, from the download's own event.
     events_.on_event = [&](const Json& e) {
-        if (e.at("state") == "downloading" && count_state(events_.events(), "downloading") == 0)
+        if (e.at("state") == "downloading" && count_state(events_.events(), "downloading") == 0) {
             ASSERT_TRUE(control_managed_download("p", "pause", manager_));
+        }
     };
     auto done = std::async(std::launch::async, [&] { return managed("p", server.url("/paused.bin"), "paused.bin"); });
     ASSERT_TRUE(events_.wait_for([](const auto& ev) { return count_state(ev, "paused") == 1; }));
@@ -195,9 +196,12 @@ TEST_F(Downloads, PauseEmitsOnePausedEventAndResumeCompletes) {
     for (const Json& e : events_.events()) {
         EXPECT_GE(e.at("downloaded").get<std::uint64_t>(), last);
         last = e.at("downloaded").get<std::uint64_t>();
-        if (e.at("state") != "quarantined") EXPECT_EQ(e.at("path"), m->path + ".part");
-        if (e.at("state") == "downloading")
+        if (e.at("state") != "quarantined") {
+            EXPECT_EQ(e.at("path"), m->path + ".part");
+        }
+        if (e.at("state") == "downloading") {
             EXPECT_EQ(e.at("progress"), last * 100 / body.size());
+        }
     }
     EXPECT_EQ(control_managed_download("p", "resume", manager_).error(), "Active download unavailable.");
 }
@@ -207,8 +211,9 @@ TEST_F(Downloads, CancelWhilePausedEndsWithTheCanceledRecord) {
         return Reply(200).body(std::string(256 * 1024, 'c')).trickle(16 * 1024, milliseconds(5));
     });
     events_.on_event = [&](const Json& e) {
-        if (e.at("state") == "downloading" && count_state(events_.events(), "downloading") == 0)
+        if (e.at("state") == "downloading" && count_state(events_.events(), "downloading") == 0) {
             ASSERT_TRUE(control_managed_download("c", "pause", manager_));
+        }
     };
     auto done = std::async(std::launch::async, [&] { return managed("c", server.url("/c.bin"), "c.bin"); });
     ASSERT_TRUE(events_.wait_for([](const auto& ev) { return count_state(ev, "paused") == 1; }));
@@ -231,7 +236,9 @@ TEST_F(Downloads, WithoutALengthTotalAndProgressStayNullUntilTheEnd) {
     ASSERT_TRUE(m) << m.error();
     for (const Json& e : events_.events()) {
         EXPECT_TRUE(e.at("total").is_null());
-        if (e.at("state") != "quarantined") EXPECT_TRUE(e.at("progress").is_null());
+        if (e.at("state") != "quarantined") {
+            EXPECT_TRUE(e.at("progress").is_null());
+        }
     }
     EXPECT_EQ(events_.events().back().at("progress"), 100);
     EXPECT_EQ(events_.events().back().at("downloaded"), 40'000);
