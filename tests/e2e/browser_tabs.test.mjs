@@ -9,7 +9,7 @@ import https from "node:https";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, sleep, waitUntil, shellInvoke, shellOk, ENGINE_FLAGS } from "./lib/app.mjs";
+import { App, sleep, waitUntil, shellInvoke, shellOk, ENGINE_FLAGS, recordEvents } from "./lib/app.mjs";
 
 const EVENTS = [
   "browser-tab-load", "browser-tab-title", "browser-tab-navigated", "browser-popup-requested",
@@ -96,19 +96,9 @@ describe("browser tabs", () => {
       XDG_OPEN_LOG: xdgLog,
       QTWEBENGINE_CHROMIUM_FLAGS: `${ENGINE_FLAGS} --ignore-certificate-errors`,
     };
-    // A new profile restarts once, detached from our pipes; the second start keeps them, so
-    // the program's standard error can be read.
-    const first = await new App({ extraEnv }).start();
-    await first.exited;
-    await first.stop();
-    app = await new App({ home: first.home, extraEnv }).start();
+    app = await App.startSettled({ extraEnv });
     ws = await app.workspace();
-    await ws.evaluate(`(async () => {
-      window.__events = [];
-      for (const name of ${JSON.stringify(EVENTS)})
-        await window.__vantrelShell.listen(name, (e) => window.__events.push({ event: e.event, ...e.payload }));
-      return true;
-    })()`);
+    await recordEvents(ws, EVENTS);
   });
 
   after(async () => {

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import http from "node:http";
 import { after, before, describe, test } from "node:test";
-import { App, waitUntil, shellInvoke, shellOk, ENGINE_FLAGS } from "./lib/app.mjs";
+import { App, waitUntil, shellInvoke, shellOk, ENGINE_FLAGS, recordEvents } from "./lib/app.mjs";
 
 const privateKeyring = Boolean(process.env.VANTREL_PRIVATE_KEYRING);
 
@@ -73,23 +73,14 @@ describe("page tools", { timeout: 180000 }, () => {
   before(async () => {
     server = fixtureServer();
     port = await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server.address().port)));
-    // A new profile restarts once, detached from our pipes; the second start keeps them.
     // Fake capture devices: without any device the engine refuses getUserMedia before it
     // asks for the permission.
     const extraEnv = {
       QTWEBENGINE_CHROMIUM_FLAGS: `${ENGINE_FLAGS} --use-fake-device-for-media-stream`,
     };
-    const first = await new App({ extraEnv }).start();
-    await first.exited;
-    await first.stop();
-    app = await new App({ home: first.home, extraEnv }).start();
+    app = await App.startSettled({ extraEnv });
     ws = await app.workspace();
-    await ws.evaluate(`(async () => {
-      window.__events = [];
-      for (const name of ["browser-tab-load", "browser-inspect-requested"])
-        await window.__vantrelShell.listen(name, (e) => window.__events.push({ event: e.event, ...e.payload }));
-      return true;
-    })()`);
+    await recordEvents(ws, ["browser-tab-load", "browser-inspect-requested"]);
   });
 
   after(async () => {

@@ -62,10 +62,7 @@ describe("shield", () => {
     const extraEnv = {
       QTWEBENGINE_CHROMIUM_FLAGS: `${base} --host-resolver-rules="MAP *.test 127.0.0.1,MAP *.doubleclick.net 127.0.0.1"`,
     };
-    const first = await new App({ home, extraEnv }).start();
-    await first.exited;  // a new profile restarts once
-    await first.stop();
-    app = await new App({ home, extraEnv }).start();
+    app = await App.startSettled({ home, extraEnv });
     ws = await app.workspace();
   });
 

@@ -49,6 +49,17 @@ export async function shellOk(ws, command, args = {}) {
   return r.value;
 }
 
+// Records the payloads of these shell events in the page's `window.__events`, each with
+// its event name.
+export function recordEvents(ws, names) {
+  return ws.evaluate(`(async () => {
+    window.__events = [];
+    for (const name of ${JSON.stringify(names)})
+      await window.__vantrelShell.listen(name, (e) => window.__events.push({ event: e.event, ...e.payload }));
+    return true;
+  })()`);
+}
+
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export async function waitUntil(fn, { timeoutMs = 20000, intervalMs = 100, what = "condition" } = {}) {
@@ -138,6 +149,15 @@ export class App {
     this.home = home;
     this.extraEnv = extraEnv;
     this.output = "";
+  }
+
+  // A new profile restarts once, detached from our pipes; this starts it, lets that happen,
+  // then starts it again so the running instance is our child and its output readable.
+  static async startSettled(options = {}) {
+    const first = await new App(options).start();
+    await first.exited;
+    await first.stop();
+    return new App({ ...options, home: first.home }).start();
   }
 
   async start() {
