@@ -289,10 +289,17 @@ function sectionHeader(name) {
     h("button", { className: "tree-add", text: "+", title: `New page in ${name}`, on: { click: () => CV.createBlankPage?.({ category: name }) } }));
 }
 
+// The first rows of the tree are drawn at once; the rest follow in slices, so opening the tree
+// costs the same whatever the number of pages.
+const TREE_FIRST_ROWS = 120;
+const TREE_SLICE_ROWS = 200;
+let treeDrawing = 0;
+
 CV.renderTree = function renderTree() {
   const tree = $("tree");
   if (!tree) return;
   clear(tree);
+  const drawing = ++treeDrawing;
   const pages = state.pages.filter(visibleInWorkspace);
   // One pass builds the indexes; the tree is drawn without searching the page list per node.
   const byId = new Map(state.pages.map((p) => [p.id, p]));
@@ -304,9 +311,11 @@ CV.renderTree = function renderTree() {
   }
   const roots = pages.filter((p) => !p.parent_id || !byId.has(p.parent_id));
   const favs = [...state.favs].map((id) => byId.get(id)).filter(Boolean);
+  // Rows in drawing order, each a function that makes its element.
+  const rows = [];
   if (favs.length) {
-    tree.append(h("div", { className: "tree-section" }, h("span", { text: "Favourites" })));
-    for (const page of favs) tree.append(treeItem(page, 0, childrenOf));
+    rows.push(() => h("div", { className: "tree-section" }, h("span", { text: "Favourites" })));
+    for (const page of favs) rows.push(() => treeItem(page, 0, childrenOf));
   }
   const sections = new Map((CV.pageModel?.sections() || []).map((name) => [name, []]));
   const loose = [];
@@ -317,13 +326,13 @@ CV.renderTree = function renderTree() {
       sections.get(page.category).push(page);
     }
   }
-  for (const page of loose) tree.append(treeItem(page, 0, childrenOf));
-  if (!pages.length) tree.append(h("p", { className: "tree-empty", text: t("No pages yet") }));
+  for (const page of loose) rows.push(() => treeItem(page, 0, childrenOf));
+  if (!pages.length) rows.push(() => h("p", { className: "tree-empty", text: t("No pages yet") }));
   for (const [name, list] of sections) {
-    tree.append(sectionHeader(name));
-    if (!state.filterCollapsed.has(`section:${name}`)) for (const page of list) tree.append(treeItem(page, 0, childrenOf));
+    rows.push(() => sectionHeader(name));
+    if (!state.filterCollapsed.has(`section:${name}`)) for (const page of list) rows.push(() => treeItem(page, 0, childrenOf));
   }
-  tree.append(h("button", {
+  const newSection = h("button", {
     className: "tree-new-section",
     text: "+ New section",
     on: {
@@ -332,7 +341,24 @@ CV.renderTree = function renderTree() {
         if (name && CV.pageModel?.addCustomCategory(name)) CV.renderTree();
       },
     },
-  }));
+  });
+  const draw = (from, to) => {
+    const part = document.createDocumentFragment();
+    for (let i = from; i < Math.min(to, rows.length); i += 1) part.append(rows[i]());
+    tree.insertBefore(part, newSection);
+  };
+  tree.append(newSection);
+  draw(0, TREE_FIRST_ROWS);
+  const more = (from) => {
+    if (drawing !== treeDrawing || from >= rows.length) {
+      if (drawing === treeDrawing) tree.dispatchEvent(new CustomEvent("cv:tree-drawn"));
+      return;
+    }
+    draw(from, from + TREE_SLICE_ROWS);
+    setTimeout(() => more(from + TREE_SLICE_ROWS), 0);
+  };
+  if (rows.length > TREE_FIRST_ROWS) setTimeout(() => more(TREE_FIRST_ROWS), 0);
+  else tree.dispatchEvent(new CustomEvent("cv:tree-drawn"));
 };
 
 /** Marks the open page in the drawn tree and refreshes its title, without redrawing the tree. */

@@ -1,10 +1,14 @@
 // The browser-private database: opened once per document, upgraded by adding missing stores.
 import { openDB } from "idb";
+import { pageMeta } from "./model.js";
 
 export const DB_NAME = "corvella-browser-private-v1";
-export const DB_VERSION = 3;
+export const DB_VERSION = 4;
 export const STORES = {
   pages: "id",
+  // What the tree, the page list and start-up need of each page, without its content; written in
+  // the same transaction as the page itself.
+  page_meta: "id",
   versions: "id",
   settings: "key",
   habits: "id",
@@ -14,9 +18,24 @@ export const STORES = {
 
 export function openStoreDb(name = DB_NAME) {
   return openDB(name, DB_VERSION, {
-    upgrade(db) {
+    async upgrade(db, oldVersion, newVersion, tx) {
+      const added = [];
       for (const [store, keyPath] of Object.entries(STORES)) {
-        if (!db.objectStoreNames.contains(store)) db.createObjectStore(store, { keyPath });
+        if (!db.objectStoreNames.contains(store)) {
+          db.createObjectStore(store, { keyPath });
+          added.push(store);
+        }
+      }
+      // A database from before the metadata store gets one record per existing page, inside the
+      // upgrade itself, so no later reader sees pages without their metadata.
+      if (added.includes("page_meta") && !added.includes("pages")) {
+        const meta = tx.objectStore("page_meta");
+        let cursor = await tx.objectStore("pages").openCursor();
+        while (cursor) {
+          const record = pageMeta(cursor.value);
+          if (record.id !== undefined && record.id !== null) meta.put(record);
+          cursor = await cursor.continue();
+        }
       }
     },
   });

@@ -3,8 +3,10 @@ import { openStoreDb } from "./db.js";
 import {
   normalizePage, blocksOf, contentText, visibleIds, retentionDays, searchPages, openTasks,
   buildGraph, pageStats, writingStats, markdownToBlocks, importTitle, categoryKey, isTextLike,
-  UPDATABLE_FIELDS, DAY_MS,
+  UPDATABLE_FIELDS, DAY_MS, pageMeta,
 } from "./model.js";
+
+const EMPTY_TEXT = { body: "", lower: "" };
 
 export const jsonResponse = (status, body) => ({ status, ok: status >= 200 && status < 300, json: async () => body });
 
@@ -26,44 +28,93 @@ export function createLocalStore({
   // Session-only secrets, never written to the database.
   const secrets = new Map();
 
-  // In-memory copy of the pages store with its derived search text, kept in step with this
-  // store's own writes and dropped when another document reports a change.
-  let cache = null;
-  let cacheLoad = null;
-  const loadCache = async () => {
-    if (cache) return cache;
-    if (!cacheLoad) {
-      cacheLoad = (async () => {
-        const all = await (await db()).getAll("pages");
+  // In-memory copy of the page metadata (no content), kept in step with this store's own writes
+  // and dropped when another document reports a change. The tree, the page list and start-up read
+  // only this.
+  let meta = null;
+  let metaLoad = null;
+  // Bumped on every change to the metadata in memory; derived lists are kept until it moves.
+  let version = 0;
+  // Search text by page id, built from the content on the first search (or at idle) and updated by
+  // every write that changes a page's content.
+  let texts = new Map();
+  let textsComplete = false;
+  let textsLoad = null;
+  let generation = 0;
+  let visibleMemo = { version: -1, list: null };
+
+  const loadMeta = async () => {
+    if (meta) return meta;
+    if (!metaLoad) {
+      const gen = generation;
+      const loading = (async () => {
+        const all = await (await db()).getAll("page_meta");
         const map = new Map();
-        for (const rec of all) map.set(rec.id, entryOf(normalizePage(rec, { now: now() })));
-        cache = map;
-        version += 1;
-        cacheLoad = null;
+        for (const rec of all) map.set(rec.id, rec);
+        if (gen === generation) {
+          meta = map;
+          version += 1;
+        }
         return map;
       })();
+      metaLoad = loading;
+      loading.finally(() => {
+        if (metaLoad === loading) metaLoad = null;
+      }).catch(() => {});
     }
-    return cacheLoad;
+    return metaLoad;
   };
-  // Bumped on every change to the copy in memory; derived lists are kept until it moves.
-  let version = 0;
-  let visibleMemo = { version: -1, list: null };
-  const entryOf = (page) => ({ page, text: null });
-  const searchText = (entry) => {
-    if (entry.text === null) {
-      const { page } = entry;
-      const body = contentText(page);
-      entry.text = { body, head: [page.title, page.tags, page.status, page.category].map((v) => String(v ?? "")).join(" ").toLowerCase(), lower: body.toLowerCase() };
-    }
-    return entry.text;
+  const textOf = (page) => {
+    const body = contentText(page);
+    return { body, lower: body.toLowerCase() };
   };
   const remember = (page) => {
     version += 1;
-    if (cache) cache.set(page.id, entryOf(page));
+    if (meta) meta.set(page.id, pageMeta(page));
+    texts.set(page.id, textOf(page));
   };
   const forget = (id) => {
     version += 1;
-    if (cache) cache.delete(id);
+    if (meta) meta.delete(id);
+    texts.delete(id);
+  };
+  const dropCaches = () => {
+    generation += 1;
+    meta = null;
+    metaLoad = null;
+    texts = new Map();
+    textsComplete = false;
+    textsLoad = null;
+    version += 1;
+  };
+  /** Reads every page's content once, in slices, for the search text of the pages not known yet. */
+  const loadTexts = async ({ slice = 400, yieldFn = null } = {}) => {
+    if (textsComplete) return texts;
+    if (!textsLoad) {
+      const gen = generation;
+      const target = texts;
+      const loading = (async () => {
+        const d = await db();
+        let last = null;
+        for (;;) {
+          const range = last === null ? undefined : IDBKeyRange.lowerBound(last, true);
+          const batch = await d.getAll("pages", range, slice);
+          if (gen !== generation) return texts;
+          // A page written since the read began already holds its newer text.
+          for (const rec of batch) if (!target.has(rec.id)) target.set(rec.id, textOf(normalizePage(rec, { now: now() })));
+          if (batch.length < slice) break;
+          last = batch[batch.length - 1].id;
+          if (yieldFn) await yieldFn();
+        }
+        if (gen === generation) textsComplete = true;
+        return target;
+      })();
+      textsLoad = loading;
+      loading.finally(() => {
+        if (textsLoad === loading) textsLoad = null;
+      }).catch(() => {});
+    }
+    return textsLoad;
   };
   const announce = (ids) => {
     try {
@@ -74,23 +125,30 @@ export function createLocalStore({
   };
   if (channel) {
     channel.onmessage = (event) => {
-      if (event?.data?.type === "pages-changed") {
-        cache = null;
-        cacheLoad = null;
-        version += 1;
-      }
+      if (event?.data?.type === "pages-changed") dropCaches();
     };
   }
 
-  const allPages = async () => [...(await loadCache()).values()].map((e) => e.page);
-  const livePages = async () => (await allPages()).filter((p) => !p.deleted_at);
-  const visiblePages = async () => {
-    const all = await allPages();
+  const allMeta = async () => [...(await loadMeta()).values()];
+  const liveMeta = async () => (await allMeta()).filter((p) => !p.deleted_at);
+  const visibleMeta = async () => {
+    const all = await allMeta();
     if (visibleMemo.version === version && visibleMemo.list) return visibleMemo.list;
     const visible = visibleIds(all);
     const list = all.filter((p) => !p.deleted_at && visible.has(p.id));
     visibleMemo = { version, list };
     return list;
+  };
+  /** Visible pages with their content, for the views that read it (statistics, graph, tasks…). */
+  const visiblePages = async () => {
+    const ids = new Set((await visibleMeta()).map((p) => p.id));
+    const all = await (await db()).getAll("pages");
+    const stamp = now();
+    const order = new Map([...ids].map((id, i) => [id, i]));
+    return all
+      .filter((rec) => ids.has(rec.id))
+      .map((rec) => normalizePage(rec, { now: stamp }))
+      .sort((a, b) => order.get(a.id) - order.get(b.id));
   };
 
   const getPage = async (id) => {
@@ -98,20 +156,24 @@ export function createLocalStore({
     return rec ? normalizePage(rec, { now: now() }) : null;
   };
   const putPage = async (page) => {
-    await (await db()).put("pages", page);
+    const tx = (await db()).transaction(["pages", "page_meta"], "readwrite");
+    tx.objectStore("pages").put(page);
+    tx.objectStore("page_meta").put(pageMeta(page));
+    await tx.done;
     remember(page);
     announce([page.id]);
     return page;
   };
   const nextSort = async (parentId) => {
     let max = 0;
-    for (const p of await allPages()) if ((p.parent_id ?? null) === (parentId ?? null) && p.sort > max) max = p.sort;
+    for (const p of await allMeta()) if ((p.parent_id ?? null) === (parentId ?? null) && p.sort > max) max = p.sort;
     return Math.max(1, max + 1);
   };
   const purgePage = async (id) => {
     const d = await db();
-    const tx = d.transaction(["pages", "versions"], "readwrite");
+    const tx = d.transaction(["pages", "page_meta", "versions"], "readwrite");
     tx.objectStore("pages").delete(id);
+    tx.objectStore("page_meta").delete(id);
     let cursor = await tx.objectStore("versions").openCursor();
     while (cursor) {
       if (cursor.value.page_id === id) cursor.delete();
@@ -133,8 +195,9 @@ export function createLocalStore({
   };
 
   const api = {
+    /** The page list of the tree: metadata only (no `content`, no `cover`). */
     async pages() {
-      return (await livePages()).sort((a, b) => a.sort - b.sort).map((p) => ({ ...p }));
+      return (await liveMeta()).sort((a, b) => a.sort - b.sort).map((p) => ({ ...p }));
     },
 
     async page(id) {
@@ -168,11 +231,12 @@ export function createLocalStore({
       }
       next.encrypted = next.encrypted ? 1 : 0;
       next.updated_at = now();
-      const tx = d.transaction(["pages", "versions"], "readwrite");
+      const tx = d.transaction(["pages", "page_meta", "versions"], "readwrite");
       if ("content" in body && body.content !== undefined && next.content !== stored.content) {
         tx.objectStore("versions").put({ id: uuid(), page_id: id, title: stored.title, content: stored.content, created_at: next.updated_at });
       }
       tx.objectStore("pages").put(next);
+      tx.objectStore("page_meta").put(pageMeta(next));
       await tx.done;
       remember(next);
       announce([id]);
@@ -215,8 +279,11 @@ export function createLocalStore({
         copy.sort = await nextSort(parent);
         await putPage(copy);
         if (deep) {
-          const children = (await livePages()).filter((p) => p.parent_id === page.id).sort((a, b) => a.sort - b.sort);
-          for (const child of children) await copyOf(child, copy.id, true);
+          const children = (await liveMeta()).filter((p) => p.parent_id === page.id).sort((a, b) => a.sort - b.sort);
+          for (const child of children) {
+            const full = await getPage(child.id);
+            if (full) await copyOf(full, copy.id, true);
+          }
         }
         return copy;
       };
@@ -242,7 +309,7 @@ export function createLocalStore({
     async trash() {
       const days = await retention();
       const limit = now() - days * DAY_MS;
-      const trashed = (await allPages()).filter((p) => p.deleted_at);
+      const trashed = (await allMeta()).filter((p) => p.deleted_at);
       const kept = [];
       for (const page of trashed) {
         if (page.deleted_at <= limit) await purgePage(page.id);
@@ -260,7 +327,7 @@ export function createLocalStore({
     },
 
     async emptyTrash() {
-      const trashed = (await allPages()).filter((p) => p.deleted_at);
+      const trashed = (await allMeta()).filter((p) => p.deleted_at);
       for (const page of trashed) await purgePage(page.id);
       return { ok: true, purged: trashed.length };
     },
@@ -268,12 +335,13 @@ export function createLocalStore({
     async search(q) {
       const query = String(q ?? "").trim().toLowerCase();
       if (!query) return [];
-      const cached = await loadCache();
-      const visible = await visiblePages();
+      const visible = await visibleMeta();
+      const index = await loadTexts();
       // Searching works on pre-built lower-case text; the snippet is cut from the original text.
       const matches = [];
       for (const page of visible) {
-        const { head, lower, body } = searchText(cached.get(page.id));
+        const { lower, body } = index.get(page.id) || EMPTY_TEXT;
+        const head = [page.title, page.tags, page.status, page.category].map((v) => String(v ?? "")).join(" ").toLowerCase();
         const at = lower.indexOf(query);
         // Only a query with a space can straddle the joint between the fields and the content.
         if (at < 0 && !head.includes(query) && !(query.includes(" ") && `${head.slice(-query.length)} ${lower.slice(0, query.length)}`.includes(query))) continue;
@@ -286,12 +354,7 @@ export function createLocalStore({
 
     /** Builds the search text of every page in slices, giving the thread back between them. */
     async warmSearchIndex({ slice = 400, yieldFn = () => new Promise((r) => setTimeout(r, 0)) } = {}) {
-      const entries = [...(await loadCache()).values()];
-      for (let i = 0; i < entries.length; i += slice) {
-        for (const entry of entries.slice(i, i + slice)) searchText(entry);
-        await yieldFn();
-      }
-      return entries.length;
+      return (await loadTexts({ slice, yieldFn })).size;
     },
 
     async backlinks(id) {
@@ -440,8 +503,11 @@ export function createLocalStore({
       const list = Array.isArray(data?.pages) ? data.pages : [];
       const pages = list.map((rec) => normalizePage(rec, { now: now(), uuid }));
       // One transaction for the whole set: a backup of thousands of pages lands in one go.
-      const tx = (await db()).transaction("pages", "readwrite");
-      for (const page of pages) tx.store.put(page);
+      const tx = (await db()).transaction(["pages", "page_meta"], "readwrite");
+      for (const page of pages) {
+        tx.objectStore("pages").put(page);
+        tx.objectStore("page_meta").put(pageMeta(page));
+      }
       await tx.done;
       pages.forEach(remember);
       if (pages.length) announce(pages.map((p) => p.id));
@@ -458,18 +524,18 @@ export function createLocalStore({
       return { created };
     },
 
+    /** The stored page with its content, without counting a view; null when missing. */
+    async record(id) {
+      return getPage(id);
+    },
+
     // Internal helpers for the adapter and its tests.
     _db: db,
     _getPage: getPage,
     _putPage: putPage,
     _retention: retention,
-    _allPages: allPages,
     _visiblePages: visiblePages,
-    _dropCache() {
-      cache = null;
-      cacheLoad = null;
-      version += 1;
-    },
+    _dropCache: dropCaches,
   };
   return api;
 }

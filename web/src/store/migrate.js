@@ -32,7 +32,15 @@ export function planSectionMigration(pages) {
 /** Runs the migration once per profile; returns true when pages changed. */
 export async function migrateSections(store, localStorage) {
   if (localStorage.getItem("cvWorkspaceSectionsVersion") === SECTIONS_VERSION) return false;
-  const ops = planSectionMigration(await store.pages());
+  // The page list holds no content; only the few section pages are read whole, for their text.
+  const pages = await store.pages();
+  for (let i = 0; i < pages.length; i += 1) {
+    const page = pages[i];
+    if (page.parent_id || !SECTION_TITLES[plainTitle(page.title)]) continue;
+    const full = await store.record(page.id);
+    if (full) pages[i] = full;
+  }
+  const ops = planSectionMigration(pages);
   for (const op of ops) {
     if (op.trash) await store.del(op.id);
     else await store.update(op.id, op.body);

@@ -35,6 +35,12 @@ export function normalizePage(record, { now = Date.now(), uuid } = {}) {
   };
 }
 
+/** The metadata of a page: every field but its content and its cover image. */
+export function pageMeta(record, options) {
+  const { content, cover, ...meta } = normalizePage(record, options);
+  return meta;
+}
+
 export function parseJson(text, fallback) {
   if (typeof text !== "string") return text ?? fallback;
   try {

@@ -200,7 +200,7 @@ describe("workspace in a real browser (plain web)", () => {
     await page.waitForSelector("#tree .tree-title:text('first <script>x</script>')");
     const content = await page.evaluate(async () => {
       const pages = await window.CV.api.pages();
-      return pages.find((p) => p.title.startsWith("first")).content;
+      return (await window.CV.localStore.record(pages.find((p) => p.title.startsWith("first")).id)).content;
     });
     assert.deepEqual(JSON.parse(content).map((b) => b.text), ["first &lt;script&gt;x&lt;/script&gt;", "second"]);
     assert.deepEqual(ws.problems, []);

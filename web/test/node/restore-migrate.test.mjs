@@ -43,7 +43,7 @@ describe("restoring account pages from the vendor's service", () => {
     assert.deepEqual(progress, ["Reading account pages...", "Copying 1/2: Remote one", "Copying 2/2: Remote two", "Removing private cloud copies...", "Done."]);
     const pages = await store.pages();
     assert.deepEqual(pages.map((p) => p.title).sort(), ["Remote one", "Remote two"]);
-    const one = pages.find((p) => p.id === "r1");
+    const one = await store.record("r1");
     assert.equal(JSON.parse(one.content)[0].url, "data:image/png;base64,iVBORw==");
     assert.equal(one.cover, "data:image/png;base64,iVBORw==");
     const uploads = vendor.state.requests.filter((r) => r.path.includes("uploads"));

@@ -315,7 +315,7 @@ describe("imports", () => {
     assert.deepEqual(await store.import([{ name: "Trip.md", markdown: md }, { name: "", text: "hi" }, { name: "x.TXT", text: "" }]), { created: 3 });
     const pages = await store.pages();
     assert.deepEqual(pages.map((x) => [x.title, x.category]), [["Trip", "Importe"], ["Importe", "Importe"], ["x", "Importe"]]);
-    assert.deepEqual(JSON.parse(pages[0].content), [
+    assert.deepEqual(JSON.parse((await store.record(pages[0].id)).content), [
       { type: "h1", text: "Title" }, { type: "h2", text: "Sub" }, { type: "h3", text: "Small" },
       { type: "todo", text: "open", checked: false }, { type: "todo", text: "done", checked: true },
       { type: "todo", text: "also done", checked: true }, { type: "bullet", text: "item" }, { type: "bullet", text: "star" },
@@ -349,9 +349,10 @@ describe("database upgrade", () => {
     assert.equal(pages[0].tags, "");
     assert.equal(await store._retention(), 9);
     const db = await store._db();
-    assert.equal(db.version, 3);
+    assert.equal(db.version, 4);
     assert.deepEqual([...db.objectStoreNames].sort(), Object.keys(STORES).sort());
     assert.deepEqual(await store.search("json"), [{ ...pages[0], snippet: "...not json..." }]);
+    assert.equal(pages[0].content, undefined, "the page list carries no content");
     assert.deepEqual(await store.tasks(), [], "unreadable content counts as no blocks");
   });
 });

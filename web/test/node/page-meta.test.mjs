@@ -1,0 +1,142 @@
+// Page metadata apart from content: the upgrade that builds it, and a start over 10,000 pages that
+// reads no page content (every object-store read is recorded).
+import { test, describe, beforeEach } from "node:test";
+import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
+import { openDB } from "idb";
+import { IDBObjectStore } from "fake-indexeddb";
+import { createWindow, freshIndexedDB, fakeClock, sequentialUuid } from "../support/harness.mjs";
+import { createLocalStore } from "../../src/store/local-store.js";
+import { DB_NAME } from "../../src/store/db.js";
+import { pageMeta } from "../../src/store/model.js";
+import { chooseStartView } from "../../src/shell/routes.js";
+
+// Every read of an object store, by store name and method.
+const reads = [];
+for (const method of ["get", "getAll", "getAllKeys", "getKey", "openCursor", "openKeyCursor", "count", "index"]) {
+  const original = IDBObjectStore.prototype[method];
+  IDBObjectStore.prototype[method] = function recorded(...args) {
+    reads.push({ store: this.name, method });
+    return original.apply(this, args);
+  };
+}
+const contentReads = () => reads.filter((r) => r.store === "pages");
+
+const blocksText = (i, n = 50) => JSON.stringify(Array.from({ length: n }, (_, b) => ({ type: "p", text: `note ${i}-${b} garden <b>lantern</b>` })));
+
+describe("upgrading a database without page metadata", () => {
+  beforeEach(() => freshIndexedDB());
+
+  test("every page gets its metadata; the pages themselves are untouched", async () => {
+    const records = [
+      { id: "root", title: "Root", content: blocksText(1, 3), sort: 2, tags: "a,b", props: '{"workspace":"work"}', cover: "data:image/png;base64,AAAA" },
+      { id: "child", title: "Child", parent_id: "root", content: blocksText(2, 3), sort: 1, views: 7 },
+      { id: "trashed", title: "Gone", content: "[]", deleted_at: 5 },
+      { id: "hidden", title: "Secret", content: blocksText(3, 1), props: JSON.stringify({ _hidden: { enabled: true, salt: "s", hash: "h" } }) },
+      { id: "locked", title: "Locked", content: "cipher-text", encrypted: 1 },
+      { id: "bare" },
+    ];
+    const old = await openDB(DB_NAME, 3, {
+      upgrade(db) {
+        for (const name of ["pages", "versions", "settings", "habits", "habit_logs", "category_sources"]) db.createObjectStore(name, { keyPath: name === "settings" ? "key" : "id" });
+      },
+    });
+    for (const rec of records) await old.put("pages", rec);
+    old.close();
+
+    const store = createLocalStore({ now: fakeClock(), uuid: sequentialUuid("m") });
+    const db = await store._db();
+    const meta = await db.getAll("page_meta");
+    assert.deepEqual(meta.map((m) => m.id).sort(), records.map((r) => r.id).sort(), "one metadata record per page");
+    for (const m of meta) {
+      const rec = records.find((r) => r.id === m.id);
+      assert.equal(m.content, undefined);
+      assert.equal(m.cover, undefined);
+      const expected = pageMeta(rec, { now: m.created_at });
+      assert.deepEqual(m, expected);
+    }
+    assert.deepEqual(await db.getAll("pages"), [...records].sort((a, b) => a.id.localeCompare(b.id)), "page records unchanged");
+    assert.deepEqual((await store.pages()).map((p) => p.id), ["bare", "hidden", "locked", "child", "root"]);
+    assert.deepEqual((await store.search("lantern")).map((p) => p.id), ["child", "root"], "search still reads the content");
+    assert.equal((await store.record("root")).cover, "data:image/png;base64,AAAA");
+  });
+
+  test("writes keep the metadata in step: create, save, trash, purge, import", async () => {
+    const clock = fakeClock();
+    const store = createLocalStore({ now: clock, uuid: sequentialUuid("w") });
+    const a = await store.create({ title: "A", content: blocksText(1, 2) });
+    clock.advance(5);
+    await store.update(a.id, { title: "A2", content: blocksText(9, 2), tags: "x" });
+    await store.importJson({ pages: [{ id: "imp", title: "Imported", content: blocksText(3, 1) }] });
+    const b = await store.create({ title: "B" });
+    await store.del(b.id);
+    const c = await store.create({ title: "C" });
+    await store.purge(c.id);
+    const fresh = createLocalStore({ now: clock });
+    const db = await fresh._db();
+    const stored = await db.getAll("pages");
+    assert.deepEqual(await db.getAll("page_meta"), stored.map((r) => pageMeta(r)));
+    assert.deepEqual((await fresh.pages()).map((p) => [p.title, p.tags]), [["Imported", ""], ["A2", "x"]]);
+    assert.deepEqual((await fresh.search("9-1")).map((p) => p.title), ["A2"]);
+  });
+});
+
+describe("a workspace of 10,000 pages", () => {
+  test("the page list, the tree, the start view and the section check read no page content", async () => {
+    freshIndexedDB();
+    const win = createWindow({ url: "https://app.test/app.html" });
+    const html = await readFile(new URL("../../public/app.html", import.meta.url), "utf8");
+    win.document.body.innerHTML = html.slice(html.indexOf("<body>") + 6, html.indexOf("<script src=\"/assets"));
+    Object.assign(globalThis, { window: win, document: win.document, localStorage: win.localStorage, CustomEvent: win.CustomEvent, Node: win.Node });
+    await import("../../src/shell/core.js");
+    const { installLocalApi } = await import("../../src/store/adapter.js");
+    win.fetch = async () => new Response("{}");
+    installLocalApi(win, { dbName: "ten-thousand" });
+    const { CV } = win;
+
+    const COUNT = 10000;
+    for (let start = 0; start < COUNT; start += 1000) {
+      const pages = [];
+      for (let i = start; i < start + 1000; i += 1) {
+        pages.push({ id: `p${i}`, title: `Page ${i}`, parent_id: i % 10 ? `p${i - (i % 10)}` : null, sort: i, content: blocksText(i) });
+      }
+      await CV.api.importJson({ pages });
+    }
+    win.localStorage.setItem("lastPage", "p4242");
+    // A new document: nothing in memory.
+    CV.localStore._dropCache();
+    reads.length = 0;
+
+    const tree = win.document.getElementById("tree");
+    const drawn = new Promise((resolve) => tree.addEventListener("cv:tree-drawn", resolve, { once: true }));
+    const listed = await CV.loadTree();
+    assert.equal(listed.length, COUNT);
+    assert.ok(listed.every((p) => p.content === undefined && p.cover === undefined));
+    const firstRows = tree.querySelectorAll(".tree-item").length;
+    assert.ok(firstRows > 0 && firstRows < COUNT / 10, "the first rows are drawn at once, the rest later");
+    await drawn;
+    assert.equal(tree.querySelectorAll(".tree-item").length, COUNT / 10, "then one row per root page");
+    assert.equal(await CV.migrateSections(), false);
+    const target = chooseStartView({ pathname: "/app.html", hash: "", search: "", lastPage: win.localStorage.getItem("lastPage"), pages: CV.state.pages });
+    assert.deepEqual(target, { view: "page", id: "p4242", source: "lastPage" });
+    assert.deepEqual(contentReads(), [], "no read of the pages store before a page is opened");
+    assert.ok(reads.some((r) => r.store === "page_meta"));
+
+    await CV.openPage(target.id);
+    assert.deepEqual(contentReads().map((r) => r.method), ["get"], "opening reads that one page");
+    assert.equal(CV.state.blocks.length, 50);
+
+    // The search text is built on demand, then follows saves without reading everything again.
+    reads.length = 0;
+    assert.deepEqual((await CV.api.search("note 77-3 garden")).map((p) => p.id), ["p77"]);
+    const firstSearch = contentReads().length;
+    assert.ok(firstSearch >= 1);
+    CV.state.blocks = [{ type: "p", text: "quokka" }];
+    CV.scheduleSave();
+    await CV.saveNow();
+    reads.length = 0;
+    assert.deepEqual((await CV.api.search("quokka")).map((p) => p.id), ["p4242"]);
+    assert.deepEqual(await CV.api.search("note 4242-1 garden"), []);
+    assert.deepEqual(contentReads(), [], "a later search reads no content");
+  });
+});
