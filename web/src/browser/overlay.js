@@ -1,6 +1,5 @@
-// Floating overlays of the browser panel (menus, popovers, lists) and the tracking of the
-// workspace's own overlays (modal, palette, menus), each counted while it is shown so that no
-// native view ever covers it.
+// Floating elements of the browser panel (menus, popovers, lists): each holds the native views
+// hidden (CV.holdOverlay) while it is shown.
 import { h } from "../shell/dom.js";
 
 /**
@@ -48,29 +47,4 @@ export function placeInside(el, x, y, win, margin = 8) {
   const top = Math.min(Math.max(y, margin), Math.max(margin, win.innerHeight - margin - height));
   el.style.left = `${Math.round(left)}px`;
   el.style.top = `${Math.round(top)}px`;
-}
-
-/** The workspace's overlays: each holds one count while it lacks the class "hidden". */
-export const WORKSPACE_OVERLAYS = ["modal", "palette", "capture-overlay", "treemenu", "blockmenu", "slash", "mention", "mentionPreview", "fmtbar", "pinLock"];
-
-export function watchWorkspaceOverlays(win, acquire, ids = WORKSPACE_OVERLAYS) {
-  const held = new Map();
-  const check = (el) => {
-    const open = el.isConnected && !el.classList.contains("hidden");
-    if (open && !held.has(el)) held.set(el, acquire());
-    else if (!open && held.has(el)) {
-      const release = held.get(el);
-      held.delete(el);
-      release();
-    }
-  };
-  const elements = ids.map((id) => win.document.getElementById(id)).filter(Boolean);
-  const observer = new win.MutationObserver((records) => {
-    for (const record of records) check(record.target);
-  });
-  for (const el of elements) {
-    observer.observe(el, { attributes: true, attributeFilter: ["class"] });
-    check(el);
-  }
-  return { check: () => elements.forEach(check), disconnect: () => observer.disconnect() };
 }

@@ -7,7 +7,7 @@ import * as S from "./state.js";
 import * as D from "./downloads.js";
 import * as I from "./siteinfo.js";
 import { createPlacement, hostRect } from "./placement.js";
-import { openFloating, placeInside, watchWorkspaceOverlays } from "./overlay.js";
+import { openFloating, placeInside } from "./overlay.js";
 import { openPageInspector } from "./inspector.js";
 
 export const READY_TEXT = "Prêt. Pose une question ou saisis une adresse.";
@@ -115,9 +115,18 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
         }
       }
     },
-    onChange: (count) => els?.root.classList.toggle("native-overlay-open", count > 0),
+    overlays: () => CV.overlayCount(),
   });
-  const acquire = () => placement.acquire();
+  // Floating elements of the panel hold the views hidden through the workspace's one counter.
+  const acquire = () => CV.holdOverlay();
+  // Notices of the workspace also reach the status line, which no native view covers.
+  doc.addEventListener("cv:toast", (e) => {
+    if (mounted()) setStatus(e.detail.message);
+  });
+  doc.addEventListener("cv:overlay-change", (e) => {
+    els?.root.classList.toggle("native-overlay-open", e.detail.count > 0);
+    placement.sync();
+  });
 
   /** Re-sends the bounds on the next animation frame (window resize, inspector layout). */
   const syncSoon = () => {
@@ -809,7 +818,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
         setStatus("Copie impossible.");
       }
     } else if (id === "translate") {
-      const lang = (CV?.currentLang?.() || win.navigator.language || "fr").slice(0, 2) || "fr";
+      const lang = (CV.currentLang() || win.navigator.language || "fr").slice(0, 2) || "fr";
       openUrl(`${TRANSLATE_SERVICE}?sl=auto&tl=${encodeURIComponent(lang)}&u=${encodeURIComponent(tab.url)}`);
     } else if (id === "inspect") {
       try {
@@ -979,7 +988,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
       { type: "p", text: esc(`Créé depuis ${members.length} onglet(s) Vantrel Browser.`) },
       { type: "h2", text: "Sources" },
       ...members.map((t) => {
-        const safe = CV.safeHttpUrl?.(t.url) || "";
+        const safe = CV.safeHttpUrl(t.url) || "";
         const link = safe ? `<a href="${esc(safe)}">${esc(t.title)}</a>` : esc(t.title);
         return todo(t.url ? `${link}<br><small>${esc(t.url)}</small>` : link);
       }),
@@ -1295,7 +1304,6 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
 
   // ---------- opening and leaving ----------
 
-  let workspaceOverlays = null;
   function installLayoutHooks() {
     win.addEventListener("resize", () => {
       if (els) applyLayout();
@@ -1306,18 +1314,8 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
       resizeObserver = new win.ResizeObserver(() => placement.sync());
       resizeObserver.observe(els.host);
     }
-    workspaceOverlays = watchWorkspaceOverlays(win, acquire);
     // Leaving the panel for any other view hides every native view.
-    if (CV && typeof CV.showView === "function" && !CV.showView.browserAware) {
-      const original = CV.showView;
-      const wrapped = function showView(...args) {
-        const result = original.apply(this, args);
-        afterViewChange();
-        return result;
-      };
-      wrapped.browserAware = true;
-      CV.showView = wrapped;
-    }
+    doc.addEventListener("cv:view-shown", afterViewChange);
   }
 
   function afterViewChange() {
@@ -1328,7 +1326,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
   }
 
   function open(query) {
-    CV.collapseSidebar?.(true);
+    CV.collapseSidebar(true);
     if (query) {
       const tab = S.pushEntry(active(), { type: "search", query }, now());
       replaceTab(tab);

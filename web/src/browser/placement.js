@@ -16,10 +16,10 @@ export function hostRect(el) {
 /**
  * invoke(command, args) → Promise; measure() → rect | null; target() → id of the tab whose view
  * belongs on top (null: none); create(id, input, rect, visible) → Promise that creates or reuses
- * the view and loads `input` (it rejects on failure); onChange(overlayCount) after every overlay change.
+ * the view and loads `input` (it rejects on failure); overlays() → how many floating elements
+ * hold the views hidden now (the workspace's CV.overlayCount). Call sync() after it changes.
  */
-export function createPlacement({ invoke, measure, target, create, onChange = () => {} }) {
-  let overlays = 0;
+export function createPlacement({ invoke, measure, target, create, overlays = () => 0 }) {
   // What the native side was last told, per tab: { visible, rect, busy }.
   const told = new Map();
   const pending = new Map();
@@ -44,7 +44,7 @@ export function createPlacement({ invoke, measure, target, create, onChange = ()
     if (!active) return;
     const current = told.get(active);
     if (current?.busy) return;
-    if (overlays > 0) {
+    if (overlays() > 0) {
       if (current) hide(active);
       return;
     }
@@ -87,22 +87,8 @@ export function createPlacement({ invoke, measure, target, create, onChange = ()
     hideAll() {
       for (const id of told.keys()) if (!told.get(id).busy) hide(id);
     },
-    /** Opens an overlay: views hide at once; the returned restore runs once. */
-    acquire() {
-      overlays += 1;
-      onChange(overlays);
-      sync();
-      let done = false;
-      return () => {
-        if (done) return;
-        done = true;
-        overlays -= 1;
-        onChange(overlays);
-        sync();
-      };
-    },
     get overlays() {
-      return overlays;
+      return overlays();
     },
     isShown: (id) => Boolean(told.get(id)?.visible),
     known: () => [...told.keys()],

@@ -158,11 +158,7 @@ function renderPageActions() {
     h("button", { className: "icon-btn", text: "⋯", title: "Page menu", attrs: { "aria-label": "Page menu" }, on: { click: () => CV.openPageMenu() } }),
   );
 }
-const baseShowView = CV.showView;
-CV.showView = (id) => {
-  baseShowView(id);
-  renderPageActions();
-};
+document.addEventListener("cv:view-shown", renderPageActions);
 document.addEventListener("cv:saved", renderPageActions);
 
 // ---------- page header: icon, tags, status, backlinks ----------

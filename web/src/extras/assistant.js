@@ -61,8 +61,8 @@ export function storageRestoreSection() {
   const line = h("p", { className: "muted storage-line", text: "" });
   const run = async () => {
     let purgeCloud;
-    if (window.confirm("Copy account pages to this computer, then remove the cloud copies so they are stored only locally?")) purgeCloud = true;
-    else if (window.confirm("Copy account pages to this computer and keep cloud copies for now?")) purgeCloud = false;
+    if (await CV.confirmPanel("Copy account pages to this computer, then remove the cloud copies so they are stored only locally?")) purgeCloud = true;
+    else if (await CV.confirmPanel("Copy account pages to this computer and keep cloud copies for now?")) purgeCloud = false;
     else return;
     line.textContent = "Starting restore...";
     try {

@@ -1,6 +1,6 @@
 // Views, router, lazy loaders, look settings, PIN lock, sidebar, button layout, shortcuts and start-up.
 import { createScriptLoader, loadInOrder } from "../shell/loader.js";
-import { parseAppRoute, chooseStartView, slugForTitle } from "../shell/routes.js";
+import { chooseStartView, slugForTitle } from "../shell/routes.js";
 import { lookSettings, nextTheme, THEMES, presetFontFaces } from "../shell/theme.js";
 import { hashPin, verifyPin, isValidPin, isLegacyPinRecord } from "../shell/pin.js";
 import { clampSideWidth, swipeAction } from "../shell/sidebar.js";
@@ -10,11 +10,15 @@ import { MODULES, DESIGN_MODULES, installStubs } from "./modules.js";
 import { isTrustedExtensionMessage, hashImportKind } from "./messages.js";
 import { aiSettingsSection, storageRestoreSection, wireAssistantPanel } from "./assistant.js";
 import { installBrowserPanel } from "../browser/panel.js";
+import { PIN_PREFIX } from "../shell/config.js";
+import { createRouter } from "../shell/router.js";
+import { createContext } from "../shell/context.js";
+import { installFeatures } from "../shell/features.js";
 
 const CV = window.CV;
 const { $, h, clear, state, t } = CV;
 const ls = window.localStorage;
-const PIN_PREFIX = __VANTREL_PIN_PREFIX__;
+CV.routes = createRouter(window);
 
 // ---------- lazy modules ----------
 
@@ -30,12 +34,12 @@ async function loadModule(flag) {
 }
 
 installStubs(CV, async (flag, name) => {
-  if (name === "openDesignStudio") CV.collapseSidebar?.(true);
+  if (name === "openDesignStudio") CV.collapseSidebar(true);
   return loadModule(flag);
 }, {
   onFailure(name, error) {
-    if (name === "openDesignStudio") window.alert("Design Studio unavailable.");
-    else if (name === "openAppStudio") window.alert("App Studio unavailable.");
+    if (name === "openDesignStudio") CV.toast("Design Studio unavailable.");
+    else if (name === "openAppStudio") CV.toast("App Studio unavailable.");
     else CV.toast(error?.message || String(error));
   },
 });
@@ -59,7 +63,7 @@ CV.openActivity = async function openActivity() {
   try {
     await CV.loadActivityTracker();
   } catch (error) {
-    window.alert(error.message);
+    CV.toast(error.message);
     return;
   }
   if (typeof CV.openActivityTracker === "function") CV.openActivityTracker();
@@ -68,7 +72,7 @@ CV.openActivity = async function openActivity() {
 // ---------- tool pages ----------
 
 CV.openToolPage = function openToolPage(title, subtitle, body, options = {}) {
-  if (title !== "AI Web Search") CV.hideNativeViews?.();
+  if (title !== "AI Web Search") CV.hideNativeViews();
   CV.closeModal();
   $("breadcrumbActions")?.classList.add("hidden");
   document.body.classList.remove("marketplace-mode", "friends-mode", "graph-mode");
@@ -145,18 +149,10 @@ const VIEW_OPENERS = {
   reader: placeholderPage("Premium Reader", "Not part of this version."),
 };
 
+for (const [view, open] of Object.entries(VIEW_OPENERS)) CV.routes.set(view, open);
+
 /** Opens the view of a path; false when the path is no route. */
-CV.openAppRoute = async function openAppRoute(path) {
-  const route = parseAppRoute(path);
-  if (!route) return false;
-  window.CV_SUPPRESS_ROUTE = true;
-  try {
-    await VIEW_OPENERS[route.view]?.(route);
-  } finally {
-    window.CV_SUPPRESS_ROUTE = false;
-  }
-  return true;
-};
+CV.openAppRoute = (path) => CV.routes.openPath(path);
 
 async function openStartTarget(target) {
   if (target.clearHash) history.replaceState(history.state, "", location.pathname + location.search);
@@ -167,8 +163,7 @@ async function openStartTarget(target) {
     return true;
   }
   if (target.view === "page") return (await CV.openPage(target.id)) || CV.openHome();
-  const open = VIEW_OPENERS[target.view];
-  return open ? open(target) : CV.openHome();
+  return CV.routes.has(target.view) ? CV.routes.open(target.view, target) : CV.openHome();
 }
 
 // ---------- simple views ----------
@@ -219,7 +214,7 @@ CV.openInfoCards = function openInfoCards(title) {
 };
 
 CV.openWorkspaces = function openWorkspaces() {
-  const list = CV.pageModel?.workspaces() || [];
+  const list = CV.pageModel.workspaces() || [];
   const body = h("div", {}, ...[{ id: "all", name: "All" }, ...list].map((w) => h("button", {
     className: `btn${state.activeWorkspace === w.id ? " primary" : ""}`,
     text: w.name,
@@ -252,7 +247,7 @@ CV.createBlankPage = async function createBlankPage(body = {}) {
   }
   const props = { workspace: state.activeWorkspace !== "all" ? state.activeWorkspace : "personal" };
   const page = await CV.api.create({ title: "", content: "[]", props: JSON.stringify(props), ...body });
-  CV.pageModel?.rememberBlankDraft(page.id);
+  CV.pageModel.rememberBlankDraft(page.id);
   if (page.parent_id) {
     state.expanded.add(page.parent_id);
     CV.writeJson("expanded", [...state.expanded]);
@@ -552,12 +547,12 @@ function onKey(e) {
     return;
   }
   if (e.key === "Escape") {
-    CV.closePalette?.();
+    CV.closePalette();
     CV.closeModal();
     $("findbar")?.classList.add("hidden");
     document.body.classList.remove("reader-mode");
     state.msel.clear();
-    CV.renderSelection?.();
+    CV.renderSelection();
     return;
   }
   if (mod && e.shiftKey && (e.code === "Space" || key === " ")) {
@@ -571,7 +566,7 @@ function onKey(e) {
       state.blocks = state.blocks.filter((_, i) => !state.msel.has(i));
       state.msel.clear();
       CV.renderBlocks();
-      CV.renderSelection?.();
+      CV.renderSelection();
       CV.scheduleSave();
     }
     return;
@@ -587,10 +582,10 @@ function onKey(e) {
     e.preventDefault();
     const actionAt = state.actionHistory.at(-1)?.at ?? 0;
     if (actionAt > (state.lastBlockEditAt ?? 0)) CV.undoAction();
-    else CV.undoBlockEdit?.();
+    else CV.undoBlockEdit();
   } else if ((key === "y" || (key === "z" && e.shiftKey)) && state.current) {
     e.preventDefault();
-    CV.redoBlockEdit?.();
+    CV.redoBlockEdit();
   } else if (e.altKey && key === "n") {
     e.preventDefault();
     CV.createBlankPage();
@@ -651,13 +646,13 @@ const BUTTONS = {
   navBack: () => CV.navTab(-1),
   navFwd: () => CV.navTab(1),
   cmdBtn: () => CV.openPalette(),
-  topOpenBrowser: () => VIEW_OPENERS.browser(),
+  topOpenBrowser: () => CV.routes.open("browser"),
   topOpenTasks: () => CV.openTasks(),
   topOpenGraph: () => CV.openGraph(),
   topOpenStats: () => CV.openStats(),
   topOpenHabits: () => CV.openHabits(),
-  topOpenRSS: () => VIEW_OPENERS.rss(),
-  pomodoroBtn: () => VIEW_OPENERS.timer(),
+  topOpenRSS: () => CV.routes.open("rss"),
+  pomodoroBtn: () => CV.routes.open("timer"),
   ambientBtn: () => CV.openAmbientPicker(),
   importBtn: () => CV.openImportHub(),
   aiToggle: () => CV.openAI(),
@@ -722,7 +717,7 @@ function wireOutsideContent() {
   window.addEventListener("hashchange", checkHash);
   window.addEventListener("load", checkHash);
   document.addEventListener("DOMContentLoaded", checkHash);
-  for (const delay of [400, 1200, 2500]) setTimeout(() => {
+  for (const delay of [400, 1200, 2500]) window.setTimeout(() => {
     if (hashImportKind(location.hash) === "clip") CV.importClipFromHash(location.hash);
   }, delay);
 }
@@ -731,7 +726,7 @@ function startVoiceAssistantLoader() {
   if (ls.getItem("cvDideziEnabled") === "0") return;
   const run = () => loadScriptOnce("CV_DIDEZI_MODULE", MODULES.CV_DIDEZI_MODULE).catch(() => {});
   if (typeof window.requestIdleCallback === "function") window.requestIdleCallback(run, { timeout: 4200 });
-  else setTimeout(run, 1800);
+  else window.setTimeout(run, 1800);
 }
 
 async function startup() {
@@ -740,7 +735,7 @@ async function startup() {
   CV.refreshAccount();
   try {
     await CV.loadTree();
-    if (await CV.migrateSections?.()) await CV.loadTree();
+    if (await CV.migrateSections()) await CV.loadTree();
     const target = chooseStartView({
       pathname: location.pathname,
       hash: location.hash,
@@ -756,7 +751,7 @@ async function startup() {
   document.documentElement.classList.add("cv-ready");
   const warm = () => CV.localStore?.warmSearchIndex().catch(() => {});
   if (typeof window.requestIdleCallback === "function") window.requestIdleCallback(warm, { timeout: 3000 });
-  else setTimeout(warm, 1500);
+  else window.setTimeout(warm, 1500);
   document.dispatchEvent(new CustomEvent("cv:ready"));
 }
 
@@ -787,12 +782,15 @@ function onReady() {
   if (ls.getItem("cvActivityTrackerEnabled") === "1") CV.loadActivityTracker().catch(() => {});
   startVoiceAssistantLoader();
   CV.applyButtonLayout();
-  setTimeout(() => {
+  window.setTimeout(() => {
     checkReminders();
-    setInterval(checkReminders, 60000);
+    window.setInterval(checkReminders, 60000);
   }, 3000);
 }
 if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", onReady);
 else onReady();
 wireOutsideContent();
+// Modules loaded on demand (separate scripts) reach the same context through CV.context.
+CV.context = createContext(window, CV);
+installFeatures(CV.context);
 startup();

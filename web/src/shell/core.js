@@ -1,24 +1,23 @@
 // Workspace core: window.CV with its state, request functions, helpers, tree, tabs and page opening.
 import DOMPurify from "dompurify";
 import { $, h, clear } from "./dom.js";
-import { escapeHtml, safeHttpUrl, createSanitizer } from "./safe.js";
-import { UI_LANGUAGES, translate, translateDom, normalizeLanguage } from "./i18n.js";
+import { escapeHtml, safeHttpUrl, createSanitizer, textToBlockHtml, formatInline } from "./safe.js";
+import { UI_LANGUAGES, translate, translateDom, normalizeLanguage, createStrings } from "./i18n.js";
 import { pageRoute, shouldSetRoute } from "./routes.js";
 import { createRemoteApi } from "./remote-api.js";
 import { nextTheme } from "./theme.js";
+import { createStorage } from "./storage.js";
+import { createDialogs } from "./dialogs.js";
+import { createOverlayHold, watchWorkspaceOverlays } from "./overlay.js";
+import { localDate } from "./dates.js";
 import { blocksOf, propsOf, isCaptureStatusBlock, PAGE_COLORS, isHiddenPage } from "../store/model.js";
 import { isEmptyDraft } from "../store/drafts.js";
 
 const ls = window.localStorage;
-const readJson = (key, fallback) => {
-  try {
-    const value = JSON.parse(ls.getItem(key) || "null");
-    return value ?? fallback;
-  } catch {
-    return fallback;
-  }
-};
-const writeJson = (key, value) => ls.setItem(key, JSON.stringify(value));
+// Reports go through CV.toast, which exists by the time anything is written.
+const storage = createStorage(ls, { onError: (message) => window.CV?.toast?.(message) });
+const readJson = (key, fallback) => storage.readJson(key, fallback, { legacy: "" });
+const writeJson = (key, value) => storage.writeJson(key, value);
 
 export const STATUSES = [
   { id: "", label: "None" },
@@ -41,10 +40,10 @@ const state = {
   filterCollapsed: new Set(),
   favs: new Set(readJson("favs", [])),
   savedSearches: readJson("savedSearches", []),
-  homeView: ls.getItem("homeView") || "grid",
-  homeSort: ls.getItem("homeSort") || "updated",
+  homeView: storage.readText("homeView") || "grid",
+  homeSort: storage.readText("homeSort") || "updated",
   homeTag: "",
-  activeWorkspace: ls.getItem("activeWorkspace") || "all",
+  activeWorkspace: storage.readText("activeWorkspace") || "all",
   tabs: readJson("tabs", []),
   recents: readJson("recents", []),
   hist: [],
@@ -64,6 +63,8 @@ const sanitizeHtml = createSanitizer(DOMPurify);
 window.CV_SUPPRESS_ROUTE = false;
 const CV = (window.CV = window.CV || {});
 const t = (key) => translate(CV.currentLang(), key);
+const overlays = createOverlayHold(document);
+const dialogs = createDialogs({ doc: document, t });
 
 Object.assign(CV, {
   state,
@@ -75,16 +76,25 @@ Object.assign(CV, {
   escapeHtml,
   sanitizeHtml,
   safeHttpUrl,
+  textToBlockHtml,
+  formatInline,
+  storage,
   readJson,
   writeJson,
+  localDate,
+  today: () => localDate(Date.now()),
+  holdOverlay: () => overlays.hold(),
+  overlayCount: () => overlays.count,
+  strings: (table) => createStrings(table, () => CV.currentLang()),
+  ...dialogs,
   pageMenuExtras: [],
   settingsExtras: [],
   UI_LANGUAGES,
   t,
-  currentLang: () => normalizeLanguage(ls.getItem("cvInterfaceLanguage")),
+  currentLang: () => normalizeLanguage(storage.readText("cvInterfaceLanguage")),
   translateDom: (root = document) => translateDom(root, t),
   applyLanguage(code) {
-    if (code !== undefined) ls.setItem("cvInterfaceLanguage", normalizeLanguage(code));
+    if (code !== undefined) storage.writeText("cvInterfaceLanguage", normalizeLanguage(code));
     document.documentElement.lang = CV.currentLang();
     CV.translateDom(document);
   },
@@ -96,84 +106,23 @@ Object.assign(CV, {
     return true;
   },
   toggleTheme() {
-    ls.setItem("theme", nextTheme(ls.getItem("theme")));
-    CV.applyTheme?.();
+    storage.writeText("theme", nextTheme(storage.readText("theme")));
+    CV.applyTheme();
   },
 });
-
-// ---------- modal, prompt, toast ----------
-
-CV.showModal = function showModal(content, { className = "", onClose } = {}) {
-  const modal = $("modal");
-  const card = $("modalCard");
-  clear(card);
-  card.className = `modal-card ${className}`.trim();
-  if (typeof content === "string") card.append(h("p", { text: content }));
-  else card.append(content);
-  modal.classList.remove("hidden");
-  CV._modalClose = onClose || null;
-  const focusable = card.querySelector("input, textarea, select, button");
-  focusable?.focus();
-  return card;
-};
-
-CV.closeModal = function closeModal() {
-  const modal = $("modal");
-  if (!modal || modal.classList.contains("hidden")) return;
-  modal.classList.add("hidden");
-  clear($("modalCard"));
-  const done = CV._modalClose;
-  CV._modalClose = null;
-  done?.();
-};
-
-/** A text prompt in the modal; resolves with the value, or null when cancelled. */
-CV.modalPrompt = function modalPrompt(title, message, { value = "", type = "text", placeholder = "" } = {}) {
-  return new Promise((resolve) => {
-    let settled = false;
-    const finish = (result) => {
-      if (settled) return;
-      settled = true;
-      resolve(result);
-      CV.closeModal();
-    };
-    const input = h("input", { type, value, placeholder, className: "modal-input", attrs: { "aria-label": title || message } });
-    input.addEventListener("keydown", (e) => {
-      if (e.key === "Enter") finish(input.value);
-    });
-    const form = h("div", { className: "modal-prompt" },
-      title ? h("h3", { text: title }) : null,
-      message ? h("p", { text: message }) : null,
-      input,
-      h("div", { className: "modal-actions" },
-        h("button", { className: "btn", text: t("Cancel"), on: { click: () => finish(null) } }),
-        h("button", { className: "btn primary", text: "OK", on: { click: () => finish(input.value) } })));
-    CV.showModal(form, { onClose: () => finish(null) });
-    input.focus();
-  });
-};
-
-CV.toast = function toast(message, { timeout = 3200 } = {}) {
-  let host = document.querySelector(".toasts");
-  if (!host) {
-    host = h("div", { className: "toasts", attrs: { role: "status", "aria-live": "polite" } });
-    document.body.append(host);
-  }
-  const item = h("div", { className: "toast", text: String(message ?? "") });
-  host.append(item);
-  setTimeout(() => item.remove(), timeout);
-  return item;
-};
 
 // ---------- views ----------
 
 const CONTENT_VIEWS = ["home", "empty-state", "zovozView", "vevudView", "marketplaceView", "toolView", "graphView", "page"];
 
+/** Shows one content view and hides the others; announced as "cv:view-shown" with { id, previous }. */
 CV.showView = function showView(id) {
+  const previous = state.view;
   for (const viewId of CONTENT_VIEWS) $(viewId)?.classList.toggle("hidden", viewId !== id);
   state.view = id;
   document.body.dataset.view = id;
   CV.renderTabs();
+  document.dispatchEvent(new CustomEvent("cv:view-shown", { detail: { id, previous } }));
 };
 
 CV.setBreadcrumb = function setBreadcrumb(parts) {
@@ -228,7 +177,7 @@ CV.loadTree = async function loadTree() {
   const list = await CV.api.pages();
   state.pages = Array.isArray(list) ? list : [];
   CV.renderTree();
-  if (state.view === "home") CV.renderHome?.();
+  if (state.view === "home") CV.renderHome();
   CV.renderTabs();
   return state.pages;
 };
@@ -259,7 +208,7 @@ function treeItem(page, depth, childrenOf) {
   }),
   h("button", {
     className: "tree-link",
-    on: { click: () => CV.openPage(page.id), contextmenu: (e) => CV.openTreeMenu?.(e, page) },
+    on: { click: () => CV.openPage(page.id), contextmenu: (e) => CV.openTreeMenu(e, page) },
   },
   h("span", {
     className: "tree-icon",
@@ -267,7 +216,7 @@ function treeItem(page, depth, childrenOf) {
     title: hidden ? "Hidden page: a password is asked on opening (a privacy lock; the content is not encrypted)" : undefined,
   }),
   h("span", { className: "tree-title", text: page.title || t("Untitled") })),
-  h("button", { className: "tree-add", text: "+", title: "Add a sub-page", on: { click: (e) => { e.stopPropagation(); CV.createBlankPage?.({ parent_id: page.id }); } } }));
+  h("button", { className: "tree-add", text: "+", title: "Add a sub-page", on: { click: (e) => { e.stopPropagation(); CV.createBlankPage({ parent_id: page.id }); } } }));
   const wrap = h("div", { className: "tree-node" }, row);
   if (open && children.length) {
     const list = h("div", { className: "tree-children", attrs: { role: "group" } });
@@ -286,7 +235,7 @@ function sectionHeader(name) {
       text: `${collapsed ? "▸" : "▾"} ${name}`,
       on: { click: () => { if (collapsed) state.filterCollapsed.delete(key); else state.filterCollapsed.add(key); CV.renderTree(); } },
     }),
-    h("button", { className: "tree-add", text: "+", title: `New page in ${name}`, on: { click: () => CV.createBlankPage?.({ category: name }) } }));
+    h("button", { className: "tree-add", text: "+", title: `New page in ${name}`, on: { click: () => CV.createBlankPage({ category: name }) } }));
 }
 
 // The first rows of the tree are drawn at once; the rest follow in slices, so opening the tree
@@ -317,7 +266,7 @@ CV.renderTree = function renderTree() {
     rows.push(() => h("div", { className: "tree-section" }, h("span", { text: "Favourites" })));
     for (const page of favs) rows.push(() => treeItem(page, 0, childrenOf));
   }
-  const sections = new Map((CV.pageModel?.sections() || []).map((name) => [name, []]));
+  const sections = new Map((CV.pageModel.sections() || []).map((name) => [name, []]));
   const loose = [];
   for (const page of roots) {
     if (!page.category) loose.push(page);
@@ -338,7 +287,7 @@ CV.renderTree = function renderTree() {
     on: {
       click: async () => {
         const name = await CV.modalPrompt("New section", "", {});
-        if (name && CV.pageModel?.addCustomCategory(name)) CV.renderTree();
+        if (name && CV.pageModel.addCustomCategory(name)) CV.renderTree();
       },
     },
   });
@@ -404,7 +353,7 @@ CV.closeTab = function closeTab(id) {
   if (state.current?.id === id) {
     const next = state.tabs[state.tabs.length - 1];
     if (next) CV.openPage(next);
-    else CV.openHome?.();
+    else CV.openHome();
   } else CV.renderTabs();
 };
 
@@ -418,7 +367,7 @@ CV.navTab = function navTab(step) {
 function notePageOpened(id, fromHistory) {
   if (!state.tabs.includes(id)) state.tabs.push(id);
   writeJson("tabs", state.tabs);
-  ls.setItem("lastPage", id);
+  storage.writeText("lastPage", id);
   state.recents = [id, ...state.recents.filter((x) => x !== id)].slice(0, 12);
   writeJson("recents", state.recents);
   if (!fromHistory) {
@@ -499,7 +448,7 @@ CV.leaveCurrent = async function leaveCurrent() {
     await CV.api.discard(page.id);
     state.tabs = state.tabs.filter((x) => x !== page.id);
     writeJson("tabs", state.tabs);
-    if (ls.getItem("lastPage") === page.id) ls.removeItem("lastPage");
+    if (storage.readText("lastPage") === page.id) storage.remove("lastPage");
     state.pages = state.pages.filter((p) => p.id !== page.id);
     CV.renderTree();
     CV.renderTabs();
@@ -510,7 +459,7 @@ export const PAGE_WIDTHS = { narrow: "680px", normal: "860px", wide: "1100px", f
 
 /** Width of a page: its own choice (`pw_<id>`), else the workspace choice (`pageWidth`). */
 CV.applyPageWidth = function applyPageWidth(id) {
-  const choice = (id && ls.getItem(`pw_${id}`)) || ls.getItem("pageWidth") || "normal";
+  const choice = (id && storage.readText(`pw_${id}`)) || storage.readText("pageWidth") || "normal";
   document.documentElement.style.setProperty("--page-w", PAGE_WIDTHS[choice] || PAGE_WIDTHS.normal);
   return choice;
 };
@@ -560,7 +509,7 @@ CV.openPage = async function openPage(id, { fromHistory = false } = {}) {
   if (title) title.value = page.title || "";
   const meta = $("pageMeta");
   if (meta) meta.textContent = `${state.blocks.length} block(s) · updated ${new Date(page.updated_at).toLocaleString()}`;
-  CV.renderBlocks?.();
+  CV.renderBlocks();
   document.dispatchEvent(new CustomEvent("cv:page-opened", { detail: { id: page.id } }));
   CV.renderBreadcrumb();
   CV.refreshTreeItem(page);
@@ -594,7 +543,7 @@ async function writePage({ page, blocks: raw, title }, withoutBaseline = false) 
   if (!withoutBaseline) body.baseline = page._baseline ?? page.updated_at;
   const res = await CV.api.update(page.id, body);
   if (res.status === 409) {
-    const overwrite = window.confirm("This page was modified elsewhere (another device?).\nOK = overwrite with your version - Cancel = reload the remote version");
+    const overwrite = await CV.confirmPanel("This page was modified elsewhere (another device?).\nOK = overwrite with your version - Cancel = reload the remote version");
     if (overwrite) return writePage({ page, blocks: raw, title }, true);
     if (state.current?.id === page.id) await CV.openPage(page.id, { fromHistory: true });
     return;
@@ -605,7 +554,7 @@ async function writePage({ page, blocks: raw, title }, withoutBaseline = false) 
   page._baseline = saved.updated_at;
   Object.assign(page, { title: saved.title, content: saved.content, updated_at: saved.updated_at });
   if (state.current?.id === page.id) state.baseline = saved.updated_at;
-  if (CV.pageModel?.isBlankDraft(page.id) && !isEmptyDraft(saved.title, blocks)) CV.pageModel.forgetBlankDraft(page.id);
+  if (CV.pageModel.isBlankDraft(page.id) && !isEmptyDraft(saved.title, blocks)) CV.pageModel.forgetBlankDraft(page.id);
   const listed = state.pages.find((p) => p.id === page.id);
   if (listed) Object.assign(listed, { title: saved.title, updated_at: saved.updated_at });
   if (state.current?.id === page.id) CV.refreshTreeItem(page);
@@ -653,7 +602,7 @@ CV.deletePage = async function deletePage(id) {
   writeJson("tabs", state.tabs);
   if (state.current?.id === id) {
     CV.clearEditor();
-    CV.openHome?.();
+    CV.openHome();
   }
   await CV.loadTree();
 };
@@ -686,3 +635,5 @@ CV.refreshAccount = async function refreshAccount() {
 };
 
 CV.applyLanguage();
+// The workspace's own floating elements hold native views hidden while they are shown.
+watchWorkspaceOverlays(window, CV.holdOverlay);

@@ -17,7 +17,7 @@ export function h(tag, props = {}, ...children) {
   }
   for (const child of children.flat()) {
     if (child === null || child === undefined || child === false) continue;
-    el.append(child instanceof Node ? child : document.createTextNode(String(child)));
+    el.append(typeof child === "object" && typeof child.nodeType === "number" ? child : document.createTextNode(String(child)));
   }
   return el;
 }

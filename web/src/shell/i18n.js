@@ -48,3 +48,21 @@ export function translateDom(root, t) {
   for (const el of root.querySelectorAll("[data-i18n-title]")) el.setAttribute("title", t(el.getAttribute("data-i18n-title")));
   for (const el of root.querySelectorAll("[data-i18n-placeholder]")) el.setAttribute("placeholder", t(el.getAttribute("data-i18n-placeholder")));
 }
+
+/**
+ * A surface's string table: `{ en: { key: text }, fr: {...}, ... }`. `en` is the fallback column
+ * and holds every key; other columns hold what they translate. The returned function looks a key
+ * up in the current language, then in `en`, then shows the key; `{name}` is replaced by vars.name.
+ */
+export function createStrings(table, currentLang = () => "en") {
+  const s = (key, vars) => {
+    const lang = currentLang();
+    const column = table[lang];
+    let text = column && Object.prototype.hasOwnProperty.call(column, key) ? column[key]
+      : table.en && Object.prototype.hasOwnProperty.call(table.en, key) ? table.en[key] : key;
+    if (vars) text = text.replace(/\{(\w+)\}/g, (m, name) => (Object.prototype.hasOwnProperty.call(vars, name) ? String(vars[name]) : m));
+    return text;
+  };
+  s.table = table;
+  return s;
+}

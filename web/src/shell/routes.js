@@ -44,6 +44,14 @@ const SLUG_VIEW = new Map(ROUTE_TABLE.map(([slug, view]) => [slug, view]));
 const TITLE_SLUG = new Map();
 for (const [slug, , titles] of ROUTE_TABLE) for (const title of titles) TITLE_SLUG.set(title, slug);
 
+/** Adds a route: its slug opens `view`; tool pages with one of `titles` push it. */
+export function addRoute(slug, view = slug, titles = []) {
+  const clean = String(slug ?? "").toLowerCase();
+  if (!/^[a-z0-9][a-z0-9-]*$/.test(clean)) throw new Error(`Invalid route slug: ${slug}`);
+  SLUG_VIEW.set(clean, view);
+  for (const title of titles) TITLE_SLUG.set(title, clean);
+}
+
 /** Slug pushed by a tool page of this title, or "". */
 export const slugForTitle = (title) => TITLE_SLUG.get(String(title ?? "")) || "";
 

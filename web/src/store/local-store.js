@@ -1,7 +1,7 @@
 // Local implementations of the private-data functions of CV.api over IndexedDB.
 import { openStoreDb } from "./db.js";
 import {
-  normalizePage, blocksOf, contentText, visibleIds, retentionDays, searchPages, openTasks,
+  normalizePage, blocksOf, contentText, visibleIds, retentionDays, openTasks,
   buildGraph, pageStats, writingStats, markdownToBlocks, importTitle, categoryKey, isTextLike,
   UPDATABLE_FIELDS, DAY_MS, pageMeta,
 } from "./model.js";

@@ -62,7 +62,10 @@ describe("workspace in a real browser (plain web)", () => {
       ['<a href="javascript:alert(1)">x</a>', "<a>x</a>"],
       ['<a href="https://e.test" title="t">x</a>', '<a href="https://e.test" title="t">x</a>'],
       ["<img/onerror=alert(1) src=x><svg onload=alert(1)>", ""],
-      ['<b data-x="1" style="color:red">c</b>', '<b style="color:red">c</b>'],
+      ['<b data-x="1" style="color:red">c</b>', "<b>c</b>"],
+      ['<span style="position:fixed;inset:0;background:url(https://t.test/b)">x</span>', "<span>x</span>"],
+      ['<span class="pin-lock modal hl-yellow">x</span>', '<span class="hl-yellow">x</span>'],
+      ['<a class="btn" href="https://a.test/">a</a>', '<a href="https://a.test/">a</a>'],
       ['<span onclick="x()" data-page="p1">link</span>', '<span data-page="p1">link</span>'],
       ["<iframe src=https://e.test></iframe>", ""],
     ];
@@ -118,8 +121,12 @@ describe("workspace in a real browser (plain web)", () => {
     });
     await page.click("#blocks .block-text");
     await page.keyboard.type(" mine");
+    // The question is the workspace's own panel: the engine's dialog would block the window.
+    await page.waitForSelector("#modal:not(.hidden) .modal-confirm");
+    assert.deepEqual(await page.$$eval("#modalCard p", (ps) => ps.map((p) => p.textContent)), ["This page was modified elsewhere (another device?).", "OK = overwrite with your version - Cancel = reload the remote version"]);
+    await page.click("#modalCard button.primary");
     await page.waitForFunction(() => window.CV.state.current.content.includes("mine"));
-    assert.deepEqual(dialogs, ["This page was modified elsewhere (another device?).\nOK = overwrite with your version - Cancel = reload the remote version"]);
+    assert.deepEqual(dialogs, []);
     const stored = await page.evaluate(async () => (await window.CV.localStore._getPage(window.CV.state.current.id)).content);
     assert.match(stored, /three mine/);
     assert.deepEqual(ws.problems, []);

@@ -1,30 +1,23 @@
-// The workspace core in happy-dom over the local store: save debounce, baseline refresh, start view data.
-import { test, before, mock } from "node:test";
+// The workspace core in happy-dom (the whole workspace loaded) over the local store: save debounce, baseline refresh, start view data.
+import { test, before, after, mock } from "node:test";
 import assert from "node:assert/strict";
-import { readFile } from "node:fs/promises";
-import { createWindow, freshIndexedDB } from "../support/harness.mjs";
+import { loadWorkspace } from "../support/workspace.mjs";
 
 let win;
 let CV;
+let workspace;
 const updates = [];
 
 before(async () => {
-  freshIndexedDB();
-  win = createWindow({ url: "https://app.test/app.html" });
-  const html = await readFile(new URL("../../public/app.html", import.meta.url), "utf8");
-  win.document.body.innerHTML = html.slice(html.indexOf("<body>") + 6, html.indexOf("<script src=\"/assets"));
-  Object.assign(globalThis, { window: win, document: win.document, localStorage: win.localStorage, CustomEvent: win.CustomEvent, Node: win.Node });
-  await import("../../src/shell/core.js");
-  const { installLocalApi } = await import("../../src/store/adapter.js");
-  win.fetch = async () => new Response("{}");
-  installLocalApi(win, { dbName: "core-test" });
-  CV = win.CV;
+  workspace = await loadWorkspace();
+  ({ win, CV } = workspace);
   const update = CV.api.update;
   CV.api.update = (id, body) => {
     updates.push(body);
     return update(id, body);
   };
 });
+after(() => workspace.close());
 
 test("edits are saved once, 600 ms after the last change, and the next save uses the new baseline", async () => {
   const page = await CV.api.create({ title: "Draft", content: "[]" });

@@ -5,6 +5,7 @@ import { test, describe, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { createFakeDesktop, fakeClock } from "../support/harness.mjs";
 import { createBrowserPanel } from "../../src/browser/panel.js";
+import { createOverlayHold, watchWorkspaceOverlays } from "../../src/shell/overlay.js";
 import { selectorFor, inspectorRows } from "../../src/browser/inspector.js";
 
 const settle = async (rounds = 4) => {
@@ -41,7 +42,10 @@ function setup({ replies = {}, storage = {}, answers = [] } = {}) {
     return this.id === "browserNativeHost" ? { ...box, right: box.left + box.width, bottom: box.top + box.height } : original.call(this);
   };
   const prompts = [];
+  const overlays = createOverlayHold(win.document);
   const CV = {
+    holdOverlay: () => overlays.hold(),
+    overlayCount: () => overlays.count,
     toasts: [],
     created: [],
     openToolPage(title, sub, body) {
@@ -50,7 +54,9 @@ function setup({ replies = {}, storage = {}, answers = [] } = {}) {
       view.classList.remove("hidden");
       this.showView("toolView");
     },
-    showView() {},
+    showView(id) {
+      win.document.dispatchEvent(new win.CustomEvent("cv:view-shown", { detail: { id } }));
+    },
     showModal(content, { onClose } = {}) {
       const modal = win.document.getElementById("modal");
       modal.replaceChildren(content);
@@ -76,6 +82,7 @@ function setup({ replies = {}, storage = {}, answers = [] } = {}) {
     safeHttpUrl: (u) => (/^https?:\/\//.test(u) ? u : ""),
   };
   win.CV = CV;
+  watchWorkspaceOverlays(win, CV.holdOverlay);
   const clock = fakeClock();
   const panel = createBrowserPanel({ win, CV, desktop, storage: win.localStorage, now: clock });
   const calls = (name) => shell.invokes.filter((c) => !name || c.command === name);
@@ -221,7 +228,7 @@ describe("native views and overlays", () => {
 
   test("the workspace's modal and palette count as overlays", async () => {
     const t = await withWebTab();
-    t.CV.showModal(document.createElement("p"));
+    t.CV.showModal(t.win.document.createElement("p"));
     await settle();
     const palette = t.$("#palette");
     palette.classList.remove("hidden");

@@ -1,0 +1,103 @@
+// In-app notices and dialogs: the toast, the modal, the confirm panel and the text prompt.
+// The workspace never calls the engine's alert, confirm or prompt: in the desktop program those
+// block the whole window (and can never be answered without a display).
+import { h, clear } from "./dom.js";
+
+export const TOAST_EVENT = "cv:toast";
+
+/** ctx: { doc, t } (t translates the shell's own words). */
+export function createDialogs({ doc, t = (key) => key }) {
+  const $ = (id) => doc.getElementById(id);
+  let onModalClose = null;
+
+  function closeModal() {
+    const modal = $("modal");
+    if (!modal || modal.classList.contains("hidden")) return;
+    modal.classList.add("hidden");
+    clear($("modalCard"));
+    const done = onModalClose;
+    onModalClose = null;
+    done?.();
+  }
+
+  /** Shows content (a node or a text) in the modal. A modal still open is closed (and answered) first. */
+  function showModal(content, { className = "", onClose } = {}) {
+    const modal = $("modal");
+    const card = $("modalCard");
+    if (!modal || !card) return null;
+    if (onModalClose) closeModal();
+    clear(card);
+    card.className = `modal-card ${className}`.trim();
+    if (typeof content === "string") card.append(h("p", { text: content }));
+    else card.append(content);
+    modal.classList.remove("hidden");
+    onModalClose = onClose || null;
+    card.querySelector("input, textarea, select, button")?.focus();
+    return card;
+  }
+
+  /** A question with two answers; resolves true (OK) or false (cancel, Escape, closing). */
+  function confirmPanel(message, { title = "", okText = "OK", cancelText = t("Cancel"), danger = false } = {}) {
+    return new Promise((resolve) => {
+      let settled = false;
+      const finish = (value) => {
+        if (settled) return;
+        settled = true;
+        resolve(value);
+        closeModal();
+      };
+      const lines = String(message ?? "").split("\n").map((line) => h("p", { text: line }));
+      const ok = h("button", { className: `btn primary${danger ? " danger" : ""}`, type: "button", text: okText, on: { click: () => finish(true) } });
+      showModal(h("div", { className: "modal-prompt modal-confirm", attrs: { role: "alertdialog" } },
+        title ? h("h3", { text: title }) : null,
+        ...lines,
+        h("div", { className: "modal-actions" },
+          h("button", { className: "btn", type: "button", text: cancelText, on: { click: () => finish(false) } }),
+          ok)), { onClose: () => finish(false) });
+      ok.focus();
+    });
+  }
+
+  /** A text prompt; resolves with the value, or null when cancelled. */
+  function modalPrompt(title, message, { value = "", type = "text", placeholder = "" } = {}) {
+    return new Promise((resolve) => {
+      let settled = false;
+      const finish = (result) => {
+        if (settled) return;
+        settled = true;
+        resolve(result);
+        closeModal();
+      };
+      const input = h("input", { type, value, placeholder, className: "modal-input", attrs: { "aria-label": title || message } });
+      input.addEventListener("keydown", (e) => {
+        if (e.key === "Enter") finish(input.value);
+      });
+      const form = h("div", { className: "modal-prompt" },
+        title ? h("h3", { text: title }) : null,
+        message ? h("p", { text: message }) : null,
+        input,
+        h("div", { className: "modal-actions" },
+          h("button", { className: "btn", type: "button", text: t("Cancel"), on: { click: () => finish(null) } }),
+          h("button", { className: "btn primary", type: "button", text: "OK", on: { click: () => finish(input.value) } })));
+      showModal(form, { onClose: () => finish(null) });
+      input.focus();
+    });
+  }
+
+  /** A short notice at the bottom of the window; announced as "cv:toast" for surfaces that echo it. */
+  function toast(message, { timeout = 3200 } = {}) {
+    const text = String(message ?? "");
+    let host = doc.querySelector(".toasts");
+    if (!host) {
+      host = h("div", { className: "toasts", attrs: { role: "status", "aria-live": "polite" } });
+      doc.body.append(host);
+    }
+    const item = h("div", { className: "toast", text });
+    host.append(item);
+    doc.defaultView.setTimeout(() => item.remove(), timeout);
+    doc.dispatchEvent(new doc.defaultView.CustomEvent(TOAST_EVENT, { detail: { message: text } }));
+    return item;
+  }
+
+  return { showModal, closeModal, confirmPanel, modalPrompt, toast };
+}
