@@ -15,7 +15,7 @@ dbus-run-session -- "$root/scripts/with-keyring.sh" \
   ctest --test-dir "$build" --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"
 
 has_script() { node -e "process.exit(require('./package.json').scripts?.['$1'] ? 0 : 1)"; }
-for s in test:web test:browser; do
+for s in lint test:web test:browser; do
   if has_script "$s"; then
     step "Front end: $s"
     npm run --silent "$s"

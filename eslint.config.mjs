@@ -1,0 +1,44 @@
+// Lint of the workspace front end (web/). Run with `npm run lint`; scripts/test.sh runs it.
+import js from "@eslint/js";
+import globals from "globals";
+
+// The engine's alert, confirm and prompt boxes block the whole program window: the workspace
+// uses CV.toast, CV.confirmPanel and CV.modalPrompt instead.
+const BLOCKING_DIALOGS = ["alert", "confirm", "prompt"].map((name) => ({
+  name,
+  message: `Use the workspace's own notices and dialogs (CV.toast, CV.confirmPanel, CV.modalPrompt), not ${name}().`,
+}));
+
+export default [
+  { ignores: ["node_modules/", "out/", "build/", "**/build/"] },
+  js.configs.recommended,
+  {
+    files: ["web/src/**/*.js"],
+    languageOptions: {
+      ecmaVersion: 2023,
+      sourceType: "module",
+      globals: { ...globals.browser, __VANTREL_API_ORIGIN__: "readonly", __VANTREL_FALLBACK_VERSION__: "readonly", __VANTREL_PIN_PREFIX__: "readonly", __MODULE_INFO__: "readonly" },
+    },
+    rules: {
+      "no-restricted-globals": ["error", ...BLOCKING_DIALOGS],
+      "no-restricted-properties": ["error", ...BLOCKING_DIALOGS.flatMap(({ name, message }) => [
+        { object: "window", property: name, message },
+        { object: "win", property: name, message },
+        { object: "globalThis", property: name, message },
+        { object: "self", property: name, message },
+      ])],
+      "no-unused-vars": ["error", { args: "none", caughtErrors: "none", ignoreRestSiblings: true, varsIgnorePattern: "^_" }],
+      // Wiping a secret in `finally`, or a default before a try, is deliberate.
+      "no-useless-assignment": "off",
+    },
+  },
+  {
+    files: ["web/test/**/*.mjs", "web/build.mjs", "eslint.config.mjs"],
+    languageOptions: { ecmaVersion: 2023, sourceType: "module", globals: { ...globals.node } },
+    rules: { "no-unused-vars": ["error", { args: "none", caughtErrors: "none", ignoreRestSiblings: true, varsIgnorePattern: "^_" }] },
+  },
+  {
+    files: ["web/test/browser/**/*.mjs", "web/test/support/browser.mjs"],
+    languageOptions: { globals: { ...globals.browser, ...globals.node } },
+  },
+];
