@@ -92,6 +92,8 @@ describe("a workspace of 10,000 pages", () => {
     const { installLocalApi } = await import("../../src/store/adapter.js");
     win.fetch = async () => new Response("{}");
     installLocalApi(win, { dbName: "ten-thousand" });
+    // Opening a page draws its blocks: the editor provides that.
+    await import("../../src/editor/editor.js");
     const { CV } = win;
 
     const COUNT = 10000;
