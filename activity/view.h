@@ -4,7 +4,7 @@
 // only moved, shown and hidden; it is never destroyed while the program runs. Events reach
 // the page only as a window message evaluated in it.
 //
-// The rules live here over a small host interface; platform/qt/activity_room.cpp is the
+// The rules live here over a small host interface; app/activity_view.cpp is the
 // host on the real window, and tests use a fake.
 #include <string>
 #include <string_view>

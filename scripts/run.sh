@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VANTREL_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh" "$build"
-program="$build/platform/qt/vantrel"
+program="$build/app/vantrel"
 
 if [ "$(id -u)" -eq 0 ]; then
   # Chromium's sandbox refuses to run as root.

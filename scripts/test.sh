@@ -24,5 +24,5 @@ done
 
 step "End to end"
 # Inside a private keyring too, so that the credential-store commands run for real.
-VANTREL_BINARY="$build/platform/qt/vantrel" dbus-run-session -- "$root/scripts/with-keyring.sh" \
+VANTREL_BINARY="$build/app/vantrel" dbus-run-session -- "$root/scripts/with-keyring.sh" \
   node --test --test-concurrency=1 tests/e2e/

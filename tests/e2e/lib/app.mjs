@@ -14,7 +14,7 @@ export const repoRoot = path.resolve(here, "../../..");
 export function programPath() {
   const candidates = [
     process.env.VANTREL_BINARY,
-    path.join(repoRoot, "build", "platform", "qt", "vantrel"),
+    path.join(repoRoot, "build", "app", "vantrel"),
   ].filter(Boolean);
   const found = candidates.find((p) => fs.existsSync(p));
   if (!found) throw new Error(`vantrel binary not found (tried ${candidates.join(", ")}); set VANTREL_BINARY`);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/http/http.h"
-#include "platform/qt/application.h"
+#include "app/application.h"
 #include "shell/startup.h"
 #include "updates/system.h"
 
@@ -25,5 +25,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error while running Corvella Browser: %s\n", ok.error().c_str());
         return 1;
     }
-    return vantrel::qt::run_interactive(argc, argv);
+    return vantrel::app::run_interactive(argc, argv);
 }

@@ -12,7 +12,7 @@ namespace vantrel::browser {
 class TabHost;
 }
 
-namespace vantrel::qt {
+namespace vantrel::app {
 
 struct ShellServices;
 
@@ -46,4 +46,4 @@ void on_tab_load_finished(TabPageHook hook);
 // other rooms' tab commands. Valid once install_browser has run, on the UI thread.
 browser::TabHost& tab_host();
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

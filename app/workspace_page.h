@@ -3,7 +3,7 @@
 // documents: a main-frame navigation to any other origin is refused.
 #include <QWebEnginePage>
 
-namespace vantrel::qt {
+namespace vantrel::app {
 
 class WorkspacePage final : public QWebEnginePage {
     Q_OBJECT
@@ -16,4 +16,4 @@ protected:
 
 bool is_app_origin(const QUrl& url);
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

@@ -14,7 +14,7 @@
 class QWebEnginePage;
 class QWebEngineProfile;
 
-namespace vantrel::qt {
+namespace vantrel::app {
 
 class Bridge final : public QObject {
     Q_OBJECT
@@ -68,4 +68,4 @@ private:
     QThreadPool serial_;
 };
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

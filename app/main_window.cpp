@@ -1,11 +1,11 @@
-#include "platform/qt/main_window.h"
+#include "app/main_window.h"
 
 #include <QResizeEvent>
 #include <QWebEngineView>
 
 #include "shell/config.h"
 
-namespace vantrel::qt {
+namespace vantrel::app {
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     const auto& w = config::kMainWindow;
@@ -26,4 +26,4 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     if (workspace_) workspace_->setGeometry(rect());
 }
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

@@ -1,4 +1,4 @@
-#include "platform/qt/page_tools.h"
+#include "app/page_tools.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -19,12 +19,12 @@
 #include "browser/page_tools.h"
 #include "browser/site_permissions.h"
 #include "browser/tab_host.h"
-#include "platform/qt/browser_tabs.h"
-#include "platform/qt/services.h"
-#include "platform/qt/webview_registry.h"
+#include "app/browser_tabs.h"
+#include "app/services.h"
+#include "app/webview_registry.h"
 #include "platform/secrets/secrets.h"
 
-namespace vantrel::qt {
+namespace vantrel::app {
 namespace {
 
 QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
@@ -153,4 +153,4 @@ void install_page_tools(ShellServices& services) {
     });
 }
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

@@ -1,10 +1,10 @@
-#include "platform/qt/workspace_page.h"
+#include "app/workspace_page.h"
 
 #include <QUrl>
 
 #include "shell/config.h"
 
-namespace vantrel::qt {
+namespace vantrel::app {
 
 bool is_app_origin(const QUrl& url) {
     return url.scheme() == QLatin1String(config::kAppScheme.data(), int(config::kAppScheme.size())) &&
@@ -16,4 +16,4 @@ bool WorkspacePage::acceptNavigationRequest(const QUrl& url, NavigationType type
     return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
 }
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

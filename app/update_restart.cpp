@@ -1,4 +1,4 @@
-#include "platform/qt/update_room.h"
+#include "app/update_restart.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -6,15 +6,15 @@
 #include <memory>
 
 #include "platform/http/http.h"
-#include "platform/qt/services.h"
+#include "app/services.h"
 #include "shell/data_folders.h"
 #include "updates/commands.h"
 #include "updates/download.h"
 #include "updates/system.h"
 
-namespace vantrel::qt {
+namespace vantrel::app {
 
-void install_update_room(ShellServices& services) {
+void install_update_restart(ShellServices& services) {
     // The application closes a moment after the hand-over's reply has been posted, so the
     // reply reaches the page first; exit status 0.
     static std::unique_ptr<updates::RestartPlatform> restart;
@@ -34,4 +34,4 @@ void install_update_room(ShellServices& services) {
         });
 }
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

@@ -10,7 +10,7 @@ class EventSink;
 class Executor;
 }  // namespace vantrel
 
-namespace vantrel::qt {
+namespace vantrel::app {
 
 class MainWindow;
 class WebviewRegistry;
@@ -24,8 +24,8 @@ struct ShellServices {
     Executor& executor;
 };
 
-// Registers every room's command handlers and webview hooks (platform/qt/rooms.cpp).
+// Registers every room's command handlers and webview hooks (app/features.cpp).
 // A room whose handlers are not installed leaves its commands unknown to the bridge.
-void install_rooms(ShellServices& services);
+void install_features(ShellServices& services);
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

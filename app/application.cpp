@@ -1,4 +1,4 @@
-#include "platform/qt/application.h"
+#include "app/application.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -20,19 +20,19 @@
 #include <string>
 
 #include "platform/process/process.h"
-#include "platform/qt/app_scheme.h"
-#include "platform/qt/bridge.h"
-#include "platform/qt/browser_tabs.h"
-#include "platform/qt/main_window.h"
-#include "platform/qt/services.h"
-#include "platform/qt/webview_registry.h"
-#include "platform/qt/workspace_page.h"
+#include "app/app_scheme.h"
+#include "app/bridge.h"
+#include "app/browser_tabs.h"
+#include "app/main_window.h"
+#include "app/services.h"
+#include "app/webview_registry.h"
+#include "app/workspace_page.h"
 #include "shell/config.h"
 #include "shell/dispatcher.h"
 #include "shell/events.h"
 #include "shell/startup.h"
 
-namespace vantrel::qt {
+namespace vantrel::app {
 namespace {
 
 constexpr const char* kFatal = "error while running Corvella Browser";
@@ -167,7 +167,7 @@ int run_interactive(int argc, char** argv) {
         BridgeEvents events(bridge);
         register_shell_commands(dispatcher, restart);
         ShellServices services{dispatcher, events, registry, *window, *profile, executor};
-        install_rooms(services);
+        install_features(services);
 
         // Page-load hook: the hand-off runs once the loader page has finished loading,
         // never on the workspace page itself.
@@ -200,4 +200,4 @@ int run_interactive(int argc, char** argv) {
     return status;
 }
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

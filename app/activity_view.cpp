@@ -1,4 +1,4 @@
-#include "platform/qt/activity_room.h"
+#include "app/activity_view.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -11,13 +11,13 @@
 #include <string>
 
 #include "activity/commands.h"
-#include "platform/qt/main_window.h"
-#include "platform/qt/services.h"
-#include "platform/qt/webview_registry.h"
+#include "app/main_window.h"
+#include "app/services.h"
+#include "app/webview_registry.h"
 #include "shell/config.h"
 #include "shell/data_folders.h"
 
-namespace vantrel::qt {
+namespace vantrel::app {
 namespace {
 
 QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
@@ -72,7 +72,7 @@ private:
 
 }  // namespace
 
-void install_activity_room(ShellServices& services) {
+void install_activity_view(ShellServices& services) {
     activity::install_store_commands(services.dispatcher, [] {
         return folders::activity_folder(folders::process_env, folders::process_temp_dir());
     });
@@ -82,4 +82,4 @@ void install_activity_room(ShellServices& services) {
     activity::install_view_commands(services.dispatcher, *host);
 }
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

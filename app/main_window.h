@@ -5,7 +5,7 @@
 
 class QWebEngineView;
 
-namespace vantrel::qt {
+namespace vantrel::app {
 
 class MainWindow final : public QWidget {
     Q_OBJECT
@@ -21,4 +21,4 @@ private:
     QWebEngineView* workspace_ = nullptr;
 };
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

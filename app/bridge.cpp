@@ -1,4 +1,4 @@
-#include "platform/qt/bridge.h"
+#include "app/bridge.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -10,9 +10,9 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
-#include "platform/qt/workspace_page.h"
+#include "app/workspace_page.h"
 
-namespace vantrel::qt {
+namespace vantrel::app {
 namespace {
 
 QString read_resource(const QString& path) {
@@ -94,4 +94,4 @@ bool PoolExecutor::wait_for(int ms) {
     return serial_.waitForDone(int(deadline.remainingTime())) && async_.waitForDone(int(deadline.remainingTime()));
 }
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

@@ -1,4 +1,4 @@
-#include "platform/qt/browser_tabs.h"
+#include "app/browser_tabs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,13 +32,13 @@
 #include "browser/tab_commands.h"
 #include "browser/tab_host.h"
 #include "platform/process/process.h"
-#include "platform/qt/main_window.h"
-#include "platform/qt/services.h"
-#include "platform/qt/webview_registry.h"
+#include "app/main_window.h"
+#include "app/services.h"
+#include "app/webview_registry.h"
 #include "shell/clock.h"
 #include "shell/config.h"
 
-namespace vantrel::qt {
+namespace vantrel::app {
 namespace {
 
 QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
@@ -410,4 +410,4 @@ void install_browser(ShellServices& services) {
                      [&services](QWebEngineDownloadRequest* download) { route_download(services, download); });
 }
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

@@ -1,4 +1,4 @@
-#include "platform/qt/shield_room.h"
+#include "app/shield_requests.h"
 
 #include <QByteArray>
 #include <QWebEnginePage>
@@ -11,15 +11,15 @@
 #include <string_view>
 
 #include "platform/http/http.h"
-#include "platform/qt/browser_tabs.h"
-#include "platform/qt/services.h"
-#include "platform/qt/webview_registry.h"
+#include "app/browser_tabs.h"
+#include "app/services.h"
+#include "app/webview_registry.h"
 #include "shell/config.h"
 #include "shell/data_folders.h"
 #include "shield/commands.h"
 #include "shield/filter.h"
 
-namespace vantrel::qt {
+namespace vantrel::app {
 
 namespace {
 
@@ -57,7 +57,7 @@ private:
 
 }  // namespace
 
-void install_shield_room(ShellServices& services) {
+void install_shield_requests(ShellServices& services) {
     static RegistryTabScripts tabs(services.registry);
     static const shield::ShieldServices shield_services{
         tabs,
@@ -74,4 +74,4 @@ void install_shield_room(ShellServices& services) {
     });
 }
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

@@ -2,7 +2,7 @@
 // Serves the embedded front end on the app origin (vantrel://app/...).
 #include <QWebEngineUrlSchemeHandler>
 
-namespace vantrel::qt {
+namespace vantrel::app {
 
 // Must run before the QApplication exists.
 void register_app_scheme();
@@ -14,4 +14,4 @@ public:
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 };
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

@@ -1,4 +1,4 @@
-#include "platform/qt/app_scheme.h"
+#include "app/app_scheme.h"
 
 #include <QBuffer>
 #include <QUrl>
@@ -8,7 +8,7 @@
 #include "shell/assets.h"
 #include "shell/config.h"
 
-namespace vantrel::qt {
+namespace vantrel::app {
 
 void register_app_scheme() {
     QWebEngineUrlScheme scheme(QByteArray(config::kAppScheme.data(), int(config::kAppScheme.size())));
@@ -45,4 +45,4 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->reply(QByteArray::fromStdString((*served)->mime), buffer);
 }
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

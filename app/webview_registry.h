@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWebEngineView>
 
-namespace vantrel::qt {
+namespace vantrel::app {
 
 class WebviewRegistry {
 public:
@@ -23,4 +23,4 @@ private:
     QHash<QString, QPointer<QWebEngineView>> views_;
 };
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app

@@ -1,10 +1,10 @@
 #pragma once
 // The updates room on the real program: the official update download and the hand-over to
 // the update helper.
-namespace vantrel::qt {
+namespace vantrel::app {
 
 struct ShellServices;
 
-void install_update_room(ShellServices& services);
+void install_update_restart(ShellServices& services);
 
-}  // namespace vantrel::qt
+}  // namespace vantrel::app
