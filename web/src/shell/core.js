@@ -10,7 +10,8 @@ import { createStorage } from "./storage.js";
 import { createDialogs } from "./dialogs.js";
 import { createOverlayHold, watchWorkspaceOverlays } from "./overlay.js";
 import { localDate } from "./dates.js";
-import { blocksOf, propsOf, isCaptureStatusBlock, PAGE_COLORS, isHiddenPage } from "../store/model.js";
+import { blocksOf, isCaptureStatusBlock, PAGE_COLORS } from "../store/model.js";
+import { STATUSES, ICONS } from "./icons.js";
 import { isEmptyDraft } from "../store/drafts.js";
 
 const ls = window.localStorage;
@@ -18,18 +19,6 @@ const ls = window.localStorage;
 const storage = createStorage(ls, { onError: (message) => window.CV?.toast?.(message) });
 const readJson = (key, fallback) => storage.readJson(key, fallback, { legacy: "" });
 const writeJson = (key, value) => storage.writeJson(key, value);
-
-export const STATUSES = [
-  { id: "", label: "None" },
-  { id: "brouillon", label: "Draft" },
-  { id: "en-cours", label: "In progress" },
-  { id: "fait", label: "Done" },
-  { id: "archive", label: "Archived" },
-];
-
-export const ICONS = {
-  page: "📄", lock: "🔒", hidden: "🙈", folder: "📁", star: "★", trash: "🗑", search: "⌕", plus: "+", close: "×",
-};
 
 const state = {
   pages: [],
@@ -125,245 +114,6 @@ CV.showView = function showView(id) {
   document.dispatchEvent(new CustomEvent("cv:view-shown", { detail: { id, previous } }));
 };
 
-CV.setBreadcrumb = function setBreadcrumb(parts) {
-  const bc = $("breadcrumb");
-  if (!bc) return;
-  clear(bc);
-  const list = Array.isArray(parts) ? parts : [parts];
-  list.forEach((part, i) => {
-    if (i) bc.append(h("span", { className: "sep", text: "/" }));
-    if (part && typeof part === "object") {
-      bc.append(h("button", { className: "crumb", text: part.title || t("Untitled"), on: { click: () => CV.openPage(part.id) } }));
-    } else bc.append(h("span", { className: "crumb", text: String(part ?? "") }));
-  });
-  guestNote();
-};
-
-const GUEST_NOTE = "Guest account - read only";
-/** A read-only guest keeps the notice beside whatever the breadcrumb shows (not beside the offline notice). */
-function guestNote() {
-  const bc = $("breadcrumb");
-  if (!bc || !document.body.classList.contains("reader") || bc.querySelector(".crumb-note")) return;
-  if (bc.textContent === "Offline (read-only)") return;
-  bc.append(h("span", { className: "crumb-note", text: GUEST_NOTE }));
-}
-
-CV.renderBreadcrumb = function renderBreadcrumb() {
-  if (window.navigator && window.navigator.onLine === false) {
-    CV.setBreadcrumb("Offline (read-only)");
-    return;
-  }
-  const page = state.current;
-  if (!page) return;
-  const chain = [];
-  const seen = new Set();
-  let node = page;
-  while (node && !seen.has(node.id)) {
-    seen.add(node.id);
-    chain.unshift(node);
-    node = node.parent_id ? state.pages.find((p) => p.id === node.parent_id) : null;
-  }
-  CV.setBreadcrumb(chain);
-};
-
-// ---------- tree ----------
-
-const visibleInWorkspace = (page) => {
-  if (state.activeWorkspace === "all") return true;
-  return (propsOf(page).workspace || "personal") === state.activeWorkspace;
-};
-
-CV.loadTree = async function loadTree() {
-  const list = await CV.api.pages();
-  state.pages = Array.isArray(list) ? list : [];
-  CV.renderTree();
-  if (state.view === "home") CV.renderHome();
-  CV.renderTabs();
-  return state.pages;
-};
-
-function treeItem(page, depth, childrenOf) {
-  const children = childrenOf.get(page.id) || [];
-  const open = state.expanded.has(page.id);
-  const hidden = isHiddenPage(page);
-  const row = h("div", {
-    className: `tree-item${state.current?.id === page.id ? " active" : ""}`,
-    attrs: { role: "treeitem", "aria-expanded": children.length ? String(open) : "false" },
-    dataset: { id: page.id },
-    style: `--depth:${depth}`,
-  },
-  h("button", {
-    className: "tree-toggle",
-    text: children.length ? (open ? "▾" : "▸") : "",
-    attrs: { "aria-label": open ? "Collapse" : "Expand", tabindex: children.length ? "0" : "-1" },
-    on: {
-      click: (e) => {
-        e.stopPropagation();
-        if (open) state.expanded.delete(page.id);
-        else state.expanded.add(page.id);
-        writeJson("expanded", [...state.expanded]);
-        CV.renderTree();
-      },
-    },
-  }),
-  h("button", {
-    className: "tree-link",
-    on: { click: () => CV.openPage(page.id), contextmenu: (e) => CV.openTreeMenu(e, page) },
-  },
-  h("span", {
-    className: "tree-icon",
-    text: page.encrypted ? ICONS.lock : hidden ? ICONS.hidden : page.icon || ICONS.page,
-    title: hidden ? "Hidden page: a password is asked on opening (a privacy lock; the content is not encrypted)" : undefined,
-  }),
-  h("span", { className: "tree-title", text: page.title || t("Untitled") })),
-  h("button", { className: "tree-add", text: "+", title: "Add a sub-page", on: { click: (e) => { e.stopPropagation(); CV.createBlankPage({ parent_id: page.id }); } } }));
-  const wrap = h("div", { className: "tree-node" }, row);
-  if (open && children.length) {
-    const list = h("div", { className: "tree-children", attrs: { role: "group" } });
-    for (const child of children) list.append(treeItem(child, depth + 1, childrenOf));
-    wrap.append(list);
-  }
-  return wrap;
-}
-
-function sectionHeader(name) {
-  const key = `section:${name}`;
-  const collapsed = state.filterCollapsed.has(key);
-  return h("div", { className: "tree-section" },
-    h("button", {
-      className: "tree-section-toggle",
-      text: `${collapsed ? "▸" : "▾"} ${name}`,
-      on: { click: () => { if (collapsed) state.filterCollapsed.delete(key); else state.filterCollapsed.add(key); CV.renderTree(); } },
-    }),
-    h("button", { className: "tree-add", text: "+", title: `New page in ${name}`, on: { click: () => CV.createBlankPage({ category: name }) } }));
-}
-
-// The first rows of the tree are drawn at once; the rest follow in slices, so opening the tree
-// costs the same whatever the number of pages.
-const TREE_FIRST_ROWS = 120;
-const TREE_SLICE_ROWS = 200;
-let treeDrawing = 0;
-
-CV.renderTree = function renderTree() {
-  const tree = $("tree");
-  if (!tree) return;
-  clear(tree);
-  const drawing = ++treeDrawing;
-  const pages = state.pages.filter(visibleInWorkspace);
-  // One pass builds the indexes; the tree is drawn without searching the page list per node.
-  const byId = new Map(state.pages.map((p) => [p.id, p]));
-  const childrenOf = new Map();
-  for (const p of state.pages) {
-    if (!p.parent_id || !byId.has(p.parent_id)) continue;
-    if (!childrenOf.has(p.parent_id)) childrenOf.set(p.parent_id, []);
-    childrenOf.get(p.parent_id).push(p);
-  }
-  const roots = pages.filter((p) => !p.parent_id || !byId.has(p.parent_id));
-  const favs = [...state.favs].map((id) => byId.get(id)).filter(Boolean);
-  // Rows in drawing order, each a function that makes its element.
-  const rows = [];
-  if (favs.length) {
-    rows.push(() => h("div", { className: "tree-section" }, h("span", { text: "Favourites" })));
-    for (const page of favs) rows.push(() => treeItem(page, 0, childrenOf));
-  }
-  const sections = new Map((CV.pageModel.sections() || []).map((name) => [name, []]));
-  const loose = [];
-  for (const page of roots) {
-    if (!page.category) loose.push(page);
-    else {
-      if (!sections.has(page.category)) sections.set(page.category, []);
-      sections.get(page.category).push(page);
-    }
-  }
-  for (const page of loose) rows.push(() => treeItem(page, 0, childrenOf));
-  if (!pages.length) rows.push(() => h("p", { className: "tree-empty", text: t("No pages yet") }));
-  for (const [name, list] of sections) {
-    rows.push(() => sectionHeader(name));
-    if (!state.filterCollapsed.has(`section:${name}`)) for (const page of list) rows.push(() => treeItem(page, 0, childrenOf));
-  }
-  const newSection = h("button", {
-    className: "tree-new-section",
-    text: "+ New section",
-    on: {
-      click: async () => {
-        const name = await CV.modalPrompt("New section", "", {});
-        if (name && CV.pageModel.addCustomCategory(name)) CV.renderTree();
-      },
-    },
-  });
-  const draw = (from, to) => {
-    const part = document.createDocumentFragment();
-    for (let i = from; i < Math.min(to, rows.length); i += 1) part.append(rows[i]());
-    tree.insertBefore(part, newSection);
-  };
-  tree.append(newSection);
-  draw(0, TREE_FIRST_ROWS);
-  const more = (from) => {
-    if (drawing !== treeDrawing || from >= rows.length) {
-      if (drawing === treeDrawing) tree.dispatchEvent(new CustomEvent("cv:tree-drawn"));
-      return;
-    }
-    draw(from, from + TREE_SLICE_ROWS);
-    setTimeout(() => more(from + TREE_SLICE_ROWS), 0);
-  };
-  if (rows.length > TREE_FIRST_ROWS) setTimeout(() => more(TREE_FIRST_ROWS), 0);
-  else tree.dispatchEvent(new CustomEvent("cv:tree-drawn"));
-};
-
-/** Marks the open page in the drawn tree and refreshes its title, without redrawing the tree. */
-CV.refreshTreeItem = function refreshTreeItem(page) {
-  const tree = $("tree");
-  if (!tree) return;
-  for (const el of tree.querySelectorAll(".tree-item.active")) el.classList.remove("active");
-  if (!page) return;
-  for (const el of tree.querySelectorAll(".tree-item")) {
-    if (el.dataset.id !== page.id) continue;
-    el.classList.add("active");
-    const title = el.querySelector(".tree-title");
-    if (title) title.textContent = page.title || t("Untitled");
-  }
-};
-
-// ---------- tabs and history ----------
-
-CV.renderTabs = function renderTabs() {
-  const bar = $("tabbar");
-  if (!bar) return;
-  state.tabs = state.tabs.filter((id) => state.pages.some((p) => p.id === id) || state.current?.id === id);
-  writeJson("tabs", state.tabs);
-  clear(bar);
-  const otherView = ["toolView", "marketplaceView", "graphView"].includes(state.view);
-  if (state.tabs.length < 2 || otherView) {
-    bar.classList.add("hidden");
-    return;
-  }
-  bar.classList.remove("hidden");
-  for (const id of state.tabs) {
-    const page = state.pages.find((p) => p.id === id) || (state.current?.id === id ? state.current : null);
-    const tab = h("div", { className: `tab${state.current?.id === id ? " active" : ""}` },
-      h("button", { className: "tab-open", text: `${page?.icon || ""} ${page?.title || t("Untitled")}`.trim(), on: { click: () => CV.openPage(id) } }),
-      h("button", { className: "tab-close", text: ICONS.close, title: "Close tab", on: { click: () => CV.closeTab(id) } }));
-    bar.append(tab);
-  }
-};
-
-CV.closeTab = function closeTab(id) {
-  state.tabs = state.tabs.filter((x) => x !== id);
-  writeJson("tabs", state.tabs);
-  if (state.current?.id === id) {
-    const next = state.tabs[state.tabs.length - 1];
-    if (next) CV.openPage(next);
-    else CV.openHome();
-  } else CV.renderTabs();
-};
-
-CV.navTab = function navTab(step) {
-  if (!state.current || state.tabs.length < 2) return;
-  const at = state.tabs.indexOf(state.current.id);
-  const next = state.tabs[(at + step + state.tabs.length) % state.tabs.length];
-  if (next) CV.openPage(next);
-};
-
 function notePageOpened(id, fromHistory) {
   if (!state.tabs.includes(id)) state.tabs.push(id);
   writeJson("tabs", state.tabs);
@@ -377,49 +127,6 @@ function notePageOpened(id, fromHistory) {
     CV.setAppRoute(pageRoute(id));
   }
 }
-
-// ---------- hidden pages ----------
-
-async function sha256Hex(text) {
-  const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(text));
-  return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, "0")).join("");
-}
-
-/** Hidden-page lock: a privacy lock on opening, not encryption (the content stays readable in storage). */
-CV.hiddenPageHash = (salt, password) => sha256Hex(`${salt}:${password}`);
-
-CV.unlockHiddenPage = async function unlockHiddenPage(page) {
-  if (!isHiddenPage(page) || state.hiddenUnlocks.has(page.id)) return true;
-  const lock = propsOf(page)._hidden;
-  if (!lock || typeof lock !== "object" || !lock.salt || !lock.hash) {
-    CV.toast("This hidden page has no valid password metadata.");
-    return false;
-  }
-  const typed = await CV.modalPrompt("", "Password required to open this page:", { type: "password" });
-  if (typed === null) return false;
-  if ((await CV.hiddenPageHash(lock.salt, typed)) !== lock.hash) {
-    CV.toast("Incorrect password.");
-    return false;
-  }
-  state.hiddenUnlocks.add(page.id);
-  return true;
-};
-
-CV.hidePage = async function hidePage(page) {
-  const first = await CV.modalPrompt("", "Password required to open this page:", { type: "password" });
-  if (!first) return false;
-  const second = await CV.modalPrompt("", "Password required to open this page:", { type: "password" });
-  if (second === null) return false;
-  if (first !== second) {
-    CV.toast("Passwords do not match.");
-    return false;
-  }
-  const salt = crypto.randomUUID();
-  const props = { ...propsOf(page), _hidden: { enabled: true, salt, hash: await CV.hiddenPageHash(salt, first), at: Date.now() } };
-  state.hiddenUnlocks.add(page.id);
-  await CV.patchPage(page.id, { props });
-  return true;
-};
 
 // ---------- page opening and saving ----------
 
@@ -587,51 +294,25 @@ CV.patchPage = async function patchPage(id, body) {
   return saved;
 };
 
-// ---------- structural actions and undo ----------
-
-CV.recordAction = function recordAction(action) {
-  state.actionHistory.push({ ...action, at: Date.now() });
-  if (state.actionHistory.length > 50) state.actionHistory.shift();
-};
-
-CV.deletePage = async function deletePage(id) {
-  const page = state.pages.find((p) => p.id === id);
-  await CV.api.del(id);
-  CV.recordAction({ type: "delete", id, title: page?.title });
-  state.tabs = state.tabs.filter((x) => x !== id);
-  writeJson("tabs", state.tabs);
-  if (state.current?.id === id) {
+/** Creates a new empty page (remembered as a blank draft) and opens it. */
+CV.createBlankPage = async function createBlankPage(body = {}) {
+  await CV.leaveCurrent();
+  // Nothing typed while the new page is being made may land in the page just left.
+  if (state.view === "page") {
     CV.clearEditor();
-    CV.openHome();
+    CV.showView("empty-state");
+  }
+  const props = { workspace: state.activeWorkspace !== "all" ? state.activeWorkspace : "personal" };
+  const page = await CV.api.create({ title: "", content: "[]", props: JSON.stringify(props), ...body });
+  CV.pageModel.rememberBlankDraft(page.id);
+  if (page.parent_id) {
+    state.expanded.add(page.parent_id);
+    writeJson("expanded", [...state.expanded]);
   }
   await CV.loadTree();
-};
-
-CV.undoAction = async function undoAction() {
-  const last = state.actionHistory.pop();
-  if (!last) return false;
-  if (last.type === "delete") await CV.api.restore(last.id);
-  else if (last.type === "rename") await CV.patchPage(last.id, { title: last.before });
-  else if (last.type === "move") await CV.patchPage(last.id, { parent_id: last.before ?? null });
-  await CV.loadTree();
-  return true;
-};
-
-// ---------- account ----------
-
-CV.refreshAccount = async function refreshAccount() {
-  const label = $("accountStatus");
-  try {
-    const me = await CV.api.me();
-    if (me && me.user && label) label.textContent = String(me.user.name || me.user.email || "Account");
-    if (me && me.role === "lecteur") {
-      document.body.classList.add("reader");
-      guestNote();
-    }
-    return me;
-  } catch {
-    return null;
-  }
+  await CV.openPage(page.id);
+  $("pageTitle")?.focus();
+  return page;
 };
 
 CV.applyLanguage();

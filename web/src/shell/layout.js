@@ -46,3 +46,63 @@ export function moveButton(layout, id, zone, position) {
   for (const [z, list] of Object.entries(zones)) list.forEach((bid, order) => (items[bid] = { zone: z, order }));
   return { items };
 }
+
+/** CV.applyButtonLayout and the layout editor (CV.openLayoutEditor). */
+export function installButtonLayout(ctx) {
+  const { CV, h, $ } = ctx;
+  const current = () => readLayout(ctx.storage.readText(LAYOUT_KEY));
+
+  CV.applyButtonLayout = function applyButtonLayout() {
+    const zones = computeZones(current());
+    const top = $("top-nav-tools");
+    const side = $("side-foot");
+    if (!top || !side) return zones;
+    for (const id of zones.top) if ($(id)) top.append($(id));
+    for (const id of zones.side) if ($(id)) side.append($(id));
+    for (const id of MOVABLE_BUTTONS.map(([bid]) => bid)) $(id)?.classList.toggle("hidden", zones.hidden.includes(id));
+    const ai = $("aiToggle");
+    if (ai) top.append(ai);
+    return zones;
+  };
+
+  CV.openLayoutEditor = function openLayoutEditor() {
+    const zones = computeZones(current());
+    const body = h("div", { className: "layout-editor" });
+    const place = (id, zone, position) => {
+      ctx.storage.writeJson(LAYOUT_KEY, moveButton(current(), id, zone, position));
+      CV.applyButtonLayout();
+      CV.openLayoutEditor();
+    };
+    const names = { top: "Top bar", side: "Sidebar", hidden: "Hidden" };
+    for (const [zone, ids] of Object.entries(zones)) {
+      // Rows can be dragged onto another row (placed before it) or onto a zone; the buttons do the same without a pointer.
+      const section = h("section", { className: "layout-zone", dataset: { zone } }, h("h3", { text: names[zone] }), ...ids.map((id, index) => h("div", {
+        className: "layout-row",
+        draggable: true,
+        dataset: { id, index: String(index) },
+        on: {
+          dragstart: (e) => e.dataTransfer.setData("text/plain", id),
+          dragover: (e) => e.preventDefault(),
+          drop: (e) => {
+            e.preventDefault();
+            e.stopPropagation();
+            const moved = e.dataTransfer.getData("text/plain");
+            if (moved && moved !== id) place(moved, zone, index);
+          },
+        },
+      },
+      h("span", { className: "drag-grip", text: "⠿", attrs: { "aria-hidden": "true" } }),
+      h("span", { text: $(id)?.getAttribute("title") || $(id)?.textContent?.trim() || id }),
+      ...["top", "side", "hidden"].filter((z) => z !== zone).map((z) => h("button", { className: "btn small", text: `→ ${names[z]}`, on: { click: () => place(id, z) } })))));
+      section.addEventListener("dragover", (e) => e.preventDefault());
+      section.addEventListener("drop", (e) => {
+        e.preventDefault();
+        const moved = e.dataTransfer.getData("text/plain");
+        if (moved) place(moved, zone);
+      });
+      body.append(section);
+    }
+    body.append(h("button", { className: "btn", text: "Reset", on: { click: () => { ctx.storage.remove(LAYOUT_KEY); CV.applyButtonLayout(); CV.openLayoutEditor(); } } }));
+    CV.openToolPage("Button layout", "Move buttons between the top bar, the sidebar or hidden.", body, { noRoute: true });
+  };
+}

@@ -46,3 +46,48 @@ export async function verifyPin(pin, stored, { crypto = globalThis.crypto, prefi
 }
 
 export const isLegacyPinRecord = (stored) => Boolean(stored) && !String(stored).startsWith("pbkdf2$");
+
+/**
+ * The PIN lock at start (a screen lock only; it does not encrypt anything): CV.setPin,
+ * CV.clearPin, CV.startPinLock. While the lock is up, CV.isLocked() is true and the workspace's
+ * shortcuts do nothing.
+ */
+export function installPinLock(ctx, { prefix }) {
+  const { CV, doc, $ } = ctx;
+  let locked = false;
+  CV.isLocked = () => locked;
+
+  CV.setPin = async function setPin() {
+    const value = await CV.modalPrompt("PIN code", "Choose a code (4-8 digits):", { type: "password" });
+    if (!isValidPin(value)) return false;
+    return ctx.storage.writeText("pinHash", await hashPin(value, { prefix }));
+  };
+
+  CV.clearPin = () => ctx.storage.remove("pinHash");
+
+  CV.startPinLock = function startPinLock() {
+    const stored = ctx.storage.readText("pinHash");
+    const lock = $("pinLock");
+    const input = $("pinInput");
+    if (!stored || !lock || !input) return false;
+    locked = true;
+    lock.classList.remove("hidden");
+    doc.body.classList.add("pin-locked");
+    input.value = "";
+    input.focus();
+    let seq = 0;
+    input.addEventListener("input", async () => {
+      const typed = input.value;
+      const mine = ++seq;
+      if (typed.length < 4) return;
+      const ok = await verifyPin(typed, stored, { prefix });
+      if (!ok || mine !== seq) return;
+      locked = false;
+      lock.classList.add("hidden");
+      doc.body.classList.remove("pin-locked");
+      input.value = "";
+      if (isLegacyPinRecord(stored)) ctx.storage.writeText("pinHash", await hashPin(typed, { prefix }));
+    });
+    return true;
+  };
+}

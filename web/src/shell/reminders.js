@@ -18,3 +18,27 @@ export function overdueNotice(tasks, today, lastKey) {
   const body = overdue.slice(0, 3).map((t) => String(t.text || "").slice(0, 50)).join("\n");
   return { title, body, key };
 }
+
+/** Checks overdue tasks 3 s after start and then every minute; failures stay silent. */
+export function installReminders(ctx) {
+  const { CV, win } = ctx;
+  const check = async () => {
+    try {
+      const tasks = await CV.api.tasks();
+      // Due dates are calendar days as the user sees them.
+      const notice = overdueNotice(tasks, ctx.today(), ctx.storage.readText("taskDueNotifKey"));
+      if (!notice) return null;
+      ctx.storage.writeText("taskDueNotifKey", notice.key);
+      if ("Notification" in win && win.Notification.permission === "granted") new win.Notification(notice.title, { body: notice.body });
+      else ctx.toast(notice.title);
+      return notice;
+    } catch {
+      return null; /* reminders never interrupt the workspace */
+    }
+  };
+  ctx.setTimeout(() => {
+    check();
+    ctx.setInterval(check, 60000);
+  }, 3000);
+  return check;
+}

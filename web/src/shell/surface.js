@@ -1,10 +1,12 @@
 // The declared surface of window.CV: every member, its type and the module that owns it.
 // A module adds a member only after listing it here; a test checks that the loaded workspace
 // has exactly these members. Members that must exist are called plainly (CV.openHome()), never
-// as CV.openHome(): a rename then fails in the tests instead of doing nothing.
+// as CV.openHome?.(): a rename then fails in the tests instead of doing nothing.
 
 /**
  * @typedef {object} CVSurface
+ * @property {Function} clear - shell/core.js
+ * @property {Function} h - shell/core.js
  * @property {Function} browserPanel - browser/panel.js
  * @property {Function} captureNativeBrowserPage - browser/panel.js
  * @property {Function} flushNativeBrowserActivity - browser/panel.js
@@ -28,72 +30,34 @@
  * @property {Function} openTreeMenu - editor/page-menu.js
  * @property {Function} openVersions - editor/page-menu.js
  * @property {Function} renderSelection - editor/page-menu.js
- * @property {Function} applyButtonLayout - extras/extras.js
- * @property {Function} applyTheme - extras/extras.js
- * @property {Function} clearPin - extras/extras.js
- * @property {Function} collapseSidebar - extras/extras.js
  * @property {object} context - extras/extras.js
- * @property {Function} createBlankPage - extras/extras.js
- * @property {Function} cycleTheme - extras/extras.js
- * @property {Function} loadActivityTracker - extras/extras.js
- * @property {Function} loadCollaborationPresence - extras/extras.js
- * @property {Function} loadScriptOnce - extras/extras.js
- * @property {Function} openActivity - extras/extras.js
- * @property {Function} openAppRoute - extras/extras.js
- * @property {Function} openHabits - extras/extras.js
- * @property {Function} openImportHub - extras/extras.js
- * @property {Function} openInfo - extras/extras.js
- * @property {Function} openInfoCards - extras/extras.js
- * @property {Function} openLayoutEditor - extras/extras.js
- * @property {Function} openMarketplace - extras/extras.js
- * @property {Function} openProductivityTab - extras/extras.js
- * @property {Function} openSettings - extras/extras.js
- * @property {Function} openToolPage - extras/extras.js
- * @property {Function} openWorkspaces - extras/extras.js
  * @property {object} routes - extras/extras.js
- * @property {Function} setPin - extras/extras.js
- * @property {Function} startPinLock - extras/extras.js
- * @property {Function} exportTemplatesFile - extras/modules.js
- * @property {Function} importClipFromHash - extras/modules.js
- * @property {Function} importRevisionHash - extras/modules.js
- * @property {Function} importTemplatesFile - extras/modules.js
- * @property {Function} insertTemplateIntoCurrent - extras/modules.js
- * @property {Function} openAmbient - extras/modules.js
- * @property {Function} openAmbientPicker - extras/modules.js
- * @property {Function} openAppStudio - extras/modules.js
- * @property {Function} openDesignStudio - extras/modules.js
- * @property {Function} openFriends - extras/modules.js
- * @property {Function} openProductivitySuite - extras/modules.js
- * @property {Function} openRevision - extras/modules.js
- * @property {Function} openTasks - extras/modules.js
- * @property {Function} openTemplates - extras/modules.js
- * @property {Function} openTemplateSidebar - extras/modules.js
- * @property {Function} openToolById - extras/modules.js
- * @property {Function} openTools - extras/modules.js
- * @property {Function} openWebClipper - extras/modules.js
- * @property {Function} runDideziCommand - extras/modules.js
- * @property {Function} setAmbient - extras/modules.js
- * @property {Function} startDidezi - extras/modules.js
+ * @property {Function} openImportHub - features/import.js
+ * @property {Function} openSettings - features/settings-page.js
+ * @property {Function} openHabits - features/simple-views.js
+ * @property {Function} openInfo - features/simple-views.js
+ * @property {Function} openInfoCards - features/simple-views.js
+ * @property {Function} openMarketplace - features/simple-views.js
+ * @property {Function} openWorkspaces - features/simple-views.js
+ * @property {Function} refreshAccount - shell/account.js
+ * @property {Function} deletePage - shell/actions.js
+ * @property {Function} recordAction - shell/actions.js
+ * @property {Function} undoAction - shell/actions.js
+ * @property {Function} renderBreadcrumb - shell/breadcrumb.js
+ * @property {Function} setBreadcrumb - shell/breadcrumb.js
  * @property {Function} $ - shell/core.js
  * @property {object} api - shell/core.js
  * @property {Function} applyLanguage - shell/core.js
  * @property {Function} applyPageWidth - shell/core.js
- * @property {Function} clear - shell/core.js
  * @property {Function} clearEditor - shell/core.js
- * @property {Function} closeTab - shell/core.js
+ * @property {Function} createBlankPage - shell/core.js
  * @property {Function} currentLang - shell/core.js
- * @property {Function} deletePage - shell/core.js
  * @property {Function} escapeHtml - shell/core.js
  * @property {Function} formatInline - shell/core.js
- * @property {Function} h - shell/core.js
- * @property {Function} hiddenPageHash - shell/core.js
- * @property {Function} hidePage - shell/core.js
  * @property {Function} holdOverlay - shell/core.js
  * @property {object} icons - shell/core.js
  * @property {Function} leaveCurrent - shell/core.js
- * @property {Function} loadTree - shell/core.js
  * @property {Function} localDate - shell/core.js
- * @property {Function} navTab - shell/core.js
  * @property {Function} openPage - shell/core.js
  * @property {Function} overlayCount - shell/core.js
  * @property {Array} PAGE_COLORS - shell/core.js
@@ -101,19 +65,12 @@
  * @property {Function} pageRoute - shell/core.js
  * @property {Function} patchPage - shell/core.js
  * @property {Function} readJson - shell/core.js
- * @property {Function} recordAction - shell/core.js
- * @property {Function} refreshAccount - shell/core.js
- * @property {Function} refreshTreeItem - shell/core.js
- * @property {Function} renderBreadcrumb - shell/core.js
- * @property {Function} renderTabs - shell/core.js
- * @property {Function} renderTree - shell/core.js
  * @property {Function} safeBlocks - shell/core.js
  * @property {Function} safeHttpUrl - shell/core.js
  * @property {Function} sanitizeHtml - shell/core.js
  * @property {Function} saveNow - shell/core.js
  * @property {Function} scheduleSave - shell/core.js
  * @property {Function} setAppRoute - shell/core.js
- * @property {Function} setBreadcrumb - shell/core.js
  * @property {Array} settingsExtras - shell/core.js
  * @property {Function} showView - shell/core.js
  * @property {object} state - shell/core.js
@@ -126,14 +83,58 @@
  * @property {Function} toggleTheme - shell/core.js
  * @property {Function} translateDom - shell/core.js
  * @property {Array} UI_LANGUAGES - shell/core.js
- * @property {Function} undoAction - shell/core.js
- * @property {Function} unlockHiddenPage - shell/core.js
  * @property {Function} writeJson - shell/core.js
  * @property {Function} closeModal - shell/dialogs.js
  * @property {Function} confirmPanel - shell/dialogs.js
  * @property {Function} modalPrompt - shell/dialogs.js
  * @property {Function} showModal - shell/dialogs.js
  * @property {Function} toast - shell/dialogs.js
+ * @property {Function} hiddenPageHash - shell/hidden-pages.js
+ * @property {Function} hidePage - shell/hidden-pages.js
+ * @property {Function} unlockHiddenPage - shell/hidden-pages.js
+ * @property {Function} applyButtonLayout - shell/layout.js
+ * @property {Function} openLayoutEditor - shell/layout.js
+ * @property {Function} exportTemplatesFile - shell/lazy-modules.js
+ * @property {Function} importClipFromHash - shell/lazy-modules.js
+ * @property {Function} importRevisionHash - shell/lazy-modules.js
+ * @property {Function} importTemplatesFile - shell/lazy-modules.js
+ * @property {Function} insertTemplateIntoCurrent - shell/lazy-modules.js
+ * @property {Function} loadActivityTracker - shell/lazy-modules.js
+ * @property {Function} loadCollaborationPresence - shell/lazy-modules.js
+ * @property {Function} loadScriptOnce - shell/lazy-modules.js
+ * @property {Function} openActivity - shell/lazy-modules.js
+ * @property {Function} openAmbient - shell/lazy-modules.js
+ * @property {Function} openAmbientPicker - shell/lazy-modules.js
+ * @property {Function} openAppStudio - shell/lazy-modules.js
+ * @property {Function} openDesignStudio - shell/lazy-modules.js
+ * @property {Function} openFriends - shell/lazy-modules.js
+ * @property {Function} openProductivitySuite - shell/lazy-modules.js
+ * @property {Function} openProductivityTab - shell/lazy-modules.js
+ * @property {Function} openRevision - shell/lazy-modules.js
+ * @property {Function} openTasks - shell/lazy-modules.js
+ * @property {Function} openTemplates - shell/lazy-modules.js
+ * @property {Function} openTemplateSidebar - shell/lazy-modules.js
+ * @property {Function} openToolById - shell/lazy-modules.js
+ * @property {Function} openTools - shell/lazy-modules.js
+ * @property {Function} openWebClipper - shell/lazy-modules.js
+ * @property {Function} runDideziCommand - shell/lazy-modules.js
+ * @property {Function} setAmbient - shell/lazy-modules.js
+ * @property {Function} startDidezi - shell/lazy-modules.js
+ * @property {Function} closeTab - shell/page-tabs.js
+ * @property {Function} navTab - shell/page-tabs.js
+ * @property {Function} renderTabs - shell/page-tabs.js
+ * @property {Function} clearPin - shell/pin.js
+ * @property {Function} isLocked - shell/pin.js
+ * @property {Function} setPin - shell/pin.js
+ * @property {Function} startPinLock - shell/pin.js
+ * @property {Function} collapseSidebar - shell/sidebar.js
+ * @property {Function} applyTheme - shell/theme.js
+ * @property {Function} cycleTheme - shell/theme.js
+ * @property {Function} openToolPage - shell/tool-page.js
+ * @property {Function} loadTree - shell/tree.js
+ * @property {Function} refreshTreeItem - shell/tree.js
+ * @property {Function} renderTree - shell/tree.js
+ * @property {Function} openAppRoute - shell/views.js
  * @property {object} localStore - store/adapter.js
  * @property {Function} migrateSections - store/adapter.js
  * @property {object} pageModel - store/adapter.js
@@ -152,6 +153,9 @@
 
 /** Member → owning module. */
 export const SURFACE = {
+  // shell/core.js (DOM helpers)
+  clear: "shell/core.js",
+  h: "shell/core.js",
   // browser/panel.js
   browserPanel: "browser/panel.js",
   captureNativeBrowserPage: "browser/panel.js",
@@ -179,74 +183,41 @@ export const SURFACE = {
   openVersions: "editor/page-menu.js",
   renderSelection: "editor/page-menu.js",
   // extras/extras.js
-  applyButtonLayout: "extras/extras.js",
-  applyTheme: "extras/extras.js",
-  clearPin: "extras/extras.js",
-  collapseSidebar: "extras/extras.js",
   context: "extras/extras.js",
-  createBlankPage: "extras/extras.js",
-  cycleTheme: "extras/extras.js",
-  loadActivityTracker: "extras/extras.js",
-  loadCollaborationPresence: "extras/extras.js",
-  loadScriptOnce: "extras/extras.js",
-  openActivity: "extras/extras.js",
-  openAppRoute: "extras/extras.js",
-  openHabits: "extras/extras.js",
-  openImportHub: "extras/extras.js",
-  openInfo: "extras/extras.js",
-  openInfoCards: "extras/extras.js",
-  openLayoutEditor: "extras/extras.js",
-  openMarketplace: "extras/extras.js",
-  openProductivityTab: "extras/extras.js",
-  openSettings: "extras/extras.js",
-  openToolPage: "extras/extras.js",
-  openWorkspaces: "extras/extras.js",
   routes: "extras/extras.js",
-  setPin: "extras/extras.js",
-  startPinLock: "extras/extras.js",
-  // extras/modules.js
-  exportTemplatesFile: "extras/modules.js",
-  importClipFromHash: "extras/modules.js",
-  importRevisionHash: "extras/modules.js",
-  importTemplatesFile: "extras/modules.js",
-  insertTemplateIntoCurrent: "extras/modules.js",
-  openAmbient: "extras/modules.js",
-  openAmbientPicker: "extras/modules.js",
-  openAppStudio: "extras/modules.js",
-  openDesignStudio: "extras/modules.js",
-  openFriends: "extras/modules.js",
-  openProductivitySuite: "extras/modules.js",
-  openRevision: "extras/modules.js",
-  openTasks: "extras/modules.js",
-  openTemplates: "extras/modules.js",
-  openTemplateSidebar: "extras/modules.js",
-  openToolById: "extras/modules.js",
-  openTools: "extras/modules.js",
-  openWebClipper: "extras/modules.js",
-  runDideziCommand: "extras/modules.js",
-  setAmbient: "extras/modules.js",
-  startDidezi: "extras/modules.js",
+  // features/import.js
+  openImportHub: "features/import.js",
+  // features/settings-page.js
+  openSettings: "features/settings-page.js",
+  // features/simple-views.js
+  openHabits: "features/simple-views.js",
+  openInfo: "features/simple-views.js",
+  openInfoCards: "features/simple-views.js",
+  openMarketplace: "features/simple-views.js",
+  openWorkspaces: "features/simple-views.js",
+  // shell/account.js
+  refreshAccount: "shell/account.js",
+  // shell/actions.js
+  deletePage: "shell/actions.js",
+  recordAction: "shell/actions.js",
+  undoAction: "shell/actions.js",
+  // shell/breadcrumb.js
+  renderBreadcrumb: "shell/breadcrumb.js",
+  setBreadcrumb: "shell/breadcrumb.js",
   // shell/core.js
   $: "shell/core.js",
   api: "shell/core.js",
   applyLanguage: "shell/core.js",
   applyPageWidth: "shell/core.js",
-  clear: "shell/core.js",
   clearEditor: "shell/core.js",
-  closeTab: "shell/core.js",
+  createBlankPage: "shell/core.js",
   currentLang: "shell/core.js",
-  deletePage: "shell/core.js",
   escapeHtml: "shell/core.js",
   formatInline: "shell/core.js",
-  h: "shell/core.js",
-  hiddenPageHash: "shell/core.js",
-  hidePage: "shell/core.js",
   holdOverlay: "shell/core.js",
   icons: "shell/core.js",
   leaveCurrent: "shell/core.js",
-  loadTree: "shell/core.js",
   localDate: "shell/core.js",
-  navTab: "shell/core.js",
   openPage: "shell/core.js",
   overlayCount: "shell/core.js",
   PAGE_COLORS: "shell/core.js",
@@ -254,19 +225,12 @@ export const SURFACE = {
   pageRoute: "shell/core.js",
   patchPage: "shell/core.js",
   readJson: "shell/core.js",
-  recordAction: "shell/core.js",
-  refreshAccount: "shell/core.js",
-  refreshTreeItem: "shell/core.js",
-  renderBreadcrumb: "shell/core.js",
-  renderTabs: "shell/core.js",
-  renderTree: "shell/core.js",
   safeBlocks: "shell/core.js",
   safeHttpUrl: "shell/core.js",
   sanitizeHtml: "shell/core.js",
   saveNow: "shell/core.js",
   scheduleSave: "shell/core.js",
   setAppRoute: "shell/core.js",
-  setBreadcrumb: "shell/core.js",
   settingsExtras: "shell/core.js",
   showView: "shell/core.js",
   state: "shell/core.js",
@@ -279,8 +243,6 @@ export const SURFACE = {
   toggleTheme: "shell/core.js",
   translateDom: "shell/core.js",
   UI_LANGUAGES: "shell/core.js",
-  undoAction: "shell/core.js",
-  unlockHiddenPage: "shell/core.js",
   writeJson: "shell/core.js",
   // shell/dialogs.js
   closeModal: "shell/dialogs.js",
@@ -288,6 +250,62 @@ export const SURFACE = {
   modalPrompt: "shell/dialogs.js",
   showModal: "shell/dialogs.js",
   toast: "shell/dialogs.js",
+  // shell/hidden-pages.js
+  hiddenPageHash: "shell/hidden-pages.js",
+  hidePage: "shell/hidden-pages.js",
+  unlockHiddenPage: "shell/hidden-pages.js",
+  // shell/layout.js
+  applyButtonLayout: "shell/layout.js",
+  openLayoutEditor: "shell/layout.js",
+  // shell/lazy-modules.js
+  exportTemplatesFile: "shell/lazy-modules.js",
+  importClipFromHash: "shell/lazy-modules.js",
+  importRevisionHash: "shell/lazy-modules.js",
+  importTemplatesFile: "shell/lazy-modules.js",
+  insertTemplateIntoCurrent: "shell/lazy-modules.js",
+  loadActivityTracker: "shell/lazy-modules.js",
+  loadCollaborationPresence: "shell/lazy-modules.js",
+  loadScriptOnce: "shell/lazy-modules.js",
+  openActivity: "shell/lazy-modules.js",
+  openAmbient: "shell/lazy-modules.js",
+  openAmbientPicker: "shell/lazy-modules.js",
+  openAppStudio: "shell/lazy-modules.js",
+  openDesignStudio: "shell/lazy-modules.js",
+  openFriends: "shell/lazy-modules.js",
+  openProductivitySuite: "shell/lazy-modules.js",
+  openProductivityTab: "shell/lazy-modules.js",
+  openRevision: "shell/lazy-modules.js",
+  openTasks: "shell/lazy-modules.js",
+  openTemplates: "shell/lazy-modules.js",
+  openTemplateSidebar: "shell/lazy-modules.js",
+  openToolById: "shell/lazy-modules.js",
+  openTools: "shell/lazy-modules.js",
+  openWebClipper: "shell/lazy-modules.js",
+  runDideziCommand: "shell/lazy-modules.js",
+  setAmbient: "shell/lazy-modules.js",
+  startDidezi: "shell/lazy-modules.js",
+  // shell/page-tabs.js
+  closeTab: "shell/page-tabs.js",
+  navTab: "shell/page-tabs.js",
+  renderTabs: "shell/page-tabs.js",
+  // shell/pin.js
+  clearPin: "shell/pin.js",
+  isLocked: "shell/pin.js",
+  setPin: "shell/pin.js",
+  startPinLock: "shell/pin.js",
+  // shell/sidebar.js
+  collapseSidebar: "shell/sidebar.js",
+  // shell/theme.js
+  applyTheme: "shell/theme.js",
+  cycleTheme: "shell/theme.js",
+  // shell/tool-page.js
+  openToolPage: "shell/tool-page.js",
+  // shell/tree.js
+  loadTree: "shell/tree.js",
+  refreshTreeItem: "shell/tree.js",
+  renderTree: "shell/tree.js",
+  // shell/views.js
+  openAppRoute: "shell/views.js",
   // store/adapter.js
   localStore: "store/adapter.js",
   migrateSections: "store/adapter.js",

@@ -51,3 +51,50 @@ export function presetFontFaces(base = "/assets/fonts/") {
   }
   return rules.join("\n");
 }
+
+/** CV.applyTheme and CV.cycleTheme over the look settings in storage. */
+export function installLook(ctx) {
+  const { CV, doc, $ } = ctx;
+  CV.applyTheme = function applyTheme() {
+    const look = lookSettings((key) => ctx.storage.readText(key));
+    const root = doc.documentElement;
+    root.setAttribute("data-theme", look.theme);
+    root.setAttribute("data-density", look.density);
+    root.setAttribute("data-motion", look.motion);
+    root.style.setProperty("--accent", look.accent);
+    root.style.setProperty("--accent-dim", look.accentDim);
+    root.style.fontSize = `${look.zoom}%`;
+    root.style.setProperty("--font-ui", look.fontUi);
+    const userCss = $("userCss");
+    if (userCss) userCss.textContent = look.userCss;
+    const fonts = $("presetFonts");
+    // The preset fonts ship with the app; a missing file falls back to the system fonts.
+    if (fonts) {
+      const face = look.userFontUrl ? `\n@font-face{font-family:"UserFont";src:url(${JSON.stringify(look.userFontUrl)});font-display:swap}` : "";
+      fonts.textContent = presetFontFaces() + face;
+    }
+    return look;
+  };
+
+  CV.cycleTheme = function cycleTheme() {
+    const next = nextTheme(ctx.storage.readText("theme"));
+    ctx.storage.writeText("theme", next);
+    CV.applyTheme();
+    ctx.toast(`${ctx.t("Theme")}: ${next}`);
+  };
+
+  // An imported font is kept as a data address and chosen as the base font.
+  $("fontInput")?.addEventListener("change", (e) => {
+    const file = e.target.files[0];
+    if (!file) return;
+    const reader = new ctx.win.FileReader();
+    reader.onload = () => {
+      if (!ctx.storage.writeText("userFontUrl", String(reader.result))) return;
+      ctx.storage.writeText("userFontName", file.name);
+      ctx.storage.writeText("baseFont", "custom");
+      CV.applyTheme();
+    };
+    reader.readAsDataURL(file);
+    e.target.value = "";
+  });
+}

@@ -88,7 +88,7 @@ describe("a workspace of 10,000 pages", () => {
     const html = await readFile(new URL("../../public/app.html", import.meta.url), "utf8");
     win.document.body.innerHTML = html.slice(html.indexOf("<body>") + 6, html.indexOf("<script src=\"/assets"));
     Object.assign(globalThis, { window: win, document: win.document, localStorage: win.localStorage, CustomEvent: win.CustomEvent, Node: win.Node });
-    await import("../../src/shell/core.js");
+    await import("../../src/shell/entry.js");
     const { installLocalApi } = await import("../../src/store/adapter.js");
     win.fetch = async () => new Response("{}");
     installLocalApi(win, { dbName: "ten-thousand" });

@@ -8,8 +8,8 @@ import { computeZones, moveButton, readLayout, MOVABLE_BUTTONS } from "../../src
 import { overdueNotice } from "../../src/shell/reminders.js";
 import { capturePage } from "../../src/shell/capture.js";
 import { escapeHtml, safeHttpUrl, defuseHandlers } from "../../src/shell/safe.js";
-import { isTrustedExtensionMessage, hashImportKind } from "../../src/extras/messages.js";
-import { installStubs, STUBS } from "../../src/extras/modules.js";
+import { isTrustedExtensionMessage, hashImportKind } from "../../src/shell/messages.js";
+import { installStubs, STUBS } from "../../src/shell/lazy-modules.js";
 
 const prefix = "vantrel";
 

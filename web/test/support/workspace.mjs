@@ -31,7 +31,7 @@ export async function loadWorkspace({ url = "https://app.test/app.html", storage
   };
   for (const [key, value] of Object.entries(globals)) Object.defineProperty(globalThis, key, { value, configurable: true, writable: true });
   const ready = new Promise((resolve) => win.document.addEventListener("cv:ready", resolve, { once: true }));
-  await import("../../src/shell/core.js");
+  await import("../../src/shell/entry.js");
   const { installLocalApi } = await import("../../src/store/adapter.js");
   installLocalApi(win, { dbName: `workspace-${process.pid}` });
   await import("../../src/editor/editor.js");

@@ -1,4 +1,5 @@
-// Feature modules loaded on demand, and the CV stubs that load them.
+// Feature modules loaded on demand, the CV stubs that load them and the loaders on CV.
+import { createScriptLoader, loadInOrder } from "./loader.js";
 
 export const MODULES = {
   CV_TOOLS_MODULE: "/corvella-tools.js?v=4",
@@ -74,4 +75,66 @@ export function installStubs(CV, load, { onFailure = () => {} } = {}) {
     stub.isLazyStub = true;
     CV[name] = stub;
   }
+}
+
+/**
+ * The lazy loaders on CV: loadScriptOnce, the stubs, loadCollaborationPresence, the activity
+ * module's loader and openActivity, openProductivityTab. A module that cannot load is told as a
+ * notice (never the engine's blocking alert).
+ */
+export function installLazyModules(ctx) {
+  const { CV, win } = ctx;
+  const loadScriptOnce = createScriptLoader(win);
+  CV.loadScriptOnce = loadScriptOnce;
+
+  const loadModule = async (flag) => {
+    if (flag === "design") {
+      await loadScriptOnce("CV_STUDIO_MODULE", MODULES.CV_STUDIO_MODULE);
+      return loadInOrder(loadScriptOnce, DESIGN_MODULES);
+    }
+    return loadScriptOnce(flag, MODULES[flag]);
+  };
+
+  installStubs(CV, async (flag, name) => {
+    if (name === "openDesignStudio") CV.collapseSidebar(true);
+    return loadModule(flag);
+  }, {
+    onFailure(name, error) {
+      if (name === "openDesignStudio") ctx.toast("Design Studio unavailable.");
+      else if (name === "openAppStudio") ctx.toast("App Studio unavailable.");
+      else ctx.toast(error?.message || String(error));
+    },
+  });
+
+  CV.loadCollaborationPresence = () => loadModule("CV_COLLABORATION_PRESENCE");
+
+  CV.openProductivityTab = function openProductivityTab(tab) {
+    win.CV_PENDING_PRODUCTIVITY_TAB = tab;
+    return CV.openProductivitySuite(tab);
+  };
+
+  CV.loadActivityTracker = function loadActivityTracker() {
+    return loadScriptOnce("CV_ACTIVITY_TRACKER", MODULES.CV_ACTIVITY_TRACKER).catch(() => {
+      throw new Error("Activity Tracker module unavailable");
+    });
+  };
+
+  CV.openActivity = async function openActivity() {
+    try {
+      await CV.loadActivityTracker();
+    } catch (error) {
+      ctx.toast(error.message);
+      return;
+    }
+    if (typeof CV.openActivityTracker === "function") CV.openActivityTracker();
+  };
+
+  /** The voice assistant's module at idle after start, unless it is switched off. */
+  const startVoiceAssistant = () => {
+    if (ctx.storage.readText("cvDideziEnabled") === "0") return;
+    const run = () => loadScriptOnce("CV_DIDEZI_MODULE", MODULES.CV_DIDEZI_MODULE).catch(() => {});
+    if (typeof win.requestIdleCallback === "function") win.requestIdleCallback(run, { timeout: 4200 });
+    else ctx.setTimeout(run, 1800);
+  };
+  return { loadModule, startVoiceAssistant };
 }

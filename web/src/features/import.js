@@ -1,0 +1,62 @@
+// Import: Markdown and text files (one page each), a folder of them, or a workspace backup.
+import { registerFeature } from "../shell/features.js";
+
+export function installImport(ctx) {
+  const { CV, h, $ } = ctx;
+
+  CV.openImportHub = function openImportHub() {
+    const choice = (label, note, input) => h("button", { className: "menu-item", on: { click: () => { CV.closeModal(); $(input)?.click(); } } },
+      h("strong", { text: label }), h("span", { className: "muted", text: ` ${note}` }));
+    CV.showModal(h("div", { className: "menu-list" },
+      h("h3", { text: "Import" }),
+      choice("Files", "Markdown or text, one page per file", "importInput"),
+      choice("Folder", "every Markdown or text file inside", "folderInput"),
+      choice("Workspace backup", "a .json file of pages", "jsonInput")), { className: "menu" });
+  };
+
+  async function importBackup(file) {
+    let data;
+    try {
+      data = JSON.parse(await file.text());
+    } catch {
+      ctx.toast("This file is not a workspace backup.");
+      return;
+    }
+    if (!Array.isArray(data?.pages)) {
+      ctx.toast("This file is not a workspace backup.");
+      return;
+    }
+    const result = await CV.api.importJson(data);
+    await CV.loadTree();
+    const kept = result.skipped ? ` ${result.skipped} newer local page(s) kept.` : "";
+    ctx.toast(`${result.imported} page(s) imported.${kept}`);
+  }
+
+  async function importFiles(files) {
+    const items = [];
+    for (const file of files) {
+      if (/\.(md|markdown|txt)$/i.test(file.name)) items.push({ name: file.name, markdown: await file.text() });
+    }
+    if (!items.length) {
+      ctx.toast("Choose Markdown or text files.");
+      return;
+    }
+    const result = await CV.api.import(items);
+    await CV.loadTree();
+    ctx.toast(`${result.created} page(s) imported.`);
+  }
+
+  for (const id of ["importInput", "folderInput"]) {
+    $(id)?.addEventListener("change", (e) => {
+      importFiles([...e.target.files]).catch((error) => ctx.reportError(error?.message || String(error)));
+      e.target.value = "";
+    });
+  }
+  $("jsonInput")?.addEventListener("change", (e) => {
+    const file = e.target.files[0];
+    if (file) importBackup(file).catch((error) => ctx.reportError(error?.message || String(error)));
+    e.target.value = "";
+  });
+}
+
+registerFeature({ name: "import", install: installImport });

@@ -1,0 +1,67 @@
+// Start-up: look, PIN lock, account, tree, migrations and the first view; then the history,
+// offline and "#page-" hooks that live for the whole document.
+import { chooseStartView } from "./routes.js";
+
+export function installStartup(ctx) {
+  const { CV, win, doc, $ } = ctx;
+  const { state } = CV;
+  const location = win.location;
+
+  async function openStartTarget(target) {
+    if (target.clearHash) win.history.replaceState(win.history.state, "", location.pathname + location.search);
+    if (target.source === "route") {
+      await CV.openAppRoute(location.pathname);
+      // A page route that could not be opened (gone, or its password not given) lands on Home.
+      if (!state.view) await CV.openHome();
+      return true;
+    }
+    if (target.view === "page") return (await CV.openPage(target.id)) || CV.openHome();
+    return ctx.routes.has(target.view) ? ctx.routes.open(target.view, target) : CV.openHome();
+  }
+
+  async function startup() {
+    CV.applyTheme();
+    CV.startPinLock();
+    CV.refreshAccount();
+    try {
+      await CV.loadTree();
+      if (await CV.migrateSections()) await CV.loadTree();
+      const target = chooseStartView({
+        pathname: location.pathname,
+        hash: location.hash,
+        search: location.search,
+        lastPage: ctx.storage.readText("lastPage"),
+        pages: state.pages,
+      });
+      await openStartTarget(target);
+    } catch (error) {
+      ctx.toast(error?.message || String(error));
+      CV.showView("empty-state");
+    }
+    doc.documentElement.classList.add("cv-ready");
+    const warm = () => CV.localStore.warmSearchIndex().catch(() => {});
+    if (typeof win.requestIdleCallback === "function") win.requestIdleCallback(warm, { timeout: 3000 });
+    else ctx.setTimeout(warm, 1500);
+    doc.dispatchEvent(new win.CustomEvent("cv:ready"));
+  }
+
+  win.addEventListener("popstate", () => CV.openAppRoute(location.pathname));
+  let crumbBeforeOffline = null;
+  win.addEventListener("offline", () => {
+    crumbBeforeOffline = [...($("breadcrumb")?.childNodes || [])];
+    CV.setBreadcrumb("Offline (read-only)");
+  });
+  win.addEventListener("online", () => {
+    if (state.current) CV.renderBreadcrumb();
+    else if (crumbBeforeOffline) $("breadcrumb")?.replaceChildren(...crumbBeforeOffline);
+    crumbBeforeOffline = null;
+  });
+  win.addEventListener("load", async () => {
+    const m = /^#page-(.+)$/.exec(location.hash);
+    if (!m) return;
+    win.history.replaceState(win.history.state, "", location.pathname + location.search);
+    await CV.loadTree();
+    CV.openPage(decodeURIComponent(m[1]));
+  });
+  return startup;
+}
