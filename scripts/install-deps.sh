@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   qt6-webengine-dev-tools libqt6opengl6-dev libgl-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libbrotli-dev libidn2-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libbrotli-dev
   libsecret-1-dev libglib2.0-dev
   libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev

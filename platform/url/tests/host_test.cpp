@@ -1,8 +1,13 @@
 // Host parsing beyond the shared URL table: the numeric IPv4 forms, IPv6
-// compression, and the IDNA cases where libidn2's defaults differ from what
-// browsers do (hyphen rules, empty results, Punycode labels).
+// compression, and domain to ASCII as browsers do it (UTS #46 without the hyphen,
+// length and STD3 checks; Bidi and joiner checks on).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <nlohmann/json.hpp>
+
+#include "platform/text/text.h"
 #include "platform/url/url.h"
 
 namespace vantrel::url {
@@ -14,6 +19,24 @@ struct HostCase {
     const char* expected;  // serialised host, or nullptr for failure
     HostKind kind;
 };
+
+template <std::size_t N>
+void check_table(const HostCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + (c.opaque ? " (opaque)" : ""));
+        auto got = parse_host(c.input, c.opaque);
+        if (!c.expected) {
+            EXPECT_FALSE(got.ok()) << got->serialize();
+            if (!got.ok()) {
+                EXPECT_EQ(got.error().back(), '.') << got.error();
+            }
+            continue;
+        }
+        ASSERT_TRUE(got.ok()) << got.error();
+        EXPECT_EQ(got->serialize(), c.expected);
+        EXPECT_EQ(got->kind, c.kind);
+    }
+}
 
 TEST(Host, ParseTable) {
     using K = HostKind;
@@ -63,8 +86,7 @@ TEST(Host, ParseTable) {
         {"XN--FA-HIA.example", false, "xn--fa-hia.example", K::Domain},
         {"M\xC3\xBCnchen.de", false, "xn--mnchen-3ya.de", K::Domain},
         {"a\xC2\xAD" "b.example", false, "ab.example", K::Domain},
-        // Hyphens at the ends or in the third and fourth place are allowed here,
-        // unlike in libidn2's own checks.
+        // Hyphens at the ends or in the third and fourth place are allowed.
         {"\xC3\xA9-.example", false, "xn----9fa.example", K::Domain},
         {"-\xC3\xA9.example", false, "xn----bga.example", K::Domain},
         {"ab--\xC3\xA9.example", false, "xn--ab---epa.example", K::Domain},
@@ -95,20 +117,80 @@ TEST(Host, ParseTable) {
         {"a b", true, nullptr, K::Null},
         {"a^b", true, nullptr, K::Null},
     };
+    check_table(cases);
+}
+
+TEST(Host, DomainToAsciiFollowsUts46) {
+    using K = HostKind;
+    const HostCase cases[] = {
+        // Mapped to text holding a full stop: refused, never split into new labels.
+        {"\xE3\x8F\x82.com", false, nullptr, K::Null},           // U+33C2 SQUARE AM
+        {"\xE2\x92\x88.com", false, nullptr, K::Null},           // U+2488 DIGIT ONE FULL STOP
+        // Full-width hyphen maps to "-", which may lead a label.
+        {"\xEF\xBC\x8Dx.com", false, "-x.com", K::Domain},
+        // Hangul jamo and the Arabic tatweel are valid on their own.
+        {"\xE1\x84\x80.com", false, "xn--ypd.com", K::Domain},    // U+1100
+        {"\xD9\x80", false, "xn--chb", K::Domain},               // U+0640
+        // A trailing dot stays: it is part of the name as the engine sends it.
+        {"Example.COM.", false, "example.com.", K::Domain},
+    };
+    check_table(cases);
+}
+
+// The Web Platform Tests ToASCII table, read through the whole URL parser as the
+// suite does it: "https://" + input + "/x". One case follows a later revision of the
+// Bidi rule than the ICU the program is built with (72): a label of digits before a
+// right-to-left label. ICU refuses it; the table accepts it. It is listed so that a newer
+// ICU shows up here.
+TEST(Host, EveryCaseOfToAsciiData) {
+    const std::set<std::string> refused_by_icu72 = {"1.\u064A"};
+    std::ifstream in(VANTREL_URL_OWN_TESTDATA "/toascii.json", std::ios::binary);
+    ASSERT_TRUE(in);
+    const auto cases = nlohmann::json::parse(in);
+    int total = 0, passed = 0, known = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.input) + (c.opaque ? " (opaque)" : ""));
-        auto got = parse_host(c.input, c.opaque);
-        if (!c.expected) {
-            EXPECT_FALSE(got.ok()) << got->serialize();
-            if (!got.ok()) {
-                EXPECT_EQ(got.error().back(), '.') << got.error();
-            }
+        if (!c.is_object()) continue;
+        ++total;
+        const std::string input = c["input"].get<std::string>();
+        SCOPED_TRACE(input);
+        auto got = parse("https://" + input + "/x");
+        if (refused_by_icu72.count(input)) {
+            EXPECT_FALSE(got.ok()) << "ICU now accepts " << got->href() << ": drop it from the list";
+            known += !got.ok();
             continue;
         }
-        ASSERT_TRUE(got.ok()) << got.error();
-        EXPECT_EQ(got->serialize(), c.expected);
-        EXPECT_EQ(got->kind, c.kind);
+        if (c["output"].is_null()) {
+            EXPECT_FALSE(got.ok()) << got->href();
+            passed += !got.ok();
+        } else {
+            const std::string expected = c["output"].get<std::string>();
+            EXPECT_TRUE(got.ok()) << got.error();
+            if (!got.ok()) continue;
+            EXPECT_EQ(got->hostname(), expected);
+            passed += got->hostname() == expected;
+        }
     }
+    EXPECT_EQ(passed + known, total);
+    std::printf("toascii.json: %d/%d cases pass, %d refused by ICU 72 as listed\n", passed, total, known);
+}
+
+// Whatever the parser accepts it can read back: every one-character host, through
+// serialisation and a second parse, gives the same address.
+TEST(Host, EveryOneCharacterHostSurvivesARoundTrip) {
+    int accepted = 0;
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::string host;
+        text::append_utf8(host, c);
+        auto first = parse("https://" + host + ".com/");
+        if (!first) continue;
+        ++accepted;
+        auto again = parse(first->href());
+        ASSERT_TRUE(again.ok()) << "U+" << std::hex << std::uint32_t(c) << " gave " << first->href() << ": "
+                                << again.error();
+        ASSERT_EQ(again->href(), first->href());
+    }
+    EXPECT_GT(accepted, 100'000);
 }
 
 }  // namespace
