@@ -106,11 +106,16 @@ bool is_special_network_scheme(std::string_view s) {
     return s == "https" || s == "http" || s == "wss" || s == "ws";
 }
 
-std::string_view parsed_host(std::string_view url, std::string& scratch) {
+inline std::string_view without_final_dots(std::string_view host) noexcept {
+    while (host.ends_with('.')) host.remove_suffix(1);
+    return host;
+}
+
+std::optional<std::string_view> parsed_host(std::string_view url, std::string& scratch) {
     auto parsed = url::parse(url);
-    if (!parsed) return {};
+    if (!parsed) return std::nullopt;
     scratch = text::ascii_lower(parsed->host_record.serialize());
-    return scratch;
+    return without_final_dots(scratch);
 }
 
 }  // namespace
@@ -144,6 +149,12 @@ const BuiltinDomain* builtin_match(std::string_view host) noexcept {
 }
 
 std::string_view request_host(std::string_view url, std::string& scratch) {
+    return read_request_host(url, scratch).value_or(std::string_view{});
+}
+
+std::string comparable_host(std::string_view host) { return text::ascii_lower(without_final_dots(host)); }
+
+std::optional<std::string_view> read_request_host(std::string_view url, std::string& scratch) {
     // Scheme: a letter, then letters, digits, "+", "-", "."; a canonical one is lower-case.
     std::size_t colon = 0;
     while (colon < url.size() && url[colon] != ':') {
@@ -157,7 +168,7 @@ std::string_view request_host(std::string_view url, std::string& scratch) {
     const bool has_authority = rest.starts_with("//");
     if (!is_special_network_scheme(scheme)) {
         // data:, blob:, about: and the like carry no host unless "//" follows the scheme.
-        if (!has_authority && scheme != "file") return {};
+        if (!has_authority && scheme != "file") return std::string_view{};
         return parsed_host(url, scratch);
     }
     if (!has_authority) return parsed_host(url, scratch);
@@ -194,7 +205,7 @@ std::string_view request_host(std::string_view url, std::string& scratch) {
         if (port_number > 65535) return parsed_host(url, scratch);
     }
     if (!canonical_domain(host) || ends_in_number(host)) return parsed_host(url, scratch);
-    return host;
+    return without_final_dots(host);
 }
 
 std::string first_party_host(std::string_view url) {
@@ -215,7 +226,7 @@ void remember_host(std::deque<std::string>& recent, std::string_view host) {
     if (recent.size() > kMaxRecentHosts) recent.resize(kMaxRecentHosts);
 }
 
-bool RequestFilter::check(std::string_view url) const {
+bool RequestFilter::check(std::string_view url, std::string_view engine_host) const {
     // Locks in this order, each released before the next: modes, host set, counters, recent.
     const auto looked_up = state::shield_modes().with([&](const state::ShieldModes& modes) {
         const auto it = modes.find(tab_id_);
@@ -225,10 +236,22 @@ bool RequestFilter::check(std::string_view url) const {
     if (mode == Mode::Off) return false;
 
     std::string scratch;
-    const std::string_view host = request_host(url, scratch);
-    if (host.empty()) return false;
+    const auto read = read_request_host(url, scratch);
+    std::string engine_text;
+    std::string_view host;
+    bool block = false;
+    if (read) {
+        host = *read;
+    } else {
+        // An address this side cannot read: strict mode fails closed; otherwise the
+        // engine's own host text is judged like any other.
+        engine_text = comparable_host(engine_host);
+        host = engine_text;
+        block = mode == Mode::Strict;
+    }
+    if (host.empty() && !block) return false;
 
-    bool block = builtin_match(host) != nullptr;
+    if (!block) block = builtin_match(host) != nullptr;
     if (!block) {
         const auto listed = state::shield_host_set().with([&](const state::ShieldHostSet& set) {
             return set && set->contains(host);
@@ -246,7 +269,7 @@ bool RequestFilter::check(std::string_view url) const {
     (void)state::shield_recent_hosts().with([&](state::ShieldRecentHosts& recent) {
         auto it = recent.find(tab_id_);
         if (it == recent.end()) it = recent.emplace(tab_id_, std::deque<std::string>{}).first;
-        remember_host(it->second, host);
+        if (!host.empty()) remember_host(it->second, host);
     });
     return true;
 }

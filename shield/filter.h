@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,10 +44,19 @@ extern const std::array<BuiltinDomain, 20> kBuiltinDomains;
 const BuiltinDomain* builtin_match(std::string_view host) noexcept;
 
 // The host of a request address as the URL parser serialises it ("example.com",
-// "192.0.2.1", "[::1]"), ASCII lower-cased; "" when the address has no host or does not
-// parse. Addresses in canonical form (what the engine hands over) are read in place and the
-// result is a view into `url`; anything else goes through the full parser into `scratch`.
+// "192.0.2.1", "[::1]"), ASCII lower-cased and without final dots, so that
+// "tracker.example." and "tracker.example" are one host; "" when the address has no host,
+// nothing when it does not parse. Addresses in canonical form (what the engine hands over)
+// are read in place and the result is a view into `url`; anything else goes through the
+// full parser into `scratch`.
+std::optional<std::string_view> read_request_host(std::string_view url, std::string& scratch);
+
+// The same, with an address that does not parse read as having no host.
 std::string_view request_host(std::string_view url, std::string& scratch);
+
+// A host name as another component words it (the engine's own reading of an address):
+// ASCII lower-cased, final dots removed.
+std::string comparable_host(std::string_view host);
 
 // The first-party host of a tab from its first address, by the same rule.
 std::string first_party_host(std::string_view url);
@@ -66,8 +76,10 @@ public:
     RequestFilter(std::string tab_id, std::string first_party_host)
         : tab_id_(std::move(tab_id)), first_party_(std::move(first_party_host)) {}
 
-    // True when the request must be refused.
-    bool check(std::string_view url) const;
+    // True when the request must be refused. A request whose address this side cannot
+    // read is refused in strict mode; otherwise it is judged by `engine_host`, the
+    // engine's own reading of the address's host (empty when it has none).
+    bool check(std::string_view url, std::string_view engine_host = {}) const;
 
     const std::string& tab_id() const { return tab_id_; }
     const std::string& first_party() const { return first_party_; }

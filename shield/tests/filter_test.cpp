@@ -54,7 +54,10 @@ TEST(ShieldRequestHost, AgreesWithTheUrlParsersHostSerialisation) {
         {"https://www.example.com/a?b#c", "www.example.com"},
         {"https://cdn.example.com:8443/x", "cdn.example.com"},
         {"http://user:pw@tracker.example.net/p", "tracker.example.net"},
-        {"https://example.com.", "example.com."},
+        {"https://example.com.", "example.com"},
+        {"https://ads.doubleclick.net./x.js", "ads.doubleclick.net"},
+        {"https://Listed.Example../", "listed.example"},
+        {"http://1.2.3.4./", "1.2.3.4"},
         {"wss://socket.example.org/live", "socket.example.org"},
         {"https://News.Example.COM/", "news.example.com"},
         {"HTTPS://EXAMPLE.COM/", "example.com"},
@@ -87,9 +90,17 @@ TEST(ShieldRequestHost, AgreesWithTheUrlParsersHostSerialisation) {
         std::string scratch;
         EXPECT_EQ(request_host(c.url, scratch), c.host) << c.url;
         auto parsed = url::parse(c.url);
-        const std::string reference = parsed ? text::ascii_lower(parsed->host_record.serialize()) : "";
+        const std::string reference = parsed ? comparable_host(parsed->host_record.serialize()) : "";
         EXPECT_EQ(reference, c.host) << c.url << " (URL parser)";
     }
+}
+
+TEST(ShieldRequestHost, TellsAnAddressWithoutHostFromOneThatDoesNotParse) {
+    std::string scratch;
+    EXPECT_EQ(read_request_host("data:text/plain,x", scratch), std::optional<std::string_view>(""));
+    EXPECT_EQ(read_request_host("about:blank", scratch), std::optional<std::string_view>(""));
+    for (std::string_view bad : {"https://exa mple.com/", "https://example.com:65536/", "http://a.b.0x10/", "not a url"})
+        EXPECT_EQ(read_request_host(bad, scratch), std::nullopt) << bad;
 }
 
 TEST(ShieldRequestHost, CanonicalAddressesAreReadInPlace) {
@@ -201,6 +212,50 @@ TEST(ShieldRequestFilter, KeepsTheTwentyNewestDistinctHosts) {
     ASSERT_EQ(status->recent.size(), 20u);
     EXPECT_EQ(status->recent.front(), "h24.example");
     EXPECT_EQ(status->recent.back(), "h5.example");
+}
+
+// A final dot names the same host: it neither escapes the built-in table or the list nor
+// makes the tab's own site an outside host.
+TEST(ShieldRequestFilter, HostsWithAFinalDotAreTheSameHosts) {
+    ASSERT_TRUE(state::shield_host_set().with([](state::ShieldHostSet& set) {
+        set = std::make_shared<const HostSet>(listed_set());
+    }).ok());
+    RequestFilter standard("filter-tab-dot", first_party_host("https://news.example./"));
+    EXPECT_EQ(standard.first_party(), "news.example");
+    EXPECT_TRUE(standard.check("https://ads.doubleclick.net./x.js"));
+    EXPECT_TRUE(standard.check("https://doubleclick.net../x.js"));
+    EXPECT_TRUE(standard.check("https://listed.example./x.js"));
+    EXPECT_TRUE(standard.check("https://LISTED.example./x.js"));
+    EXPECT_FALSE(standard.check("https://cdn.other.example./x.js"));
+
+    set_stored_mode("filter-tab-dot-strict", "strict");
+    RequestFilter strict("filter-tab-dot-strict", "news.example");
+    EXPECT_FALSE(strict.check("https://news.example./x.js"));
+    EXPECT_FALSE(strict.check("https://img.news.example./x.js"));
+    EXPECT_TRUE(strict.check("https://other.example./x.js"));
+    (void)state::shield_host_set().with([](state::ShieldHostSet& set) { set.reset(); });
+}
+
+// An address this side cannot read is refused in strict mode and judged by the engine's
+// own reading of its host otherwise.
+TEST(ShieldRequestFilter, AnUnreadableAddressFailsClosedInStrictMode) {
+    const std::string_view unreadable = "https://exa mple.com/x.js";
+    set_stored_mode("filter-tab-bad-strict", "strict");
+    RequestFilter strict("filter-tab-bad-strict", "news.example");
+    EXPECT_TRUE(strict.check(unreadable));
+    EXPECT_TRUE(strict.check(unreadable, "news.example"));
+    auto status = read_status("filter-tab-bad-strict");
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(status->blocked, 2u);
+    EXPECT_EQ(status->recent, (std::vector<std::string>{"news.example"}));
+
+    RequestFilter standard("filter-tab-bad-standard", "news.example");
+    EXPECT_TRUE(standard.check(unreadable, "Ads.DoubleClick.net."));
+    EXPECT_FALSE(standard.check(unreadable, "cdn.other.example"));
+    EXPECT_FALSE(standard.check(unreadable));
+
+    set_stored_mode("filter-tab-bad-off", "off");
+    EXPECT_FALSE(RequestFilter("filter-tab-bad-off", "news.example").check(unreadable, "ads.doubleclick.net"));
 }
 
 TEST(ShieldRequestFilter, ChecksTheLoadedHostListExactly) {
