@@ -1,6 +1,8 @@
 #include "downloads/release.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,9 +51,11 @@ std::string released_name(std::string_view source_file_name) {
 
 namespace {
 
-// Copies an open source into a new file; the new file is removed on any failure.
-Status copy_into(int source_fd, NewFile& target) {
+// Copies an open source into a new file, feeding every byte to `digest`; the new file is
+// removed on any failure. Returns the number of bytes copied.
+Result<std::uint64_t> copy_into(int source_fd, NewFile& target, crypto::Sha256& digest) {
     std::array<char, 64 * 1024> buffer;
+    std::uint64_t total = 0;
     for (;;) {
         const ssize_t n = ::read(source_fd, buffer.data(), buffer.size());
         if (n < 0) {
@@ -59,11 +63,45 @@ Status copy_into(int source_fd, NewFile& target) {
             return error(system_text(errno));
         }
         if (n == 0) break;
-        if (auto ok = target.write(std::string_view(buffer.data(), static_cast<std::size_t>(n))); !ok) return ok;
+        const std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
+        if (auto ok = target.write(piece); !ok) return error(ok.error());
+        digest.update(piece);
+        total += static_cast<std::uint64_t>(n);
     }
-    if (auto ok = target.sync(); !ok) return ok;
-    return target.close();
+    if (auto ok = target.sync(); !ok) return error(ok.error());
+    if (auto ok = target.close(); !ok) return error(ok.error());
+    return total;
 }
+
+// Opens a file for reading once and never through a link; a FIFO swapped in does not
+// block the open.
+int open_plain(const fs::path& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
+// A folder only this process uses, removed with its content when the object goes.
+class PrivateFolder {
+public:
+    Status create() {
+        std::error_code ec;
+        const fs::path base = fs::temp_directory_path(ec);
+        if (ec) return error(ec.message());
+        std::string pattern = (base / "vantrel-release-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return error(system_text(errno));
+        path_ = pattern;
+        return {};
+    }
+    ~PrivateFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+constexpr std::string_view kNotAFile = "Release blocked. Scan status: missing_file";
 
 }  // namespace
 
@@ -76,13 +114,39 @@ Result<ReleaseResult> release_quarantined_file(std::string_view path, std::strin
     if (ec) return error(ec.message());
     if (!lies_inside(source, folder)) return error(std::string(kOnlyQuarantineMessage));
 
-    // The digest before the scan is compared with the copy's, so that a file changed between
-    // the scan and the copy never leaves as if it had been scanned.
-    std::optional<std::string> scanned_digest;
-    if (fs::is_regular_file(source, ec)) {
-        if (auto d = crypto::sha256_file_hex(source)) scanned_digest = *d;
+    // The quarantined file is read exactly once, into a private copy; that copy is what
+    // is scanned, and what leaves. Whatever happens to the quarantined path afterwards
+    // (a swap, a link, a rewrite) does not reach the released file.
+    const int source_fd = open_plain(source);
+    if (source_fd < 0) {
+        if (errno == ELOOP) return error(std::string(kNotAFile));  // replaced by a link since resolved
+        return error(system_text(errno));
     }
-    ScanReport scan = scan_file(source, scanner);
+    struct stat info {};
+    if (::fstat(source_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(source_fd);
+        return error(std::string(kNotAFile));
+    }
+    PrivateFolder work;
+    if (auto ok = work.create(); !ok) {
+        ::close(source_fd);
+        return error(ok.error());
+    }
+    // The copy keeps the quarantined name, so that the inspection reads the same extension.
+    const fs::path private_copy = work.path() / source.filename();
+    crypto::Sha256 scanned_digest;
+    Result<std::uint64_t> copied = error("");
+    {
+        NewFile copy;
+        Status created = copy.create(private_copy, 0600);
+        copied = created ? copy_into(source_fd, copy, scanned_digest) : Result<std::uint64_t>(error(created.error()));
+        if (copied) copy.keep();
+    }
+    ::close(source_fd);
+    if (!copied) return error(copied.error());
+
+    ScanReport scan = scan_file(private_copy, scanner);
+    scan.path = source.string();
     if (scan.status != "clean") return error("Release blocked. Scan status: " + scan.status);
 
     const fs::path destination_text(text::trim_white_space(destination_dir));
@@ -93,27 +157,25 @@ Result<ReleaseResult> release_quarantined_file(std::string_view path, std::strin
     const std::string name = released_name(source.filename().string());
     const fs::path target_path = destination / name;
 
-    const int source_fd = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (source_fd < 0) return error(system_text(errno));
+    const int copy_fd = open_plain(private_copy);
+    if (copy_fd < 0) return error(system_text(errno));
     NewFile target;
-    Status copied = target.create(target_path, 0644);
-    if (!copied && target.create_errno() == EEXIST) copied = error("Destination already has a file named " + name + ".");
-    if (copied) copied = copy_into(source_fd, target);
-    ::close(source_fd);
-    if (!copied) return error(copied.error());
-
-    auto digest = crypto::sha256_file_hex(target_path);
-    if (!digest) return error(digest.error());
-    if (!scanned_digest || *scanned_digest != *digest) return error(std::string(kChangedDuringRelease));
-    const auto size = fs::file_size(target_path, ec);
-    if (ec) return error(ec.message());
+    crypto::Sha256 released_digest;
+    Status created = target.create(target_path, 0644);
+    if (!created && target.create_errno() == EEXIST) created = error("Destination already has a file named " + name + ".");
+    Result<std::uint64_t> written = created ? copy_into(copy_fd, target, released_digest)
+                                            : Result<std::uint64_t>(error(created.error()));
+    ::close(copy_fd);
+    if (!written) return error(written.error());
+    const std::string digest = released_digest.hex();
+    if (digest != scanned_digest.hex() || *written != *copied) return error(std::string(kChangedDuringRelease));
     target.keep();
 
     ReleaseResult r;
     r.source_path = source;
     r.released_path = target_path;
-    r.sha256 = *digest;
-    r.bytes = size;
+    r.sha256 = digest;
+    r.bytes = *written;
     r.scan = std::move(scan);
     return r;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "clamav_fixture.h"
 #include "downloads/release.h"
@@ -167,6 +168,76 @@ TEST_F(Release, AnExistingFileInTheDestinationIsNeverOverwritten) {
     auto r2 = release(png_, destination_);
     ASSERT_FALSE(r2);
     EXPECT_EQ(read_file(elsewhere), "keep me");
+}
+
+// Another process that can write the quarantine folder replaces the file while the
+// scanner runs (a new file renamed over it), then puts the first content back. Whatever
+// it does, the bytes that leave are the bytes the scanner saw.
+struct SwappingScanner : Scanner {
+    fs::path quarantined;
+    std::string during, after;
+    std::vector<fs::path> scanned;
+    static void swap_in(const fs::path& target, const std::string& bytes) {
+        const fs::path next = target.string() + ".next";
+        std::ofstream(next, std::ios::binary) << bytes;
+        fs::rename(next, target);
+    }
+    ScanOutcome scan(const fs::path& f) override {
+        scanned.push_back(f);
+        swap_in(quarantined, during);
+        const bool infected = read_file(f).find("payload") != std::string::npos;
+        swap_in(quarantined, after);
+        ScanOutcome o;
+        o.kind = ScanOutcome::Kind::finished;
+        o.scanner = "ClamAV";
+        o.exit_code = infected ? 1 : 0;
+        o.out = f.string() + (infected ? ": Payload FOUND\n" : ": OK\n");
+        return o;
+    }
+};
+
+TEST_F(Release, TheScannedBytesAreTheReleasedBytes) {
+    const std::string clean = read_file(kSignatures / "png.png");
+    const std::string payload = "\x89PNG\r\n\x1A\nvantrel payload"s;
+    SwappingScanner swapping;
+    swapping.quarantined = png_;
+
+    // The payload shows clean bytes to the scanner only: refused, nothing written.
+    SwappingScanner::swap_in(png_, payload);
+    swapping.during = clean;
+    swapping.after = payload;
+    auto hidden = release_quarantined_file(png_.string(), destination_.string(), quarantine_, swapping);
+    ASSERT_FALSE(hidden);
+    EXPECT_EQ(hidden.error(), "Release blocked. Scan status: blocked_or_error");
+    EXPECT_TRUE(fs::is_empty(destination_));
+
+    // A clean file swapped for the payload while it is scanned: the clean bytes leave.
+    SwappingScanner::swap_in(png_, clean);
+    swapping.during = payload;
+    swapping.after = payload;
+    auto r = release_quarantined_file(png_.string(), destination_.string(), quarantine_, swapping);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(read_file(r->released_path), clean);
+    EXPECT_EQ(r->sha256, crypto::sha256_hex(clean));
+    EXPECT_EQ(r->bytes, clean.size());
+    EXPECT_EQ(r->scan.path, png_.string());
+    // The scanner never saw the quarantined path itself, and its private copy is gone.
+    ASSERT_EQ(swapping.scanned.size(), 2u);
+    for (const fs::path& f : swapping.scanned) {
+        EXPECT_FALSE(lies_inside(f, quarantine_)) << f;
+        EXPECT_EQ(f.filename(), png_.filename());
+        EXPECT_FALSE(fs::exists(f.parent_path())) << f;
+    }
+}
+
+// A FIFO in the quarantine is refused without waiting for a writer.
+TEST_F(Release, OnlyARegularFileIsRead) {
+    const fs::path fifo = quarantine_ / "1700000000000-pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto r = release(fifo, destination_);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Release blocked. Scan status: missing_file");
+    EXPECT_TRUE(fs::is_empty(destination_));
 }
 
 TEST_F(Release, AQuarantineFolderThatCannotBeResolvedIsAnError) {
