@@ -11,31 +11,7 @@ namespace vantrel::activity {
 namespace fs = std::filesystem;
 namespace {
 
-// Nesting deeper than this cannot come from the workspace and would exhaust the stack of
-// whoever serialises the loaded value again.
-constexpr std::size_t kMaxLoadDepth = 10'000;
-
 Error os_error(int err) { return Error{std::error_code(err, std::system_category()).message()}; }
-
-// Deepest array/object nesting of a JSON text, strings skipped.
-std::size_t nesting_depth(std::string_view text) {
-    std::size_t depth = 0, deepest = 0;
-    bool in_string = false, escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > deepest) deepest = depth;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
-}
 
 // Makes a completed rename survive a power cut. Best effort: some file systems refuse it.
 void sync_folder(const fs::path& folder) {
@@ -122,7 +98,7 @@ Result<Json> load_events(const fs::path& folder) {
     if (in.bad()) return os_error(errno ? errno : EIO);
     text.resize(static_cast<std::size_t>(in.gcount()));
     if (text.size() > kMaxStoredBytes) return error(std::string(kStoredTooLarge));
-    if (nesting_depth(text) > kMaxLoadDepth) return error(std::string(kStoredInvalid));
+    if (json_nesting_depth(text) > kMaxJsonNesting) return error(std::string(kStoredInvalid));
     Json value;
     try {
         value = Json::parse(text);

@@ -43,6 +43,25 @@ constexpr std::array<std::string_view, 5> kPermissionMembers{"camera", "micropho
 
 }  // namespace
 
+std::size_t json_nesting_depth(std::string_view text, std::size_t stop_above) {
+    std::size_t depth = 0, deepest = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > deepest && (deepest = depth) > stop_above) return deepest;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 Result<std::string> tab_label(std::string_view tab_id) {
     std::string sanitized;
     size_t chars = 0;

@@ -33,6 +33,15 @@ struct SitePermissions {
     bool operator==(const SitePermissions&) const = default;
 };
 
+// The deepest nesting of arrays and objects accepted in command arguments and in any JSON
+// the program reads back: one limit, so that whatever is accepted can also be loaded
+// again, and no reader or writer runs out of stack on it.
+inline constexpr std::size_t kMaxJsonNesting = 10'000;
+
+// Deepest array/object nesting of a JSON text, strings skipped. Linear, no recursion;
+// counting stops once `stop_above` is passed.
+std::size_t json_nesting_depth(std::string_view text, std::size_t stop_above = kMaxJsonNesting);
+
 inline constexpr std::string_view kInvalidTabIdentifier = "Invalid browser tab identifier.";
 inline constexpr size_t kMaxTabIdentifierChars = 80;
 

@@ -45,6 +45,10 @@ void Dispatcher::dispatch(std::string_view name, std::string_view args_json,
     const std::string quoted = "\"" + std::string(name) + "\"";
     if (args_json.size() > kMaxArgumentBytes)
         return responder->reject("Command " + quoted + " received arguments that are too large.");
+    // Nesting is bounded before parsing, with the limit every reader of stored JSON uses.
+    if (json_nesting_depth(args_json) > kMaxJsonNesting)
+        return responder->reject("Command " + quoted + " received arguments nested more than " +
+                                 std::to_string(kMaxJsonNesting) + " levels deep.");
     Json args = Json::object();
     if (!args_json.empty()) {
         args = Json::parse(args_json, nullptr, /*allow_exceptions=*/false);

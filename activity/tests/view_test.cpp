@@ -121,3 +121,42 @@ TEST(ActivityCommands, ThroughTheDispatcher) {
     EXPECT_EQ(host.scripts.size(), 1u);
     std::filesystem::remove_all(folder);
 }
+
+// Arguments are bounded in depth as they are parsed, by the limit the loader applies: what
+// the store accepts can always be loaded again, and nothing deeper reaches a handler (whose
+// serialisation would otherwise run out of stack).
+TEST(ActivityCommands, WhatTheStoreAcceptsTheLoaderReads) {
+    const auto folder = std::filesystem::temp_directory_path() / "vantrel-activity-depth";
+    std::filesystem::remove_all(folder);
+    doubles::InlineExecutor ex;
+    Dispatcher d(ex);
+    FakeHost host;
+    install_store_commands(d, [folder] { return folder; });
+    install_view_commands(d, host);
+    auto call = [&](const char* name, const std::string& args) {
+        auto r = std::make_shared<doubles::CapturedReply>();
+        d.dispatch(name, args, r);
+        return r;
+    };
+    // An events array whose deepest value is `depth` levels below the argument object.
+    auto nested = [](std::size_t depth) {
+        return R"({"events":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    };
+
+    const auto deepest = call("activity_store_events", nested(kMaxJsonNesting - 1));
+    ASSERT_TRUE(deepest->result) << *deepest->rejection;
+    const auto loaded = call("activity_load_events", "{}");
+    ASSERT_TRUE(loaded->result) << *loaded->rejection;
+    EXPECT_EQ(loaded->result->dump(), std::string(kMaxJsonNesting - 1, '[') + std::string(kMaxJsonNesting - 1, ']'));
+
+    for (std::size_t depth : {kMaxJsonNesting, std::size_t{20'000}, std::size_t{100'000}}) {
+        for (const char* name : {"activity_store_events", "activity_push_events"}) {
+            const auto r = call(name, nested(depth));
+            ASSERT_TRUE(r->rejection) << name << " " << depth;
+            EXPECT_EQ(*r->rejection, "Command \"" + std::string(name) + "\" received arguments nested more than 10000 levels deep.");
+        }
+    }
+    EXPECT_TRUE(host.scripts.empty());
+    EXPECT_EQ(call("activity_load_events", "{}")->result->dump().size(), 2 * (kMaxJsonNesting - 1));
+    std::filesystem::remove_all(folder);
+}
