@@ -22,6 +22,7 @@ import { wireAssistantPanel } from "../features/assistant.js";
 import "../features/simple-views.js";
 import "../features/import.js";
 import "../features/settings-page.js";
+import "../features/timer.js";
 
 const CV = window.CV;
 CV.routes = createRouter(window);

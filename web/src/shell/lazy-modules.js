@@ -53,6 +53,8 @@ export const STUBS = {
   openAmbient: "CV_AMBIENT_MODULE",
   setAmbient: "CV_AMBIENT_MODULE",
   openAmbientPicker: "CV_AMBIENT_MODULE",
+  ambientOptions: "CV_AMBIENT_MODULE",
+  toggleAmbient: "CV_AMBIENT_MODULE",
 };
 
 /**

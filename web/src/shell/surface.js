@@ -39,6 +39,7 @@
  * @property {Function} openInfoCards - features/simple-views.js
  * @property {Function} openMarketplace - features/simple-views.js
  * @property {Function} openWorkspaces - features/simple-views.js
+ * @property {Function} openPomodoro - features/timer.js
  * @property {Function} refreshAccount - shell/account.js
  * @property {Function} deletePage - shell/actions.js
  * @property {Function} recordAction - shell/actions.js
@@ -103,6 +104,7 @@
  * @property {Function} loadCollaborationPresence - shell/lazy-modules.js
  * @property {Function} loadScriptOnce - shell/lazy-modules.js
  * @property {Function} openActivity - shell/lazy-modules.js
+ * @property {Function} ambientOptions - shell/lazy-modules.js
  * @property {Function} openAmbient - shell/lazy-modules.js
  * @property {Function} openAmbientPicker - shell/lazy-modules.js
  * @property {Function} openAppStudio - shell/lazy-modules.js
@@ -119,6 +121,7 @@
  * @property {Function} openWebClipper - shell/lazy-modules.js
  * @property {Function} runDideziCommand - shell/lazy-modules.js
  * @property {Function} setAmbient - shell/lazy-modules.js
+ * @property {Function} toggleAmbient - shell/lazy-modules.js
  * @property {Function} startDidezi - shell/lazy-modules.js
  * @property {Function} closeTab - shell/page-tabs.js
  * @property {Function} navTab - shell/page-tabs.js
@@ -195,6 +198,8 @@ export const SURFACE = {
   openInfoCards: "features/simple-views.js",
   openMarketplace: "features/simple-views.js",
   openWorkspaces: "features/simple-views.js",
+  // features/timer.js
+  openPomodoro: "features/timer.js",
   // shell/account.js
   refreshAccount: "shell/account.js",
   // shell/actions.js
@@ -267,6 +272,7 @@ export const SURFACE = {
   loadCollaborationPresence: "shell/lazy-modules.js",
   loadScriptOnce: "shell/lazy-modules.js",
   openActivity: "shell/lazy-modules.js",
+  ambientOptions: "shell/lazy-modules.js",
   openAmbient: "shell/lazy-modules.js",
   openAmbientPicker: "shell/lazy-modules.js",
   openAppStudio: "shell/lazy-modules.js",
@@ -283,6 +289,7 @@ export const SURFACE = {
   openWebClipper: "shell/lazy-modules.js",
   runDideziCommand: "shell/lazy-modules.js",
   setAmbient: "shell/lazy-modules.js",
+  toggleAmbient: "shell/lazy-modules.js",
   startDidezi: "shell/lazy-modules.js",
   // shell/page-tabs.js
   closeTab: "shell/page-tabs.js",

@@ -20,7 +20,6 @@ export function installViewRoutes(ctx) {
     info: () => CV.openInfo(),
     revision: () => CV.openRevision(),
     search: () => CV.openPalette(),
-    timer: standIn("Pomodoro", "The focus timer is not part of this version."),
     statistics: () => CV.openStats(),
     habits: () => CV.openHabits(),
     graph: () => CV.openGraph(),

@@ -165,7 +165,7 @@ test("lazy stubs load their module, hand over to the module's function, and surv
     if (fail) throw new Error(`Unable to load ${flag}`);
     if (flag === "CV_TASKS_MODULE") CV.openTasks = (...args) => ["real", ...args];
   }, { onFailure: (name, error) => failures.push([name, error.message]) });
-  assert.equal(Object.keys(STUBS).length, 21);
+  assert.equal(Object.keys(STUBS).length, 23);
   assert.equal(await CV.openTasks(1), undefined);
   assert.deepEqual(failures, [["openTasks", "Unable to load CV_TASKS_MODULE"]]);
   fail = false;
