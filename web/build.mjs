@@ -21,6 +21,7 @@ export const ENTRIES = [
   ["assets/vantrel-editor-v21.js", "src/editor/editor.js"],
   ["assets/vantrel-extras-v109.js", "src/extras/extras.js"],
   ["verification-widget.js", "src/shell/verification-widget.js"],
+  ["corvella-studio.js", "src/features/studio/entry.js"],
 ];
 
 // Feature modules loaded on demand; later versions replace these stand-ins with the real modules.
@@ -31,7 +32,6 @@ export const PLACEHOLDER_MODULES = [
   ["corvella-templates.js", { flag: "CV_TEMPLATES_MODULE", title: "Templates", functions: ["openTemplates", "openTemplateSidebar", "insertTemplateIntoCurrent", "importTemplatesFile", "exportTemplatesFile"] }],
   ["corvella-tasks.js", { flag: "CV_TASKS_MODULE", title: "Tasks", functions: ["openTasks"] }],
   ["corvella-friends.js", { flag: "CV_FRIENDS_MODULE", title: "Friends", functions: ["openFriends"] }],
-  ["corvella-studio.js", { flag: "CV_STUDIO_MODULE", title: "App Studio", functions: ["openAppStudio"] }],
   ["design-studio-pro.js", { flag: "CV_DESIGN_PRO", title: "Design Studio", functions: [] }],
   ["design-studio-figma-pack.js", { flag: "CV_DESIGN_FIGMA_PACK", title: "Design Studio", functions: [] }],
   ["design-studio-figma-suite.js", { flag: "CV_DESIGN_FIGMA_SUITE", title: "Design Studio", functions: [] }],
@@ -42,7 +42,7 @@ export const PLACEHOLDER_MODULES = [
   ["design-studio-figma-v7.js", { flag: "CV_DESIGN_FIGMA_V7", title: "Design Studio", functions: [] }],
   ["design-studio-figma-v8.js", { flag: "CV_DESIGN_FIGMA_V8", title: "Design Studio", functions: [] }],
   ["design-studio-ui-redesign.js", { flag: "CV_DESIGN_UI_REDESIGN", title: "Design Studio", functions: [] }],
-  ["design-studio-projects.js", { flag: "CV_DESIGN_PROJECTS", title: "Design Studio", functions: ["openDesignStudio"] }],
+  ["design-studio-projects.js", { flag: "CV_DESIGN_PROJECTS", title: "Design Studio", functions: [] }],
   ["productivity-suite.js", { flag: "CV_PRODUCTIVITY_SUITE", title: "Productivity suite", functions: ["openProductivitySuite"] }],
   ["collaboration-presence.js", { flag: "CV_COLLABORATION_PRESENCE", title: "Presence", functions: [], silent: true }],
   ["corvella-didezi.js", { flag: "CV_DIDEZI_MODULE", title: "Voice assistant", functions: ["runDideziCommand", "startDidezi"], silent: true }],

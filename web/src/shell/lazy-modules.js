@@ -1,5 +1,5 @@
 // Feature modules loaded on demand, the CV stubs that load them and the loaders on CV.
-import { createScriptLoader, loadInOrder } from "./loader.js";
+import { createScriptLoader } from "./loader.js";
 
 export const MODULES = {
   CV_TOOLS_MODULE: "/corvella-tools.js?v=4",
@@ -29,6 +29,19 @@ export const DESIGN_MODULES = [
   ["CV_DESIGN_UI_REDESIGN", "/design-studio-ui-redesign.js?v=11"],
   ["CV_DESIGN_PROJECTS", "/design-studio-projects.js?v=2"],
 ];
+
+/** Loads optional scripts one after the other; one that fails is skipped. → the flags that failed. */
+export async function loadOptionalInOrder(loadScriptOnce, list) {
+  const failed = [];
+  for (const [flag, src] of list) {
+    try {
+      await loadScriptOnce(flag, src);
+    } catch {
+      failed.push(flag);
+    }
+  }
+  return failed;
+}
 
 /** Stub name → module flag. */
 export const STUBS = {
@@ -92,7 +105,7 @@ export function installLazyModules(ctx) {
   const loadModule = async (flag) => {
     if (flag === "design") {
       await loadScriptOnce("CV_STUDIO_MODULE", MODULES.CV_STUDIO_MODULE);
-      return loadInOrder(loadScriptOnce, DESIGN_MODULES);
+      return loadOptionalInOrder(loadScriptOnce, DESIGN_MODULES);
     }
     return loadScriptOnce(flag, MODULES[flag]);
   };

@@ -1,0 +1,157 @@
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { loadWorkspace, settle } from "../support/workspace.mjs";
+import { loadOptionalInOrder } from "../../src/shell/lazy-modules.js";
+
+const KEY = "cvDesignStudioDocV1";
+let w;
+let CV;
+const stored = () => JSON.parse(w.win.localStorage.getItem(KEY));
+const q = (sel) => w.win.document.querySelector(sel);
+const key = (target, init) => target.dispatchEvent(new w.win.KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init }));
+const change = (el, value) => {
+  el.value = value;
+  el.dispatchEvent(new w.win.Event("change", { bubbles: true }));
+};
+
+before(async () => {
+  w = await loadWorkspace({ storage: { [KEY]: "{not json" } });
+  CV = w.CV;
+  await import("../../src/features/studio/entry.js");
+  await settle();
+});
+after(() => w?.close());
+
+test("optional design scripts: one that fails is skipped and the rest still load", async () => {
+  const loaded = [];
+  const load = async (flag) => {
+    if (flag === "B") throw new Error("Unable to load B");
+    loaded.push(flag);
+  };
+  assert.deepEqual(await loadOptionalInOrder(load, [["A", "/a.js"], ["B", "/b.js"], ["C", "/c.js"]]), ["B"]);
+  assert.deepEqual(loaded, ["A", "C"]);
+});
+
+test("an unreadable stored document opens as the starter document in a bare tool page", async () => {
+  assert.equal(CV.openDesignStudio.isLazyStub, undefined, "the module replaced the stub");
+  CV.openDesignStudio();
+  await settle();
+  assert.equal(CV.state.view, "toolView");
+  assert.equal(w.win.document.title, "Figma-like - Vantrel");
+  assert.ok(w.win.document.body.classList.contains("design-mode"));
+  assert.ok(w.win.document.body.classList.contains("side-collapsed"));
+  assert.equal(q(".ds-status").textContent, "4 layers - 100% - snap - Desktop frame");
+  assert.equal(w.win.document.querySelectorAll(".ds-stage .ds-layer").length, 4);
+});
+
+test("keys act on the canvas only outside fields; Ctrl+Z never reaches the workspace's own undo", async () => {
+  let workspaceUndo = 0;
+  const realAction = CV.undoAction;
+  const realBlock = CV.undoBlockEdit;
+  CV.undoAction = () => (workspaceUndo += 1);
+  CV.undoBlockEdit = () => (workspaceUndo += 1);
+  try {
+    const body = w.win.document.body;
+    key(body, { key: "ArrowRight" });
+    key(body, { key: "ArrowDown", shiftKey: true });
+    assert.deepEqual([stored().layers[0].x, stored().layers[0].y], [281, 130]);
+    assert.equal(stored().history.length, 0, "nudges take no snapshot");
+    const name = q("#ds-field-name");
+    name.focus();
+    for (const init of [{ key: "Delete" }, { key: "Backspace" }, { key: "d", ctrlKey: true }, { key: "ArrowLeft" }]) key(name, init);
+    assert.equal(stored().layers.length, 4);
+    assert.equal(stored().layers[0].x, 281);
+    key(name, { key: "z", ctrlKey: true });
+    assert.equal(workspaceUndo, 0, "Ctrl+Z in a studio field stays in the field");
+    name.blur();
+    key(body, { key: "Delete" });
+    assert.equal(stored().layers.length, 3);
+    assert.equal(stored().selected, "button-1");
+    key(body, { key: "z", ctrlKey: true });
+    assert.equal(stored().layers.length, 4);
+    assert.equal(workspaceUndo, 0);
+    key(body, { key: "y", ctrlKey: true });
+    assert.equal(stored().layers.length, 3);
+    key(body, { key: "z", ctrlKey: true });
+    key(body, { key: "d", ctrlKey: true });
+    assert.equal(stored().layers.at(-1).name, "Desktop frame copy");
+  } finally {
+    CV.undoAction = realAction;
+    CV.undoBlockEdit = realBlock;
+  }
+});
+
+test("number fields ignore empty and garbage input and clamp the rest", async () => {
+  const before = stored().layers.at(-1);
+  const history = stored().history.length;
+  change(q("#ds-field-w"), "");
+  change(q("#ds-field-h"), "abc");
+  assert.deepEqual([stored().layers.at(-1).w, stored().layers.at(-1).h], [before.w, before.h]);
+  assert.equal(stored().history.length, history, "an ignored edit takes no snapshot");
+  assert.equal(q("#ds-field-w").value, String(before.w), "the field shows the kept value again");
+  change(q("#ds-field-w"), "1");
+  change(q("#ds-field-opacity"), "900");
+  assert.deepEqual([stored().layers.at(-1).w, stored().layers.at(-1).opacity], [8, 100]);
+  change(q(".ds-grid-size"), "");
+  change(q(".ds-grid-size"), "1000");
+  assert.equal(stored().gridSize, 64);
+  assert.equal(JSON.stringify(stored()).includes("null"), false);
+});
+
+test("import merges through a page that holds the overlay count", async () => {
+  const count = stored().layers.length;
+  q(".ds-toolbar [data-action='import']").click();
+  await settle();
+  assert.ok(CV.overlayCount() > 0, "the import page holds native views hidden");
+  const area = q(".ds-import-text");
+  q("[data-action='merge']").click();
+  assert.equal(q(".ds-import-error").textContent, "Choose a file or paste a design first.");
+  area.value = JSON.stringify({ document: { layers: [{ id: "frame-1", type: "frame" }, { id: "text-1", type: "text", text: "<img src=x onerror=alert(1)>" }] } });
+  q("[data-action='merge']").click();
+  await settle();
+  assert.equal(CV.overlayCount(), 0);
+  const doc = stored();
+  assert.equal(doc.layers.length, count + 2);
+  assert.equal(new Set(doc.layers.map((l) => l.id)).size, doc.layers.length);
+  assert.equal(q(".ds-status").textContent, "Design merged");
+  assert.equal(w.win.document.querySelectorAll(".ds-stage img").length, 0, "imported text is drawn as text");
+  assert.ok([...w.win.document.querySelectorAll(".ds-layer-text")].some((el) => el.textContent === "<img src=x onerror=alert(1)>"));
+});
+
+test("a full store drops the oldest snapshots; when nothing fits it says so", async () => {
+  const storage = CV.context.storage;
+  const ls = w.win.localStorage;
+  const real = (k, v) => ls.setItem(k, v);
+  const quota = () => Object.assign(new Error("full"), { name: "QuotaExceededError" });
+  for (let i = 0; i < 6; i += 1) q("[data-add='card']").click();
+  const before = stored().history.length;
+  assert.ok(before >= 6);
+  const limit = JSON.stringify(stored()).length - 10;
+  storage.raw = { setItem: (k, v) => {
+    if (k === KEY && v.length > limit) throw quota();
+    return real(k, v);
+  } };
+  try {
+    q("[data-add='rect']").click();
+    const doc = stored();
+    assert.equal(doc.layers.at(-1).type, "rect", "the edit itself was kept");
+    assert.ok(doc.history.length < before, `${doc.history.length} < ${before}`);
+    storage.raw = { setItem: () => {
+      throw quota();
+    } };
+    q("[data-add='ellipse']").click();
+    assert.equal(q(".ds-status").textContent, "Not saved: browser storage is full");
+    assert.ok([...w.win.document.querySelectorAll(".toast")].some((t) => t.textContent === "Not saved: browser storage is full"));
+  } finally {
+    storage.raw = ls;
+  }
+});
+
+test("leaving the studio gives the keys back to the workspace", async () => {
+  CV.openSettings?.();
+  await settle();
+  assert.equal(w.win.document.body.classList.contains("design-mode"), false);
+  const count = stored().layers.length;
+  key(w.win.document.body, { key: "Delete" });
+  assert.equal(stored().layers.length, count);
+});
