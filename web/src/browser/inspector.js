@@ -51,8 +51,13 @@ export function selectorFor(el) {
   return steps.join(">");
 }
 
+// The inspector shown in each document: a second one replaces it through its own close, so the
+// first one's hold on the native views is given back.
+const shown = new WeakMap();
+
 export function openPageInspector({ win, acquire, native, tab, selector = "", setStatus = () => {} }) {
   const doc = win.document;
+  shown.get(doc)?.();
   doc.getElementById("browser-page-inspector")?.remove();
   const release = acquire();
   const tabs = h("div", { className: "inspector-tabs" });
@@ -60,7 +65,11 @@ export function openPageInspector({ win, acquire, native, tab, selector = "", se
   const count = h("div", { className: "inspector-count muted" });
   const detail = h("pre", { className: "inspector-detail" });
   const filter = h("input", { type: "search", placeholder: "Rechercher un élément, attribut ou texte", attrs: { "aria-label": "Rechercher un élément, attribut ou texte" } });
+  let closed = false;
   const close = () => {
+    if (closed) return;
+    closed = true;
+    if (shown.get(doc) === close) shown.delete(doc);
     el.remove();
     doc.removeEventListener("keydown", onKey, true);
     release();
@@ -78,6 +87,7 @@ export function openPageInspector({ win, acquire, native, tab, selector = "", se
       h("button", { className: "icon-btn", type: "button", text: "×", title: "Fermer", attrs: { "aria-label": "Fermer" }, on: { click: () => close() } })),
     tabs, filter, count, body, detail);
   doc.body.append(el);
+  shown.set(doc, close);
   doc.addEventListener("keydown", onKey, true);
   count.textContent = "Capture de la page…";
 

@@ -59,6 +59,11 @@ export function createPlacement({ invoke, measure, target, create, overlays = ()
         .then(() => create(active, input, rect, true))
         .then(() => {
           record.busy = false;
+          // Forgotten while it was being created (its tab closed or slept): the view must not stay.
+          if (told.get(active) !== record) {
+            quiet("browser_close_tab", { tabId: active });
+            return;
+          }
           sync();
         }, () => {
           if (told.get(active) === record) told.delete(active);

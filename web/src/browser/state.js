@@ -16,7 +16,7 @@ export const KEYS = {
 
 export const TAB_TYPES = ["start", "search", "url", "settings", "history", "downloads", "music", "extensions"];
 export const INTERNAL_TYPES = ["settings", "history", "downloads", "music", "extensions"];
-export const LIMITS = { tabs: 12, history: 60, closed: 30, sessions: 12, searches: 100, visits: 160, blocked: 30, music: 50, activity: 1000 };
+export const LIMITS = { tabs: 12, history: 60, closed: 30, sessions: 12, searches: 100, visits: 160, blocked: 30, music: 50, activity: 1000, topics: 500, domains: 500 };
 export const NEW_TAB_TITLE = "Nouvel onglet";
 export const TAB_LIMIT_MESSAGE = "Maximum de 12 onglets atteint.";
 export const INTERNAL_TITLES = {
@@ -173,15 +173,16 @@ export function readTabs(storage, opts) {
   return normalizeTabList(raw, opts);
 }
 
-export function writeTabs(storage, list, opts) {
-  const clean = normalizeTabList(list, opts);
-  storage.setItem(KEYS.tabs, JSON.stringify(clean));
-  return clean;
-}
 
 // ---------- memory ----------
 
 const objectOr = (value) => (value && typeof value === "object" && !Array.isArray(value) ? { ...value } : {});
+/** A map word → count kept to its `max` highest counts (ties: the older entries stay). */
+export function topCounts(value, max) {
+  const entries = Object.entries(objectOr(value)).filter(([, n]) => Number.isFinite(n));
+  if (entries.length <= max) return Object.fromEntries(entries);
+  return Object.fromEntries(entries.map((e, i) => [e, i]).sort((a, b) => b[0][1] - a[0][1] || a[1] - b[1]).slice(0, max).map(([e]) => e));
+}
 const listOf = (value, max) => (Array.isArray(value) ? value.filter((x) => x && typeof x === "object").slice(0, max) : []);
 
 export function normalizeMemory(raw) {
@@ -189,9 +190,9 @@ export function normalizeMemory(raw) {
   return {
     ...r,
     searches: listOf(r.searches, LIMITS.searches).filter((s) => typeof s.q === "string"),
-    topics: objectOr(r.topics),
+    topics: topCounts(r.topics, LIMITS.topics),
     visits: listOf(r.visits, LIMITS.visits).filter((v) => typeof v.url === "string"),
-    domains: objectOr(r.domains),
+    domains: topCounts(r.domains, LIMITS.domains),
     blocked: listOf(r.blocked, LIMITS.blocked),
     music: listOf(r.music, LIMITS.music),
     updated_at: finite(r.updated_at, 0),
@@ -204,7 +205,6 @@ export function readMemory(storage) {
   return normalizeMemory(raw);
 }
 
-export const writeMemory = (storage, memory) => storage.setItem(KEYS.memory, JSON.stringify(normalizeMemory(memory)));
 
 const STOP_WORDS = new Set(["https", "http", "avec", "dans", "pour", "from", "this", "that", "page", "www"]);
 /** Topic words: lower case, Latin letters and digits, longer than 3 characters, at most 18. */

@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { createFakeDesktop, fakeClock } from "../support/harness.mjs";
 import { createBrowserPanel } from "../../src/browser/panel.js";
 import { createOverlayHold, watchWorkspaceOverlays } from "../../src/shell/overlay.js";
+import { createDialogs } from "../../src/shell/dialogs.js";
 import { selectorFor, inspectorRows } from "../../src/browser/inspector.js";
 
 const settle = async (rounds = 4) => {
@@ -33,7 +34,7 @@ function setup({ replies = {}, storage = {}, answers = [] } = {}) {
   });
   Object.assign(globalThis, { document: win.document, Node: win.Node });
   for (const [k, v] of Object.entries(storage)) win.localStorage.setItem(k, v);
-  win.document.body.innerHTML = '<div id="toolView" class="hidden"></div><div id="modal" class="hidden"></div><div id="palette" class="hidden"></div>';
+  win.document.body.innerHTML = '<div id="toolView" class="hidden"></div><div id="modal" class="hidden"><div id="modalCard"></div></div><div id="palette" class="hidden"></div>';
   // The host element has a size in a real layout; happy-dom lays nothing out.
   let box = { left: 0, top: 92, width: 800, height: 500 };
   const proto = win.HTMLElement.prototype;
@@ -57,21 +58,8 @@ function setup({ replies = {}, storage = {}, answers = [] } = {}) {
     showView(id) {
       win.document.dispatchEvent(new win.CustomEvent("cv:view-shown", { detail: { id } }));
     },
-    showModal(content, { onClose } = {}) {
-      const modal = win.document.getElementById("modal");
-      modal.replaceChildren(content);
-      modal.classList.remove("hidden");
-      this.onClose = onClose;
-    },
-    closeModal() {
-      const modal = win.document.getElementById("modal");
-      if (modal.classList.contains("hidden")) return;
-      modal.classList.add("hidden");
-      modal.replaceChildren();
-      const done = this.onClose;
-      this.onClose = null;
-      done?.();
-    },
+    ...createDialogs({ doc: win.document }),
+    currentLang: () => "en",
     async modalPrompt(title, message, options = {}) {
       prompts.push({ message, type: options.type, value: options.value });
       return answers.length ? answers.shift() : null;
