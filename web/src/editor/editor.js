@@ -186,9 +186,9 @@ CV.renderHome = function renderHome() {
   const home = $("home");
   if (!home) return;
   clear(home);
-  const sortSelect = h("select", { attrs: { "aria-label": "Sort" }, on: { change: (e) => { state.homeSort = e.target.value; localStorage.setItem("homeSort", state.homeSort); CV.renderHome(); } } },
+  const sortSelect = h("select", { attrs: { "aria-label": "Sort" }, on: { change: (e) => { state.homeSort = e.target.value; CV.storage.writeText("homeSort", state.homeSort); CV.renderHome(); } } },
     ...Object.keys(SORTS).map((k) => h("option", { value: k, text: k, selected: state.homeSort === k })));
-  const viewSelect = h("select", { attrs: { "aria-label": "Layout" }, on: { change: (e) => { state.homeView = e.target.value; localStorage.setItem("homeView", state.homeView); CV.renderHome(); } } },
+  const viewSelect = h("select", { attrs: { "aria-label": "Layout" }, on: { change: (e) => { state.homeView = e.target.value; CV.storage.writeText("homeView", state.homeView); CV.renderHome(); } } },
     ...["grid", "list", "kanban"].map((k) => h("option", { value: k, text: k, selected: state.homeView === k })));
   home.append(h("header", { className: "home-head" },
     h("h1", { text: t("Home") }),

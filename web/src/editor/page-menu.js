@@ -94,8 +94,8 @@ function pickWidth(page) {
   actionList("Page width", ["narrow", "normal", "wide", "full", "default"].map((choice) => ({
     label: choice,
     run: () => {
-      if (choice === "default") localStorage.removeItem(`pw_${page.id}`);
-      else localStorage.setItem(`pw_${page.id}`, choice);
+      if (choice === "default") CV.storage.remove(`pw_${page.id}`);
+      else CV.storage.writeText(`pw_${page.id}`, choice);
       if (state.current?.id === page.id) CV.applyPageWidth(page.id);
     },
   })));

@@ -3,7 +3,9 @@ import { openDB } from "idb";
 import { pageMeta } from "./model.js";
 
 export const DB_NAME = "corvella-browser-private-v1";
-export const DB_VERSION = 4;
+export const DB_VERSION = 5;
+/** Index of the versions by page and time: the oldest versions of a page are found without reading the others. */
+export const VERSIONS_BY_PAGE = "by_page_time";
 export const STORES = {
   pages: "id",
   // What the tree, the page list and start-up need of each page, without its content; written in
@@ -26,6 +28,8 @@ export function openStoreDb(name = DB_NAME) {
           added.push(store);
         }
       }
+      const versions = tx.objectStore("versions");
+      if (!versions.indexNames.contains(VERSIONS_BY_PAGE)) versions.createIndex(VERSIONS_BY_PAGE, ["page_id", "created_at"]);
       // A database from before the metadata store gets one record per existing page, inside the
       // upgrade itself, so no later reader sees pages without their metadata.
       if (added.includes("page_meta") && !added.includes("pages")) {

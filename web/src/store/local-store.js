@@ -1,5 +1,5 @@
 // Local implementations of the private-data functions of CV.api over IndexedDB.
-import { openStoreDb } from "./db.js";
+import { openStoreDb, VERSIONS_BY_PAGE } from "./db.js";
 import {
   normalizePage, blocksOf, contentText, visibleIds, retentionDays, openTasks,
   buildGraph, pageStats, writingStats, markdownToBlocks, importTitle, categoryKey, isTextLike,
@@ -7,6 +7,23 @@ import {
 } from "./model.js";
 
 const EMPTY_TEXT = { body: "", lower: "" };
+
+/** Earlier states kept per page: the oldest go first. */
+export const MAX_VERSIONS_PER_PAGE = 50;
+
+/** Deletes a page's oldest versions beyond the limit, inside the caller's transaction. */
+async function dropOldVersions(tx, pageId, keep = MAX_VERSIONS_PER_PAGE) {
+  const index = tx.objectStore("versions").index(VERSIONS_BY_PAGE);
+  const range = IDBKeyRange.bound([pageId, -Infinity], [pageId, Infinity]);
+  let extra = (await index.count(range)) - keep;
+  if (extra <= 0) return;
+  let cursor = await index.openCursor(range);
+  while (cursor && extra > 0) {
+    cursor.delete();
+    extra -= 1;
+    cursor = await cursor.continue();
+  }
+}
 
 export const jsonResponse = (status, body) => ({ status, ok: status >= 200 && status < 300, json: async () => body });
 
@@ -232,11 +249,13 @@ export function createLocalStore({
       next.encrypted = next.encrypted ? 1 : 0;
       next.updated_at = now();
       const tx = d.transaction(["pages", "page_meta", "versions"], "readwrite");
-      if ("content" in body && body.content !== undefined && next.content !== stored.content) {
+      const wroteVersion = "content" in body && body.content !== undefined && next.content !== stored.content;
+      if (wroteVersion) {
         tx.objectStore("versions").put({ id: uuid(), page_id: id, title: stored.title, content: stored.content, created_at: next.updated_at });
       }
       tx.objectStore("pages").put(next);
       tx.objectStore("page_meta").put(pageMeta(next));
+      if (wroteVersion) await dropOldVersions(tx, id);
       await tx.done;
       remember(next);
       announce([id]);
@@ -499,19 +518,26 @@ export function createLocalStore({
       return { ok: true };
     },
 
+    /**
+     * Writes the pages of a backup. A page whose local copy was changed after the backup's copy
+     * (a later `updated_at`) is kept, not replaced: { imported, skipped }.
+     */
     async importJson(data) {
       const list = Array.isArray(data?.pages) ? data.pages : [];
-      const pages = list.map((rec) => normalizePage(rec, { now: now(), uuid }));
+      const incoming = list.map((rec) => normalizePage(rec, { now: now(), uuid }));
       // One transaction for the whole set: a backup of thousands of pages lands in one go.
       const tx = (await db()).transaction(["pages", "page_meta"], "readwrite");
+      const meta = tx.objectStore("page_meta");
+      const known = await Promise.all(incoming.map((page) => meta.get(page.id)));
+      const pages = incoming.filter((page, i) => !(known[i] && Number(known[i].updated_at) > Number(page.updated_at)));
       for (const page of pages) {
         tx.objectStore("pages").put(page);
-        tx.objectStore("page_meta").put(pageMeta(page));
+        meta.put(pageMeta(page));
       }
       await tx.done;
       pages.forEach(remember);
       if (pages.length) announce(pages.map((p) => p.id));
-      return { imported: list.length };
+      return { imported: pages.length, skipped: incoming.length - pages.length };
     },
 
     async import(items = []) {

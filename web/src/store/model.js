@@ -1,4 +1,5 @@
 // Page model: defaults, block text, visibility, search, statistics and Markdown import.
+import { formatInline } from "../shell/safe.js";
 
 export const PAGE_COLORS = ["#7aa2f7", "#98c379", "#e5c07b", "#e06c75", "#c678dd", "#56b6c2", "#d19a66"];
 export const PAGE_STATUSES = ["", "brouillon", "en-cours", "fait", "archive"];
@@ -259,7 +260,7 @@ export function writingStats(pages, now = Date.now()) {
   return { days, streak };
 }
 
-/** One block per Markdown line. */
+/** One block per Markdown line; the text is escaped, then its inline Markdown becomes markup. */
 export function markdownToBlocks(markdown) {
   const blocks = [];
   for (const line of String(markdown ?? "").split(/\r?\n/)) {
@@ -272,7 +273,7 @@ export function markdownToBlocks(markdown) {
     else if ((m = /^[-*] (.*)$/.exec(line))) block = { type: "bullet", text: m[1] };
     else block = { type: "p", text: line };
     if (block.type !== "p" && !block.text.trim()) continue;
-    blocks.push(block);
+    blocks.push({ ...block, text: formatInline(block.text) });
   }
   return blocks;
 }

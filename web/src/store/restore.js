@@ -101,7 +101,9 @@ export async function restoreAccountPages({ fetch, origin, store, toDataUrl, onP
     await store.importJson({ pages: [{ ...page, content, cover, deleted_at: null }] });
     imported += 1;
   }
-  if (imported < pages.length) throw new Error("Local copy incomplete; cloud data was not removed.");
+  // The cloud copy is the only one of a file that could not be copied: nothing is removed then.
+  const filesMissing = [...fileCache.values()].some((value) => !value);
+  if (imported < pages.length || (purgeCloud && filesMissing)) throw new Error("Local copy incomplete; cloud data was not removed.");
   let purged = false;
   let uploadsPurged = 0;
   if (purgeCloud) {

@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { openDB } from "idb";
 import { freshIndexedDB, fakeClock, memoryStorage, sequentialUuid } from "../support/harness.mjs";
 import { createLocalStore } from "../../src/store/local-store.js";
-import { DB_NAME, STORES } from "../../src/store/db.js";
+import { DB_NAME, DB_VERSION, STORES } from "../../src/store/db.js";
 import { DAY_MS } from "../../src/store/model.js";
 
 let clock;
@@ -325,7 +325,7 @@ describe("imports", () => {
 
   test("importJson writes records as given, with defaults, overwriting ids", async () => {
     const a = await store.create({ title: "A" });
-    assert.deepEqual(await store.importJson({ pages: [{ id: a.id, title: "A from backup" }, { title: "New" }] }), { imported: 2 });
+    assert.deepEqual(await store.importJson({ pages: [{ id: a.id, title: "A from backup" }, { title: "New" }] }), { imported: 2, skipped: 0 });
     const titles = (await store.pages()).map((x) => x.title).sort();
     assert.deepEqual(titles, ["A from backup", "New"]);
   });
@@ -349,7 +349,7 @@ describe("database upgrade", () => {
     assert.equal(pages[0].tags, "");
     assert.equal(await store._retention(), 9);
     const db = await store._db();
-    assert.equal(db.version, 4);
+    assert.equal(db.version, DB_VERSION);
     assert.deepEqual([...db.objectStoreNames].sort(), Object.keys(STORES).sort());
     assert.deepEqual(await store.search("json"), [{ ...pages[0], snippet: "...not json..." }]);
     assert.equal(pages[0].content, undefined, "the page list carries no content");
