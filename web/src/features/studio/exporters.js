@@ -54,6 +54,8 @@ export function layerStyle(layer) {
   style.push(["mix-blend-mode", layer.blend]);
   if (TEXT_TYPES.has(layer.type)) {
     const sticky = layer.type === "sticky";
+    // Text and arrows size to their text (no wrapping, nothing clipped); boxes wrap inside.
+    const free = layer.type === "text" || layer.type === "arrow";
     style.push(
       ["display", "flex"],
       ["align-items", sticky ? "flex-start" : "center"],
@@ -65,9 +67,9 @@ export function layerStyle(layer) {
       ["text-align", layer.textAlign],
       ["letter-spacing", px(layer.letterSpacing)],
       ["line-height", num(layer.lineHeight)],
-      ["white-space", "pre-wrap"],
-      ["overflow", "hidden"],
-      ["overflow-wrap", "anywhere"],
+      ["white-space", free ? "pre" : "pre-wrap"],
+      ["overflow", free ? "visible" : "hidden"],
+      ["overflow-wrap", free ? "normal" : "anywhere"],
     );
   }
   if (layer.hidden) style.push(["display", "none"]);

@@ -9,7 +9,7 @@ export const STRINGS = {
     add: "Add", templates: "Templates", layers: "Layers", comments: "Comments",
     tplHero: "Hero", tplMobile: "Mobile", tplDashboard: "Dashboard", tplSettings: "Settings",
     undo: "Undo", redo: "Redo", save: "Save", import: "Import", duplicate: "Duplicate", delete: "Delete", copy: "Copy", paste: "Paste",
-    zoomOut: "-", zoomReset: "100%", zoomIn: "+", fit: "Fit", play: "Play", preview: "Preview",
+    zoomOut: "-", zoomReset: "100%", zoomIn: "+", zoomOutTitle: "Zoom out", zoomInTitle: "Zoom in", fit: "Fit", play: "Play", preview: "Preview",
     json: "JSON", svg: "SVG", css: "CSS", html: "HTML", copySvg: "Copy SVG", reset: "Reset",
     snap: "Snap", grid: "Grid", rulers: "Rulers", outlines: "Outlines", theme: "Theme", gridSize: "Grid size",
     timeline: "Motion timeline", playSelected: "Play selected",
