@@ -65,6 +65,8 @@ describe("design studio in a real browser", () => {
     await page.click(".ds-layer[data-id='text-1']");
     await page.fill("#ds-field-text", "Fish & <Chips>");
     await page.press("#ds-field-text", "Tab");
+    await page.waitForFunction(() => document.querySelector(".ds-layer[data-id='text-1']")?.textContent.includes("Fish"));
+    assert.equal(await page.evaluate(() => document.activeElement?.dataset.key), "textColor", "Tab moves on to the next field after the edit");
     await page.click("[data-template='dashboard']");
     await page.click(".ds-toolbar [data-action='fit']");
     const result = await page.evaluate(async () => {

@@ -9,9 +9,10 @@ let CV;
 const stored = () => JSON.parse(w.win.localStorage.getItem(KEY));
 const q = (sel) => w.win.document.querySelector(sel);
 const key = (target, init) => target.dispatchEvent(new w.win.KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init }));
-const change = (el, value) => {
+const change = async (el, value) => {
   el.value = value;
   el.dispatchEvent(new w.win.Event("change", { bubbles: true }));
+  await settle();
 };
 
 before(async () => {
@@ -84,16 +85,16 @@ test("keys act on the canvas only outside fields; Ctrl+Z never reaches the works
 test("number fields ignore empty and garbage input and clamp the rest", async () => {
   const before = stored().layers.at(-1);
   const history = stored().history.length;
-  change(q("#ds-field-w"), "");
-  change(q("#ds-field-h"), "abc");
+  await change(q("#ds-field-w"), "");
+  await change(q("#ds-field-h"), "abc");
   assert.deepEqual([stored().layers.at(-1).w, stored().layers.at(-1).h], [before.w, before.h]);
   assert.equal(stored().history.length, history, "an ignored edit takes no snapshot");
   assert.equal(q("#ds-field-w").value, String(before.w), "the field shows the kept value again");
-  change(q("#ds-field-w"), "1");
-  change(q("#ds-field-opacity"), "900");
+  await change(q("#ds-field-w"), "1");
+  await change(q("#ds-field-opacity"), "900");
   assert.deepEqual([stored().layers.at(-1).w, stored().layers.at(-1).opacity], [8, 100]);
-  change(q(".ds-grid-size"), "");
-  change(q(".ds-grid-size"), "1000");
+  await change(q(".ds-grid-size"), "");
+  await change(q(".ds-grid-size"), "1000");
   assert.equal(stored().gridSize, 64);
   assert.equal(JSON.stringify(stored()).includes("null"), false);
 });

@@ -40,7 +40,12 @@ export function createInspector(ctl) {
       if (options.placeholder) input.placeholder = options.placeholder;
     }
     input.dataset.key = key;
-    input.addEventListener("change", () => ctl.edit(key, kind === "check" ? input.checked : input.value));
+    // The edit is applied once the focus has moved on, so that the redrawn inspector gives the
+    // focus back to the field the user went to (Tab, a click) rather than the one just left.
+    input.addEventListener("change", () => {
+      const next = kind === "check" ? input.checked : input.value;
+      ctl.defer(() => ctl.edit(key, next));
+    });
     const row = h("div", { className: `ds-field ds-field-${kind}` }, label, input);
     if (kind === "colour") {
       const swatch = h("span", { className: "ds-swatch" });

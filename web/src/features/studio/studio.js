@@ -74,6 +74,7 @@ export function mountStudio(ctx, s) {
   const ctl = {
     h, s,
     doc: () => doc,
+    defer: (fn) => win.setTimeout(fn, 0),
     edit: (key, value) => commit((d) => M.setField(d, selectedId(), key, value)),
     reorder: (where) => commit((d) => M.reorderLayer(d, selectedId(), where)),
     align: (how) => {
