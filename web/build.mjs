@@ -22,6 +22,7 @@ export const ENTRIES = [
   ["assets/vantrel-extras-v109.js", "src/extras/extras.js"],
   ["verification-widget.js", "src/shell/verification-widget.js"],
   ["corvella-studio.js", "src/features/studio/entry.js"],
+  ["corvella-ambient.js", "src/features/ambient/module.js"],
 ];
 
 // Feature modules loaded on demand; later versions replace these stand-ins with the real modules.
@@ -46,7 +47,6 @@ export const PLACEHOLDER_MODULES = [
   ["productivity-suite.js", { flag: "CV_PRODUCTIVITY_SUITE", title: "Productivity suite", functions: ["openProductivitySuite"] }],
   ["collaboration-presence.js", { flag: "CV_COLLABORATION_PRESENCE", title: "Presence", functions: [], silent: true }],
   ["corvella-didezi.js", { flag: "CV_DIDEZI_MODULE", title: "Voice assistant", functions: ["runDideziCommand", "startDidezi"], silent: true }],
-  ["corvella-ambient.js", { flag: "CV_AMBIENT_MODULE", title: "Ambient sounds", functions: ["openAmbient", "setAmbient", "openAmbientPicker"] }],
   ["activity-tracker.js", { flag: "CV_ACTIVITY_TRACKER", title: "Activity Tracker", functions: ["openActivityTracker"] }],
 ];
 

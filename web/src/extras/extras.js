@@ -23,6 +23,7 @@ import "../features/simple-views.js";
 import "../features/import.js";
 import "../features/settings-page.js";
 import "../features/timer.js";
+import "../features/ambient.js";
 
 const CV = window.CV;
 CV.routes = createRouter(window);
