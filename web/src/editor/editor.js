@@ -1,167 +1,17 @@
-// Block editor (basic block types), home view, quick-search palette, trash, statistics and graph.
+// Block editor, page export, home view, quick-search palette, trash, statistics and graph.
 import { capturePage } from "../shell/capture.js";
+import { installBlockEditor } from "./block-editor.js";
+import { installPageExport } from "./page-export.js";
+import { installAskAi } from "./ask-ai.js";
+import { STRINGS } from "./editor-strings.js";
 import "./page-menu.js";
 
 const CV = window.CV;
 const { $, h, clear, state, t } = CV;
 
-export const BLOCK_TYPES = [
-  ["p", "Text"], ["h1", "Heading 1"], ["h2", "Heading 2"], ["h3", "Heading 3"], ["bullet", "Bulleted list"],
-  ["todo", "To-do"], ["quote", "Quote"], ["code", "Code"], ["divider", "Divider"],
-];
-
-function pushUndo() {
-  state.undoStack.push(JSON.stringify(state.blocks));
-  if (state.undoStack.length > 100) state.undoStack.shift();
-  state.redoStack = [];
-  state.lastBlockEditAt = Date.now();
-}
-
-function edited() {
-  CV.scheduleSave();
-}
-
-function focusBlock(index, atEnd = true) {
-  const el = $("blocks")?.querySelector(`[data-index="${index}"] .block-text`);
-  if (!el) return;
-  el.focus();
-  if (atEnd) {
-    const range = document.createRange();
-    range.selectNodeContents(el);
-    range.collapse(false);
-    const sel = window.getSelection();
-    sel.removeAllRanges();
-    sel.addRange(range);
-  }
-}
-
-function blockElement(block, index) {
-  const row = h("div", { className: `block block-${block.type}`, dataset: { index: String(index) } });
-  if (block.type === "divider") {
-    row.append(h("hr"));
-    return row;
-  }
-  if (block.type === "todo") {
-    row.append(h("input", {
-      type: "checkbox",
-      checked: Boolean(block.checked),
-      attrs: { "aria-label": "Done" },
-      on: {
-        change: (e) => {
-          pushUndo();
-          block.checked = e.target.checked;
-          block.updated_at = Date.now();
-          row.classList.toggle("checked", block.checked);
-          edited();
-        },
-      },
-    }));
-    row.classList.toggle("checked", Boolean(block.checked));
-  }
-  const text = h("div", {
-    className: "block-text",
-    contentEditable: document.body.classList.contains("reader") ? "false" : "true",
-    attrs: { role: "textbox", "aria-multiline": "true", spellcheck: "true", "data-placeholder": index === 0 ? "Type something…" : "" },
-  });
-  // Stored text is inline HTML from storage: sanitised before it is shown.
-  text.innerHTML = CV.sanitizeHtml(block.text || "");
-  text.addEventListener("beforeinput", () => {
-    if (!text.dataset.dirty) {
-      pushUndo();
-      text.dataset.dirty = "1";
-    }
-  });
-  text.addEventListener("input", () => {
-    block.text = CV.sanitizeHtml(text.innerHTML);
-    edited();
-  });
-  text.addEventListener("blur", () => delete text.dataset.dirty);
-  text.addEventListener("keydown", (e) => onBlockKey(e, block, index, text));
-  row.append(text);
-  return row;
-}
-
-function onBlockKey(e, block, index, el) {
-  if (e.key === "Enter" && !e.shiftKey && block.type !== "code") {
-    e.preventDefault();
-    pushUndo();
-    const continued = ["bullet", "todo"].includes(block.type) && el.textContent.trim() ? block.type : "p";
-    state.blocks.splice(index + 1, 0, { type: continued, text: "", ...(continued === "todo" ? { checked: false } : {}) });
-    CV.renderBlocks();
-    focusBlock(index + 1);
-    edited();
-  } else if (e.key === "Backspace" && !el.textContent && state.blocks.length > 1) {
-    e.preventDefault();
-    pushUndo();
-    state.blocks.splice(index, 1);
-    CV.renderBlocks();
-    focusBlock(Math.max(0, index - 1));
-    edited();
-  } else if (e.key === " " && block.type === "p") {
-    const shortcuts = { "#": "h1", "##": "h2", "###": "h3", "-": "bullet", "*": "bullet", "[]": "todo", ">": "quote", "```": "code" };
-    const type = shortcuts[el.textContent];
-    if (type) {
-      e.preventDefault();
-      pushUndo();
-      Object.assign(block, { type, text: "" }, type === "todo" ? { checked: false } : {});
-      CV.renderBlocks();
-      focusBlock(index);
-      edited();
-    }
-  } else if (e.key === "ArrowUp" && index > 0 && caretAtStart(el)) {
-    e.preventDefault();
-    focusBlock(index - 1);
-  } else if (e.key === "ArrowDown" && index < state.blocks.length - 1 && caretAtEnd(el)) {
-    e.preventDefault();
-    focusBlock(index + 1, false);
-  }
-}
-
-function caretAtStart(el) {
-  const sel = window.getSelection();
-  if (!sel.rangeCount) return true;
-  const range = sel.getRangeAt(0).cloneRange();
-  range.selectNodeContents(el);
-  range.setEnd(sel.getRangeAt(0).startContainer, sel.getRangeAt(0).startOffset);
-  return range.toString().length === 0;
-}
-
-function caretAtEnd(el) {
-  const sel = window.getSelection();
-  if (!sel.rangeCount) return true;
-  const range = sel.getRangeAt(0).cloneRange();
-  range.selectNodeContents(el);
-  range.setStart(sel.getRangeAt(0).endContainer, sel.getRangeAt(0).endOffset);
-  return range.toString().length === 0;
-}
-
-CV.renderBlocks = function renderBlocks() {
-  const host = $("blocks");
-  if (!host) return;
-  clear(host);
-  if (!state.blocks.length) state.blocks.push({ type: "p", text: "" });
-  state.blocks.forEach((block, i) => host.append(blockElement(block, i)));
-};
-
-CV.undoBlockEdit = function undoBlockEdit() {
-  const last = state.undoStack.pop();
-  if (!last) return false;
-  state.redoStack.push(JSON.stringify(state.blocks));
-  state.blocks = JSON.parse(last);
-  CV.renderBlocks();
-  edited();
-  return true;
-};
-
-CV.redoBlockEdit = function redoBlockEdit() {
-  const next = state.redoStack.pop();
-  if (!next) return false;
-  state.undoStack.push(JSON.stringify(state.blocks));
-  state.blocks = JSON.parse(next);
-  CV.renderBlocks();
-  edited();
-  return true;
-};
+const editor = installBlockEditor(window);
+installPageExport({ win: window, CV, s: CV.strings(STRINGS), download: editor.download });
+installAskAi({ win: window, CV, s: CV.strings(STRINGS), editor });
 
 // ---------- home ----------
 

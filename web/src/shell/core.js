@@ -10,6 +10,8 @@ import { createStorage } from "./storage.js";
 import { createDialogs } from "./dialogs.js";
 import { createOverlayHold, watchWorkspaceOverlays } from "./overlay.js";
 import { localDate } from "./dates.js";
+import { sanitizeBlock } from "../editor/block-types.js";
+import { memoize } from "./memo.js";
 import { blocksOf, isCaptureStatusBlock, PAGE_COLORS } from "../store/model.js";
 import { STATUSES, ICONS } from "./icons.js";
 import { isEmptyDraft } from "../store/drafts.js";
@@ -130,14 +132,16 @@ function notePageOpened(id, fromHistory) {
 
 // ---------- page opening and saving ----------
 
+// Saves run every few hundred milliseconds over the whole page: unchanged text is not cleaned twice.
+const sanitizeStored = memoize(sanitizeHtml, 20000);
+
 CV.safeBlocks = function safeBlocks(blocks) {
   const clean = [];
   for (const block of Array.isArray(blocks) ? blocks : []) {
     if (!block || typeof block !== "object" || typeof block.type !== "string") continue;
     if (isCaptureStatusBlock(block)) continue;
     const copy = { ...block };
-    for (const field of ["text", "title", "caption"]) if (typeof copy[field] === "string") copy[field] = sanitizeHtml(copy[field]);
-    clean.push(copy);
+    clean.push(sanitizeBlock(copy, sanitizeStored));
   }
   return clean;
 };

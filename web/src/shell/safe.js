@@ -33,8 +33,8 @@ export function defuseHandlers(html) {
  */
 export const EDITOR_CLASSES = new Set([
   "mention", "page-link", "inline-code", "inline-math", "kbd",
-  "hl", "hl-yellow", "hl-green", "hl-blue", "hl-red", "hl-purple", "hl-gray",
-  "tc-red", "tc-orange", "tc-yellow", "tc-green", "tc-blue", "tc-purple", "tc-gray",
+  "hl", "hl-yellow", "hl-green", "hl-blue", "hl-red", "hl-purple", "hl-gray", "hl-orange", "hl-pink",
+  "tc-red", "tc-orange", "tc-yellow", "tc-green", "tc-blue", "tc-purple", "tc-gray", "tc-cyan",
 ]);
 
 // No `style`: inline styles could cover the window or fetch remote images as beacons.

@@ -13,6 +13,10 @@
  * @property {Function} hideNativeViews - browser/panel.js
  * @property {Function} openBrowser - browser/panel.js
  * @property {Function} closeCapture - editor/editor.js
+ * @property {Function} exportHtml - editor/page-export.js
+ * @property {Function} focusBlock - editor/block-editor.js
+ * @property {Function} openInlineAsk - editor/ask-ai.js
+ * @property {Function} openQuickAICommand - editor/ask-ai.js
  * @property {Function} closePalette - editor/editor.js
  * @property {Function} openAI - editor/editor.js
  * @property {Function} openCapture - editor/editor.js
@@ -165,8 +169,12 @@ export const SURFACE = {
   flushNativeBrowserActivity: "browser/panel.js",
   hideNativeViews: "browser/panel.js",
   openBrowser: "browser/panel.js",
-  // editor/editor.js
+  // editor/editor.js and the modules it installs
   closeCapture: "editor/editor.js",
+  exportHtml: "editor/page-export.js",
+  focusBlock: "editor/block-editor.js",
+  openInlineAsk: "editor/ask-ai.js",
+  openQuickAICommand: "editor/ask-ai.js",
   closePalette: "editor/editor.js",
   openAI: "editor/editor.js",
   openCapture: "editor/editor.js",

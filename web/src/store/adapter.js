@@ -132,7 +132,9 @@ export function installLocalApi(win, { dbName } = {}) {
           try {
             await runModel(model, all, { fetch: networkFetch, cfg, win, lang: lang(), stream: true, onPiece: (p) => controller.enqueue(encoder.encode(p)) });
           } catch (error) {
-            controller.enqueue(encoder.encode(error.message || String(error)));
+            // A failure reaches the reader as an error, never as answer text.
+            controller.error(error instanceof Error ? error : new Error(String(error)));
+            return;
           }
           controller.close();
         },

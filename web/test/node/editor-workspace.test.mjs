@@ -1,0 +1,199 @@
+// The block editor inside the whole workspace (happy-dom): typing, keys, paste, slash menu, export.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { loadWorkspace, settle } from "../support/workspace.mjs";
+
+let w;
+before(async () => {
+  w = await loadWorkspace();
+});
+after(() => w?.close());
+
+async function openPage(blocks, title = "Editor test") {
+  const page = await w.CV.api.create({ title, content: JSON.stringify(blocks) });
+  await w.CV.openPage(page.id);
+  return page;
+}
+
+const editable = (i) => w.$(`#blocks .block[data-index="${i}"] [contenteditable="true"]`);
+const types = () => w.CV.state.blocks.map((b) => b.type);
+
+function type(i, text) {
+  const el = editable(i);
+  el.focus();
+  el.textContent = text;
+  el.dispatchEvent(new w.win.Event("beforeinput", { bubbles: true }));
+  el.dispatchEvent(new w.win.Event("input", { bubbles: true }));
+  return el;
+}
+
+function key(el, name, init = {}) {
+  const e = new w.win.KeyboardEvent("keydown", { key: name, bubbles: true, cancelable: true, ...init });
+  el.dispatchEvent(e);
+  return e;
+}
+
+function paste(el, data) {
+  const e = new w.win.Event("paste", { bubbles: true, cancelable: true });
+  e.clipboardData = { files: [], getData: (type) => data[type] || "" };
+  el.dispatchEvent(e);
+  return e;
+}
+
+test("typed prefixes convert paragraphs through the block table", async () => {
+  const table = [
+    ["## ", "h2", ""],
+    ["# Title", "h1", "Title"],
+    ["- [ ] milk", "todo", "milk"],
+    ["1. first", "numbered", "first"],
+    ["```", "code", ""],
+    ["#x", "p", "#x"],
+    ["- <b>", "bullet", "&lt;b&gt;"],
+  ];
+  for (const [typed, want, text] of table) {
+    await openPage([{ type: "p", text: "" }]);
+    type(0, typed);
+    assert.equal(w.CV.state.blocks[0].type, want, typed);
+    assert.equal(w.CV.state.blocks[0].text, text, typed);
+  }
+  await openPage([{ type: "p", text: "" }]);
+  type(0, "---");
+  assert.deepEqual(types(), ["divider", "p"]);
+  assert.equal(w.win.document.activeElement, editable(1), "the caret moves into the new paragraph");
+  await openPage([{ type: "bullet", text: "" }]);
+  type(0, "[ ] eggs");
+  assert.deepEqual([types()[0], w.CV.state.blocks[0].text], ["todo", "eggs"]);
+});
+
+test("Enter, Backspace and the inline question", async () => {
+  await openPage([{ type: "todo", text: "", checked: false }, { type: "p", text: "x" }]);
+  key(editable(0), "Enter");
+  assert.deepEqual(types(), ["p", "p"], "Enter in an empty to-do makes it a paragraph");
+  await openPage([{ type: "todo", text: "buy", checked: true }]);
+  key(editable(0), "Enter");
+  assert.deepEqual(types(), ["todo", "todo"]);
+  assert.equal(w.CV.state.blocks[1].checked, false);
+  await openPage([{ type: "p", text: "" }]);
+  assert.equal(key(editable(0), "Backspace").defaultPrevented, false, "the only block stays");
+  assert.deepEqual(types(), ["p"]);
+  await openPage([{ type: "p", text: "a" }, { type: "h2", text: "" }, { type: "p", text: "" }]);
+  key(editable(2), "Backspace");
+  assert.deepEqual(types(), ["p", "h2"]);
+  key(editable(1), "Backspace");
+  assert.deepEqual(types(), ["p", "p"], "an empty non-paragraph becomes a paragraph first");
+  await openPage([{ type: "p", text: "" }]);
+  type(0, "  > what is the capital of France ?  ");
+  const panel = w.$(".ask-inline .ask-question");
+  assert.ok(panel, "the inline panel opens");
+  assert.equal(panel.value, "what is the capital of France ?");
+  type(0, "> other");
+  assert.equal(w.win.document.querySelectorAll(".ask-inline").length, 1, "one panel per block");
+});
+
+test("pasting tab-separated lines into an empty paragraph makes a table; a video address a player", async () => {
+  await openPage([{ type: "p", text: "" }]);
+  paste(editable(0), { "text/plain": "Name\tQty\n<b>pear</b>\t3\n" });
+  assert.equal(types()[0], "table");
+  assert.deepEqual(w.CV.state.blocks[0].rows, [["Name", "Qty"], ["&lt;b&gt;pear&lt;/b&gt;", "3"]]);
+  assert.ok(w.$("#blocks table.table-grid"));
+  await openPage([{ type: "p", text: "" }]);
+  paste(editable(0), { "text/plain": "https://youtu.be/dQw4w9WgXcQ" });
+  assert.deepEqual(w.CV.state.blocks[0], { type: "video", url: "https://youtu.be/dQw4w9WgXcQ" });
+  assert.match(w.$("#blocks iframe").getAttribute("src"), /youtube-nocookie\.com\/embed\/dQw4w9WgXcQ/);
+  await openPage([{ type: "p", text: "" }, { type: "table", rows: [["a", "b"], ["", ""]], colTypes: ["text", "text"] }]);
+  const cell = w.$('#blocks td[data-row="1"][data-col="1"] .cell-text');
+  paste(cell, { "text/plain": "1\t2\n3\t4" });
+  assert.deepEqual(w.CV.state.blocks[1].rows, [["a", "b", "Column 3"], ["", "1", "2"], ["", "3", "4"]]);
+});
+
+test("the slash menu filters as the block's text changes and inserts the chosen entry", async () => {
+  await openPage([{ type: "p", text: "" }]);
+  const el = editable(0);
+  key(el, "/");
+  type(0, "/");
+  await settle();
+  assert.ok(w.$("#slash:not(.hidden)"), "menu open");
+  type(0, "/tab");
+  assert.equal(w.$("#slash:not(.hidden) .slash-item.active .slash-title").textContent, "Table");
+  key(el, "ArrowDown");
+  key(el, "ArrowUp");
+  key(el, "Enter");
+  assert.equal(w.$("#slash:not(.hidden)"), null);
+  assert.equal(types()[0], "table");
+  assert.deepEqual(w.CV.state.blocks[0].rows, [["Column 1", "Column 2", "Column 3"], ["", "", ""], ["", "", ""]]);
+  assert.equal(w.CV.undoBlockEdit(), true);
+  assert.deepEqual(w.CV.state.blocks, [{ type: "p", text: "" }], "one undo restores the paragraph");
+
+  await openPage([{ type: "p", text: "" }]);
+  key(editable(0), "/");
+  type(0, "/zzqx");
+  await settle();
+  assert.equal(w.$("#slash:not(.hidden) .slash-empty").textContent, "No results");
+  key(editable(0), "Enter");
+  assert.ok(w.$("#slash:not(.hidden)"), "Enter does nothing without a match");
+  key(editable(0), "Escape");
+  assert.equal(w.$("#slash:not(.hidden)"), null);
+});
+
+test("every block type renders; stored markup is cleaned on the way in", async () => {
+  const { BLOCK_TABLE, newBlock } = await import("../../src/editor/block-types.js");
+  const blocks = [...BLOCK_TABLE.keys()].map((type) => newBlock(type));
+  await openPage(blocks);
+  assert.equal(w.win.document.querySelectorAll("#blocks > .block").length, blocks.length);
+  assert.equal(w.win.document.querySelectorAll("#blocks .block-error").length, 0);
+  for (const type of BLOCK_TABLE.keys()) assert.ok(w.$(`#blocks .block-${type}`), type);
+  await openPage([{ type: "embed", srcdoc: "<script>parent.CV</script>", app: "Calc" }, { type: "image", url: "javascript:alert(1)" }, { type: "audio", url: "file:///C:/x.mp3?token=abc" }]);
+  assert.equal(w.$("#blocks iframe").getAttribute("sandbox"), "allow-scripts", "an embedded app has an opaque origin");
+  const cards = [...w.win.document.querySelectorAll("#blocks .media-failure")].map((c) => c.textContent);
+  assert.match(cards[0], /Image file unavailable/);
+  assert.match(cards[1], /Audio file unavailable.*token=\*\*\*/);
+});
+
+test("dragging a block's grip moves it; dropping on its own place does nothing", async () => {
+  await openPage([{ type: "p", text: "a" }, { type: "p", text: "b" }, { type: "p", text: "c" }]);
+  const grip = w.$('#blocks .block[data-index="0"] .block-grip');
+  grip.dispatchEvent(new w.win.Event("dragstart", { bubbles: true }));
+  const target = w.$('#blocks .block[data-index="2"]');
+  const drop = new w.win.Event("drop", { bubbles: true, cancelable: true });
+  drop.clientY = 1e6; // lower half: below the last block
+  target.dispatchEvent(drop);
+  assert.deepEqual(w.CV.state.blocks.map((b) => b.text), ["b", "c", "a"]);
+  const undoDepth = w.CV.state.undoStack.length;
+  w.$('#blocks .block[data-index="1"] .block-grip').dispatchEvent(new w.win.Event("dragstart", { bubbles: true }));
+  const self = new w.win.Event("drop", { bubbles: true, cancelable: true });
+  self.clientY = -1e6;
+  w.$('#blocks .block[data-index="1"]').dispatchEvent(self);
+  assert.deepEqual(w.CV.state.blocks.map((b) => b.text), ["b", "c", "a"]);
+  assert.equal(w.CV.state.undoStack.length, undoDepth);
+});
+
+test("Markdown and HTML export of the open page; secrets never leave", async () => {
+  const saved = [];
+  w.win.URL.createObjectURL = (blob) => { saved.push(blob); return `blob:test/${saved.length}`; };
+  w.win.URL.revokeObjectURL = () => {};
+  const names = [];
+  const click = w.win.HTMLAnchorElement.prototype.click;
+  w.win.HTMLAnchorElement.prototype.click = function clickAnchor() { names.push(this.download); };
+  try {
+    await openPage([{ type: "h2", text: "Shopping" }, { type: "secret", value: "hunter2" }, { type: "cred", user: "bob", pass: "pw-9" }, { type: "todo", text: "milk", checked: false }], "Notes: 2026/07");
+    assert.equal(w.CV.exportMarkdown(), "Notes_2026_07.md");
+    assert.equal(w.CV.exportHtml(), "Notes_2026_07.html");
+    assert.deepEqual(names, ["Notes_2026_07.md", "Notes_2026_07.html"]);
+    const [md, html] = await Promise.all(saved.map((b) => b.text()));
+    assert.equal(md, "# Notes: 2026/07\n\n## Shopping\n\n- [ ] milk\n");
+    assert.equal(saved[0].type, "text/markdown");
+    assert.match(html, /<h2>Shopping<\/h2>/);
+    for (const out of [md, html]) assert.doesNotMatch(out, /hunter2|bob|pw-9/);
+    const labels = [];
+    const show = w.CV.showModal;
+    w.CV.showModal = (node) => { labels.push(...[...node.querySelectorAll(".menu-item")].map((b) => b.textContent)); };
+    w.CV.openPageMenu();
+    w.CV.showModal = show;
+    assert.ok(labels.includes("Markdown") && labels.includes("HTML"), labels.join());
+    w.CV.clearEditor();
+    assert.equal(w.CV.exportMarkdown(), null);
+    assert.ok([...w.win.document.querySelectorAll(".toast")].some((t) => t.textContent === "Open a page."));
+  } finally {
+    w.win.HTMLAnchorElement.prototype.click = click;
+  }
+});
