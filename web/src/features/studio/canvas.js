@@ -59,6 +59,11 @@ export function createCanvas(ctl) {
       tag.style.fontSize = `${12 / doc.zoom}px`;
       el.append(tag);
     }
+    if (layer.comments.length) {
+      const badge = h("span", { className: "ds-badge", text: String(layer.comments.length), title: layer.comments.map((c) => c.text).join("\n") });
+      badge.style.fontSize = `${11 / doc.zoom}px`;
+      el.append(badge);
+    }
     if (layer.id === doc.selected && !layer.locked) {
       const handle = h("span", { className: "ds-handle", dataset: { handle: "1" }, attrs: { "aria-label": "Resize" } });
       const size = 12 / doc.zoom;
