@@ -3,13 +3,15 @@ import { openDB } from "idb";
 import { pageMeta } from "./model.js";
 
 export const DB_NAME = "corvella-browser-private-v1";
-export const DB_VERSION = 5;
+export const DB_VERSION = 6;
 /** Index of the versions by page and time: the oldest versions of a page are found without reading the others. */
 export const VERSIONS_BY_PAGE = "by_page_time";
+// The schema version that last changed what a metadata record holds.
+const META_FORM_VERSION = 6;
 export const STORES = {
   pages: "id",
-  // What the tree, the page list and start-up need of each page, without its content; written in
-  // the same transaction as the page itself.
+  // What the tree, the page list and start-up need of each page, without its content (plus the
+  // ids the page links to, for backlinks); written in the same transaction as the page itself.
   page_meta: "id",
   versions: "id",
   settings: "key",
@@ -30,10 +32,12 @@ export function openStoreDb(name = DB_NAME) {
       }
       const versions = tx.objectStore("versions");
       if (!versions.indexNames.contains(VERSIONS_BY_PAGE)) versions.createIndex(VERSIONS_BY_PAGE, ["page_id", "created_at"]);
-      // A database from before the metadata store gets one record per existing page, inside the
-      // upgrade itself, so no later reader sees pages without their metadata.
-      if (added.includes("page_meta") && !added.includes("pages")) {
+      // A database from before the metadata store (or before its current form) gets one record
+      // per existing page, inside the upgrade itself, so no later reader sees pages without
+      // their metadata.
+      if (!added.includes("pages") && (added.includes("page_meta") || oldVersion < META_FORM_VERSION)) {
         const meta = tx.objectStore("page_meta");
+        meta.clear();
         let cursor = await tx.objectStore("pages").openCursor();
         while (cursor) {
           const record = pageMeta(cursor.value);

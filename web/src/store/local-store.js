@@ -376,9 +376,10 @@ export function createLocalStore({
       return (await loadTexts({ slice, yieldFn })).size;
     },
 
+    /** Visible pages whose content links to `id`, from the metadata: no content is read. */
     async backlinks(id) {
-      return (await visiblePages())
-        .filter((p) => p.id !== id && !p.encrypted && String(p.content).includes(id))
+      return (await visibleMeta())
+        .filter((p) => p.id !== id && !p.encrypted && Array.isArray(p.links) && p.links.includes(id))
         .map(({ id: pid, title, icon }) => ({ id: pid, title, icon }));
     },
 
@@ -387,7 +388,7 @@ export function createLocalStore({
     },
 
     async graph() {
-      return buildGraph(await visiblePages());
+      return buildGraph(await visibleMeta());
     },
 
     async stats() {

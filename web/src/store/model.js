@@ -10,7 +10,8 @@ const encodeValue = (value) => (typeof value === "string" ? value : JSON.stringi
 
 /** Completes a stored or given record with the page defaults. */
 export function normalizePage(record, { now = Date.now(), uuid } = {}) {
-  const r = record || {};
+  // `links` belongs to the metadata record only (pageMeta), never to a stored page.
+  const { links, ...r } = record || {};
   const content = r.content === undefined || r.content === null ? "[]" : encodeValue(r.content);
   const props = r.props === undefined || r.props === null ? "{}" : encodeValue(r.props);
   return {
@@ -36,9 +37,14 @@ export function normalizePage(record, { now = Date.now(), uuid } = {}) {
   };
 }
 
-/** The metadata of a page: every field but its content and its cover image. */
+/**
+ * The metadata of a page: every field but its content and its cover image, plus `links`, the
+ * ids of the pages its content links to.
+ */
 export function pageMeta(record, options) {
-  const { content, cover, ...meta } = normalizePage(record, options);
+  const page = normalizePage(record, options);
+  const { content, cover, ...meta } = page;
+  meta.links = [...linkedIds({ ...page, links: undefined })];
   return meta;
 }
 
@@ -100,6 +106,8 @@ export function wordCount(page) {
 
 /** Page ids linked from a page: data-page="<id>" or page:<id> anywhere in its content. */
 export function linkedIds(page) {
+  // Metadata carries the links already read from the content.
+  if (page && Array.isArray(page.links)) return new Set(page.links);
   const text = page && !page.encrypted ? String(page.content || "") : "";
   const ids = new Set();
   for (const m of text.matchAll(/data-page=\\?"([^"\\]+)\\?"/g)) ids.add(m[1]);

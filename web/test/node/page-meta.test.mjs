@@ -81,6 +81,27 @@ describe("upgrading a database without page metadata", () => {
   });
 });
 
+test("backlinks and the graph come from the links kept in the metadata, in step with saves", async () => {
+  freshIndexedDB();
+  const store = createLocalStore({ now: fakeClock(), uuid: sequentialUuid("b") });
+  const target = await store.create({ title: "Target" });
+  const link = (id) => JSON.stringify([{ type: "p", text: `see <a data-page="${id}">it</a>` }]);
+  const a = await store.create({ title: "A", content: link(target.id) });
+  const b = await store.create({ title: "B", content: JSON.stringify([{ type: "p", text: `page:${target.id}` }]) });
+  const secret = await store.create({ title: "Secret", content: link(target.id), props: { _hidden: true } });
+  await store.create({ title: "Plain", content: JSON.stringify([{ type: "p", text: "no link here" }]) });
+  const names = async () => (await store.backlinks(target.id)).map((p) => p.title).sort();
+  assert.deepEqual(await names(), ["A", "B"], "a hidden page is not listed");
+  await store.update(b.id, { content: "[]" });
+  assert.deepEqual(await names(), ["A"], "a saved edit that drops the link drops the backlink");
+  const graph = await store.graph();
+  assert.deepEqual(graph.edges, [{ from: a.id, to: target.id, kind: "lien" }]);
+  assert.ok(!graph.nodes.some((n) => n.id === secret.id));
+  reads.length = 0;
+  await createLocalStore({ now: fakeClock() }).backlinks(target.id);
+  assert.deepEqual(contentReads(), [], "backlinks read no page content");
+});
+
 describe("a workspace of 10,000 pages", () => {
   test("the page list, the tree, the start view and the section check read no page content", async () => {
     freshIndexedDB();
