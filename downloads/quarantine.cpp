@@ -246,6 +246,19 @@ Result<ManagedDownloadProgress> run_managed_download(std::string_view id, const 
 
     NewFile file;
     bool canceled = false;
+    std::function<std::int64_t()> ticks = settings.ticks;
+    if (!ticks) {
+        ticks = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
+    }
+    // The front end redraws a row per event: one per network chunk would cost more than the
+    // download itself, so events are spaced by time or by a whole percent.
+    bool progress_due = true;
+    std::int64_t last_progress_at = 0;
+    std::optional<int> last_percent;
     auto on_head = [&](const http::ResponseHead& head) -> Status {
         if (auto ok = check_head(head); !ok) return ok;
         p.total = head.content_length;
@@ -260,13 +273,22 @@ Result<ManagedDownloadProgress> run_managed_download(std::string_view id, const 
         p.downloaded += chunk.size();
         p.progress = progress_percent(p.downloaded, p.total);
         set_state(p, "downloading", "Downloading to quarantine.");
-        emit();
+        const std::int64_t at = ticks();
+        if (progress_due || at - last_progress_at >= settings.progress_interval.count() ||
+            (p.progress && p.progress != last_percent)) {
+            emit();
+            progress_due = false;
+            last_progress_at = at;
+            last_percent = p.progress;
+        }
         bool told_paused = false;
         while (control->load() == kPause) {
             if (!told_paused) {
                 set_state(p, "paused", "Download paused.");
                 emit();
                 told_paused = true;
+                // The first chunk after a resume is reported at once.
+                progress_due = true;
             }
             std::this_thread::sleep_for(settings.pause_poll);
         }

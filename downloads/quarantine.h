@@ -40,6 +40,11 @@ struct DownloadSettings {
     // Managed downloads: bound for the whole exchange, time spent paused included.
     std::chrono::milliseconds managed_timeout{900'000};
     std::chrono::milliseconds pause_poll{120};
+    // Managed downloads send a "downloading" event at most this often, or when the whole
+    // percentage moves; the first one and the final event always go out.
+    std::chrono::milliseconds progress_interval{100};
+    // Monotonic milliseconds for that spacing; the steady clock when empty.
+    std::function<std::int64_t()> ticks;
 };
 
 // Milliseconds since 1970, "-", the assessed file name.

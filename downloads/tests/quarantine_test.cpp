@@ -249,6 +249,59 @@ TEST_F(Downloads, WithoutALengthTotalAndProgressStayNullUntilTheEnd) {
     for (const auto& name : events_.names()) EXPECT_EQ(name, "browser-download-progress");
 }
 
+TEST_F(Downloads, ProgressEventsComeEachWholePercentOrAfterTheInterval) {
+    struct Case {
+        const char* name;
+        bool announce_length;
+        std::int64_t step_ms;  // how far the clock moves per reading
+    };
+    for (const Case c : {Case{"frozen clock, known length", true, 0}, Case{"30 ms per chunk, no length", false, 30},
+                         Case{"frozen clock, no length", false, 0}}) {
+        SCOPED_TRACE(c.name);
+        RecordingSink events;
+        const std::string body = pattern(2 * 1024 * 1024);
+        LoopbackServer server([&](const ReceivedRequest&) {
+            Reply r = Reply(200).body(body).trickle(4 * 1024, milliseconds(0));
+            if (!c.announce_length) r.no_length();
+            return r;
+        });
+        auto clock = std::make_shared<std::int64_t>(0);
+        auto readings = std::make_shared<int>(0);
+        settings_.ticks = [=] {
+            ++*readings;
+            return *clock += c.step_ms;
+        };
+        auto m = run_managed_download("t", assessment_at(server.url("/t.bin"), "t.bin"), settings_, events, manager_);
+        ASSERT_TRUE(m) << m.error();
+        const auto all = events.events();
+        const std::size_t downloading = count_state(all, "downloading");
+        ASSERT_GT(*readings, 8) << "the body must arrive in many chunks";
+        EXPECT_EQ(all.front().at("state"), "starting");
+        EXPECT_EQ(all[1].at("state"), "downloading") << "the first chunk is always reported";
+        EXPECT_EQ(all.back().at("state"), "quarantined");
+        EXPECT_EQ(all.back().at("downloaded"), body.size());
+        EXPECT_EQ(all.back().at("progress"), 100);
+        if (c.announce_length) {
+            // One event per whole percent at most, each with a new percentage.
+            EXPECT_LE(downloading, 101u);
+            std::optional<int> previous;
+            for (const Json& e : all) {
+                if (e.at("state") != "downloading") continue;
+                const int now = e.at("progress").get<int>();
+                if (previous) {
+                    EXPECT_GT(now, *previous);
+                }
+                previous = now;
+            }
+        } else if (c.step_ms == 0) {
+            EXPECT_EQ(downloading, 1u) << "no time passes and no percentage is known";
+        } else {
+            // Readings at 30, 60, 90, ... ms: the first chunk, then every fourth (120 ms later).
+            EXPECT_EQ(downloading, static_cast<std::size_t>((*readings + 3) / 4));
+        }
+    }
+}
+
 TEST_F(Downloads, EmptyBodyStillMakesAFile) {
     LoopbackServer server([](const ReceivedRequest&) { return Reply(200); });
     auto q = quarantine_assessed(assessment_at(server.url("/e")), settings_, scanner_);
