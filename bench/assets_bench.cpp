@@ -3,9 +3,11 @@
 // cost of lookup and policy injection on top of it.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
 
 #include "shell/assets.h"
 
@@ -39,28 +41,17 @@ void serve_asset(benchmark::State& state, const Entry* entry) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<std::pair<std::string, std::string>> pairs;
     for (const char* kind : {"/app.html", ".js", ".css"}) {
         const Entry* e = kind[0] == '/' ? find(embedded(), kind) : largest(kind);
         if (!e) continue;
         const std::string name(e->path);
         benchmark::RegisterBenchmark(("decompress_baseline " + name).c_str(), decompress_baseline, e);
         benchmark::RegisterBenchmark(("serve " + name).c_str(), serve_asset, e);
+        pairs.emplace_back("serve " + name, "decompress_baseline " + name);
     }
-    struct Ratios : benchmark::ConsoleReporter {
-        double baseline = 0;
-        void ReportRuns(const std::vector<Run>& runs) override {
-            ConsoleReporter::ReportRuns(runs);
-            for (const auto& r : runs) {
-                const double t = r.GetAdjustedRealTime();
-                if (r.benchmark_name().rfind("decompress_baseline", 0) == 0) {
-                    baseline = t;
-                } else if (baseline > 0) {
-                    std::cout << "  ratio serve/decompress: " << t / baseline << "x\n";
-                }
-            }
-        }
-    } reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    vantrel::bench::RatioReporter reporter;
+    vantrel::bench::run_with_ratios(argc, argv, reporter);
+    reporter.print_ratios("Serving an asset against decompressing it", pairs);
+    return 0;
 }

@@ -1,5 +1,5 @@
 // Download guard figures, each against a baseline measured in the same run:
-//   - a managed download (events to a sink that drops them) and a quarantine download
+//   - a managed download (events serialised and counted, as the shell would pass them on) and a quarantine download
 //     (SHA-256 while writing, flushed to disk) of a 32 MiB file from a loopback server,
 //     against the curl program fetching the same file with "curl -s -o";
 //   - inspecting a file's head against opening the file and reading those bytes;
@@ -7,8 +7,12 @@
 //     with a generated one-signature database (the real database only widens the gap,
 //     since clamscan loads it again for every file).
 // Ratios are times (measured / baseline): below 1.25 means at least 0.8 of curl's throughput.
+// For the downloads a second table compares CPU time: the download's own thread against the
+// curl program's user and system time (the loopback server's work counts in neither).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -55,9 +59,6 @@ Fixture& fixture() {
     return f;
 }
 
-struct DropEvents : EventSink {
-    void send(std::string_view, const Json&) override {}
-};
 struct NoScan : Scanner {
     ScanOutcome scan(const fs::path&) override { return {}; }
 };
@@ -71,6 +72,29 @@ DownloadSettings settings() {
     return s;
 }
 
+double thread_cpu_ms() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double children_cpu_ms() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    auto ms = [](const timeval& v) { return v.tv_sec * 1e3 + v.tv_usec / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+// Counts every event and serialises it, as the shell does before handing it to the page.
+struct CountEvents : EventSink {
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    void send(std::string_view, const Json& payload) override {
+        ++count;
+        bytes += payload.dump().size();
+    }
+};
+
 DownloadAssessment assessment() {
     DownloadAssessment a = assess("https://downloads.example/blob.bin");
     a.url = fixture().server.url("/blob.bin");
@@ -79,10 +103,13 @@ DownloadAssessment assessment() {
 
 void BM_ManagedDownload(benchmark::State& state) {
     const auto s = settings();
-    DropEvents events;
+    CountEvents events;
     Guarded<DownloadMap> manager(state::kDownloadManagerUnavailable);
+    double cpu = 0;
     for (auto _ : state) {
+        const double c0 = thread_cpu_ms();
         auto r = run_managed_download("bench", assessment(), s, events, manager);
+        cpu += thread_cpu_ms() - c0;
         if (!r) {
             state.SkipWithError(r.error().c_str());
             break;
@@ -92,13 +119,18 @@ void BM_ManagedDownload(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFileBytes));
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    state.counters["events"] = benchmark::Counter(double(events.count), benchmark::Counter::kAvgIterations);
 }
 
 void BM_QuarantineDownload(benchmark::State& state) {
     const auto s = settings();
     NoScan scanner;
+    double cpu = 0;
     for (auto _ : state) {
+        const double c0 = thread_cpu_ms();
         auto r = quarantine_assessed(assessment(), s, scanner);
+        cpu += thread_cpu_ms() - c0;
         if (!r) {
             state.SkipWithError(r.error().c_str());
             break;
@@ -108,13 +140,17 @@ void BM_QuarantineDownload(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFileBytes));
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 void BM_CurlProgram(benchmark::State& state) {
     const fs::path out = fixture().tmp.path() / "curl-out.bin";
     const process::Command curl{"curl", {"-s", "-f", "-o", out.string(), fixture().server.url("/blob.bin")}, {}};
+    double cpu = 0;
     for (auto _ : state) {
+        const double c0 = children_cpu_ms();
         auto r = process::posix_processes().run(curl, {std::chrono::seconds(60), 4096});
+        cpu += children_cpu_ms() - c0;
         if (!r || !r->succeeded()) {
             state.SkipWithError("curl failed");
             break;
@@ -124,6 +160,7 @@ void BM_CurlProgram(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFileBytes));
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 const fs::path kSignatures = fs::path(VANTREL_TESTDATA_DIR) / "signatures";
@@ -222,6 +259,10 @@ int main(int argc, char** argv) {
         {"BM_QuarantineDownload/real_time", "BM_CurlProgram/real_time"},
         {"BM_Inspect", "BM_ReadHead"},
         {"BM_ScanClamdscan/real_time", "BM_ScanClamscan/real_time"},
+    });
+    reporter.print_counter_ratios("CPU milliseconds per 32 MiB download against the curl program", "cpu_ms", {
+        {"BM_ManagedDownload/real_time", "BM_CurlProgram/real_time"},
+        {"BM_QuarantineDownload/real_time", "BM_CurlProgram/real_time"},
     });
     return 0;
 }

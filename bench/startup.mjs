@@ -1,42 +1,136 @@
-// Start-up to workspace ready and resident memory at idle, for the real program run
-// headless. Each run uses a profile that has already done its one-time restart, so the
-// figure is the everyday start. Baseline, same run: process start until the engine shows
-// its first page at all (DevTools lists a page), so the ratio is what the workspace adds.
-//   node bench/startup.mjs [runs]
-import { App, makeProfile, processesOf, sleep, waitUntil, residentMemory } from "../tests/e2e/lib/app.mjs";
+// Start-up and idle memory of the program against a bare Qt WebEngine program that shows one
+// local page (bench/bare_webengine.cpp), both headless and measured alternately in one run:
+//   - start-up: from spawning the process to the page being ready, read from the page's own
+//     clock (the bare page's load event; the workspace's "cv-ready" mark, set once the tree and
+//     the start view are drawn), for an empty workspace and one of 10,000 pages of 50 blocks;
+//   - memory: PSS summed over the process and every engine process it started, after 3 s idle.
+// Each program profile has done its one-time restart before, so figures are everyday starts.
+//   node bench/startup.mjs [runs] [--pages 10000]
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { App, makeProfile, environmentFor, freePort, sleep, waitUntil, repoRoot, programPath } from "../tests/e2e/lib/app.mjs";
+import { CdpSession } from "../tests/e2e/lib/cdp.mjs";
+import { proportionalMemory, median, mib } from "./lib/memory.mjs";
 
-const runs = Number(process.argv[2] || 5);
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const runs = Number(process.argv[2] && !process.argv[2].startsWith("--") ? process.argv[2] : 5);
+const pagesAt = process.argv.indexOf("--pages");
+const PAGES = pagesAt > 0 ? Number(process.argv[pagesAt + 1]) : 10000;
 
-const home = makeProfile();
-{
-  const warm = await new App({ home }).start();
-  await warm.exited;  // the one-time restart of a new profile
-  const ws = await warm.workspace();
-  ws.close();
-  await warm.stop();
+function bareProgram() {
+  const candidates = [process.env.VANTREL_BARE_BINARY, path.join(repoRoot, "build", "bench", "bare_webengine")].filter(Boolean);
+  const found = candidates.find((p) => fs.existsSync(p));
+  if (!found) throw new Error(`bare_webengine not found (tried ${candidates.join(", ")}); set VANTREL_BARE_BINARY`);
+  return found;
 }
 
-const starts = [];
-const firstPages = [];
-const memory = [];
-for (let i = 0; i < runs; i++) {
-  const t0 = performance.now();
-  const app = await new App({ home }).start();
-  await waitUntil(async () => (await app.targets()).some((t) => t.type === "page"), { intervalMs: 10, what: "a page" });
-  firstPages.push(performance.now() - t0);
+// The bare program's page: about the size of a simple local document.
+const bareHome = makeProfile();
+const barePage = path.join(bareHome, "page.html");
+fs.writeFileSync(barePage, `<!doctype html><meta charset="utf-8"><title>Bare</title><body style="background:#111214;color:#e8e9eb"><main>${"<p>Some text of a local page.</p>".repeat(40)}</main>`);
+
+async function connect(port, match) {
+  const target = await waitUntil(async () => {
+    const list = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
+    return list.find((t) => t.type === "page" && match(t.url));
+  }, { intervalMs: 10, timeoutMs: 60000, what: "the page" });
+  const session = await CdpSession.connect(target.webSocketDebuggerUrl);
+  await session.send("Runtime.enable");
+  return session;
+}
+
+// Epoch milliseconds at which the page became ready, by the page's clock.
+const READY = {
+  bare: `new Promise((resolve) => {
+    const done = () => { const n = performance.getEntriesByType("navigation")[0]; resolve(performance.timeOrigin + n.loadEventEnd); };
+    if (document.readyState === "complete" && performance.getEntriesByType("navigation")[0]?.loadEventEnd) done();
+    else window.addEventListener("load", () => setTimeout(done, 0));
+  })`,
+  app: `new Promise((resolve) => {
+    const done = () => resolve(performance.timeOrigin + performance.getEntriesByName("cv-ready")[0].startTime);
+    if (performance.getEntriesByName("cv-ready").length) done();
+    else document.addEventListener("cv:ready", () => setTimeout(done, 0));
+  })`,
+};
+
+async function runOnce(kind, home) {
+  const port = await freePort();
+  const env = environmentFor(home, port);
+  const t0 = Date.now();
+  const child = kind === "bare"
+    ? spawn(bareProgram(), [barePage], { env, stdio: "ignore" })
+    : spawn(programPath(), [], { env, stdio: "ignore" });
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  try {
+    const session = await connect(port, kind === "bare" ? (u) => u.startsWith("file:") : (u) => u.startsWith("vantrel://app/app.html"));
+    const readyAt = await session.evaluate(READY[kind === "bare" ? "bare" : "app"]);
+    const pages = kind === "bare" ? 0 : await session.evaluate("window.CV.state.pages.length");
+    await sleep(3000);  // idle
+    const memory = proportionalMemory(child.pid);
+    session.close();
+    return { start: readyAt - t0, memory, pages };
+  } finally {
+    child.kill("SIGTERM");
+    await Promise.race([exited, sleep(10000)]);
+    if (child.exitCode === null) child.kill("SIGKILL");
+  }
+}
+
+// Profiles past their one-time restart: one empty, one holding the pages.
+async function settledProfile(seed) {
+  const first = await new App({ home: makeProfile() }).start();
+  await first.exited;
+  await first.stop();
+  if (!seed) return first.home;
+  const app = await new App({ home: first.home }).start();
   const ws = await app.workspace(60000);
-  await waitUntil(() => ws.evaluate(`document.readyState === "complete"`), { what: "load" });
-  starts.push(performance.now() - t0);
-  await sleep(3000);  // idle
-  memory.push(residentMemory(processesOf(home)[0]));
+  await waitUntil(() => ws.evaluate(`document.documentElement.classList.contains("cv-ready")`), { what: "the workspace" });
+  for (let start = 0; start < seed; start += 1000) {
+    await ws.evaluate(`(async () => {
+      const pages = [];
+      for (let i = ${start}; i < ${Math.min(seed, start + 1000)}; i += 1) {
+        const blocks = Array.from({ length: 50 }, (_, b) => ({ type: b % 10 ? "p" : "h2", text: "note " + i + "-" + b + " garden river <b>lantern</b> " + (b % 7) }));
+        pages.push({ id: "seed-" + i, title: "Page " + i, parent_id: i % 10 ? "seed-" + (i - (i % 10)) : null, content: JSON.stringify(blocks), sort: i });
+      }
+      await window.CV.api.importJson({ pages });
+      return true;
+    })()`);
+  }
   ws.close();
   await app.stop();
+  return first.home;
 }
-new App({ home }).cleanup();
 
-const mib = (b) => (b / 1048576).toFixed(1);
-console.log(`runs: ${runs}`);
-console.log(`start-up to workspace loaded: median ${median(starts).toFixed(0)} ms (min ${Math.min(...starts).toFixed(0)}, max ${Math.max(...starts).toFixed(0)})`);
-console.log(`baseline, engine's first page listed: median ${median(firstPages).toFixed(0)} ms; ratio workspace/first page ${(median(starts) / median(firstPages)).toFixed(2)}x`);
-console.log(`resident memory at idle: main process ${mib(median(memory.map((m) => m.own)))} MiB, with engine helpers ${mib(median(memory.map((m) => m.total)))} MiB`);
+const emptyHome = await settledProfile(0);
+const fullHome = await settledProfile(PAGES);
+// One warm-up start of each, so the first measured run does not pay for a cold disk cache.
+await runOnce("bare", bareHome);
+await runOnce("app", emptyHome);
+await runOnce("app", fullHome);
+
+const cases = { bare: [], empty: [], full: [] };
+const seen = new Set();
+for (let i = 0; i < runs; i++) {
+  cases.bare.push(await runOnce("bare", bareHome));
+  cases.empty.push(await runOnce("app", emptyHome));
+  cases.bare.push(await runOnce("bare", bareHome));
+  const full = await runOnce("app", fullHome);
+  seen.add(full.pages);
+  cases.full.push(full);
+}
+for (const home of [bareHome, emptyHome, fullHome]) fs.rmSync(home, { recursive: true, force: true });
+
+const figure = (list, f) => median(list.map(f));
+const start = (k) => figure(cases[k], (r) => r.start);
+const pss = (k) => figure(cases[k], (r) => r.memory.total);
+const own = (k) => figure(cases[k], (r) => r.memory.own);
+const procs = (k) => figure(cases[k], (r) => r.memory.processes);
+console.log(`runs: ${runs} of each program case, the bare program alternated before each (median)`);
+console.log("case                      | start-up ms | ratio | PSS total MiB | ratio | PSS main MiB | processes");
+const row = (label, k) => console.log(
+  `${label.padEnd(25)} | ${start(k).toFixed(0).padStart(11)} | ${(start(k) / start("bare")).toFixed(2).padStart(5)} | ` +
+  `${mib(pss(k)).padStart(13)} | ${(pss(k) / pss("bare")).toFixed(2).padStart(5)} | ${mib(own(k)).padStart(12)} | ${String(procs(k)).padStart(9)}`);
+row("bare WebEngine, one page", "bare");
+row("workspace, empty", "empty");
+row(`workspace, ${[...seen].join("/")} pages`, "full");
+console.log("goals: start-up <= 1.2x bare (empty), <= 1.3x bare (10,000 pages); idle PSS <= 1.15x bare");

@@ -1,10 +1,12 @@
 // Browser tabs in the real program, headless: time from browser_create_tab to the tab's
-// first "finished" load of a local page, and the resident memory each extra tab adds.
+// first "finished" load of a local page, and the memory each extra tab adds, as PSS summed
+// over the program and its engine processes (summed RSS would count shared pages per process).
 // Baselines from the same run: a command round trip, navigating an existing tab to a
 // fresh page (the load without the view's creation), and the idle program's memory.
 //   node bench/tabs.mjs [runs]
 import http from "node:http";
-import { App, processesOf, sleep, waitUntil, residentMemory } from "../tests/e2e/lib/app.mjs";
+import { App, processesOf, sleep } from "../tests/e2e/lib/app.mjs";
+import { proportionalMemory } from "./lib/memory.mjs";
 
 const runs = Number(process.argv[2] || 15);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -67,7 +69,7 @@ const pid = processesOf(app.home)[0];
 const settle = async () => {
   await sleep(3000);
   const samples = [];
-  for (let k = 0; k < 3; k++) { samples.push(residentMemory(pid)); await sleep(500); }
+  for (let k = 0; k < 3; k++) { samples.push(proportionalMemory(pid)); await sleep(500); }
   return { own: median(samples.map((s) => s.own)), total: median(samples.map((s) => s.total)) };
 };
 const idle = await settle();
@@ -91,9 +93,9 @@ console.log(`runs: ${runs}`);
 console.log(`create tab to first "finished": median ${c.toFixed(1)} ms (min ${Math.min(...creates).toFixed(1)}, max ${Math.max(...creates).toFixed(1)})`);
 console.log(`baseline navigate existing tab to "finished": median ${nv.toFixed(1)} ms; ratio create/navigate ${(c / nv).toFixed(2)}x`);
 console.log(`baseline command round trip: median ${rt.toFixed(2)} ms; ratio create/round trip ${(c / rt).toFixed(0)}x`);
-console.log(`idle program: own ${mib(idle.own)} MiB, with engine helpers ${mib(idle.total)} MiB`);
+console.log(`idle program, PSS: own ${mib(idle.own)} MiB, with engine processes ${mib(idle.total)} MiB`);
 for (const p of perTab) {
-  console.log(`${String(p.n).padStart(2)} tab(s): per tab own +${mib(p.own)} MiB (${((p.own / idle.own) * 100).toFixed(1)}% of idle own), ` +
-    `with helpers +${mib(p.total)} MiB (${((p.total / idle.total) * 100).toFixed(1)}% of idle total); ` +
+  console.log(`${String(p.n).padStart(2)} tab(s), PSS: per tab own +${mib(p.own)} MiB (${((p.own / idle.own) * 100).toFixed(1)}% of idle own), ` +
+    `with engine processes +${mib(p.total)} MiB (${((p.total / idle.total) * 100).toFixed(1)}% of idle total); ` +
     `metrics working_set ${mib(p.metrics.working_set_bytes)} MiB, private ${mib(p.metrics.private_bytes)} MiB, webviews ${p.metrics.webviews}`);
 }

@@ -123,27 +123,6 @@ export function processesOf(home) {
   return found;
 }
 
-// Resident memory of a process of ours (VmRSS, bytes) and, in `total`, of it plus every
-// engine helper it started (renderers, zygotes). Shared pages count once per process.
-export function residentMemory(pid) {
-  const children = (p) => {
-    try {
-      return fs.readFileSync(`/proc/${p}/task/${p}/children`, "utf8").trim().split(/\s+/).filter(Boolean).map(Number);
-    } catch { return []; }
-  };
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...children(all[i]));
-  let own = 0, total = 0;
-  for (const p of all) {
-    try {
-      const kb = Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${p}/status`, "utf8"))[1]);
-      total += kb * 1024;
-      if (p === pid) own = kb * 1024;
-    } catch { /* gone */ }
-  }
-  return { own, total };
-}
-
 export class App {
   constructor({ home = makeProfile(), extraEnv = {} } = {}) {
     this.home = home;

@@ -69,6 +69,8 @@ CV.renderHome = function renderHome() {
 // ---------- palette ----------
 
 CV.openPalette = function openPalette() {
+  // The search text is built on the first search; opening the palette starts it.
+  CV.localStore?.warmSearchIndex().catch(() => {});
   const palette = $("palette");
   const input = $("paletteInput");
   palette.classList.remove("hidden");

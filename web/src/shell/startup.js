@@ -39,9 +39,8 @@ export function installStartup(ctx) {
       CV.showView("empty-state");
     }
     doc.documentElement.classList.add("cv-ready");
-    const warm = () => CV.localStore.warmSearchIndex().catch(() => {});
-    if (typeof win.requestIdleCallback === "function") win.requestIdleCallback(warm, { timeout: 3000 });
-    else ctx.setTimeout(warm, 1500);
+    // Start-up figures are read from this mark (bench/startup.mjs).
+    win.performance?.mark?.("cv-ready");
     doc.dispatchEvent(new win.CustomEvent("cv:ready"));
   }
 
