@@ -23,6 +23,8 @@ export const ENTRIES = [
   ["verification-widget.js", "src/shell/verification-widget.js"],
   ["corvella-studio.js", "src/features/studio/entry.js"],
   ["corvella-ambient.js", "src/features/ambient/module.js"],
+  ["activity-tracker.js", "src/features/activity/entry.js"],
+  ["activity-tracker/vantrel/dashboard.js", "src/features/activity/dashboard/main.js"],
 ];
 
 // Feature modules loaded on demand; later versions replace these stand-ins with the real modules.
@@ -47,7 +49,6 @@ export const PLACEHOLDER_MODULES = [
   ["productivity-suite.js", { flag: "CV_PRODUCTIVITY_SUITE", title: "Productivity suite", functions: ["openProductivitySuite"] }],
   ["collaboration-presence.js", { flag: "CV_COLLABORATION_PRESENCE", title: "Presence", functions: [], silent: true }],
   ["corvella-didezi.js", { flag: "CV_DIDEZI_MODULE", title: "Voice assistant", functions: ["runDideziCommand", "startDidezi"], silent: true }],
-  ["activity-tracker.js", { flag: "CV_ACTIVITY_TRACKER", title: "Activity Tracker", functions: ["openActivityTracker"] }],
 ];
 
 // Preset interface fonts, served from the app itself (the content policy admits no outside fonts).

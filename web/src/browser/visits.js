@@ -9,6 +9,7 @@ export function installVisits(p) {
     const session = sessions.get(id);
     if (!session) return null;
     sessions.delete(id);
+    if (p.json.readText("cvActivityTrackerEnabled") !== "1") return null; // recording is off: nothing kept
     const record = S.visitRecord(id, session, p.now(), reason);
     if (!record) return null;
     const tracker = p.win.CV_ACTIVITY_TRACKER || p.CV.activityTracker;

@@ -24,6 +24,7 @@ import "../features/import.js";
 import "../features/settings-page.js";
 import "../features/timer.js";
 import "../features/ambient.js";
+import "../features/activity/settings.js";
 
 const CV = window.CV;
 CV.routes = createRouter(window);

@@ -365,7 +365,7 @@ describe("tabs", () => {
   });
 
   test("private tabs record nothing: no visit, topic, domain, session, search, closed tab or blocked download", async () => {
-    const t = setup();
+    const t = setup({ storage: { cvActivityTrackerEnabled: "1" } });
     t.panel.open();
     t.panel.runToolbarAction("private");
     assert.equal(t.status(), "Nouvel onglet prive ouvert.");
@@ -386,8 +386,8 @@ describe("tabs", () => {
     assert.equal(t.win.localStorage.getItem("cvNativeBrowserActivityV1"), null);
   });
 
-  test("visit sessions of ordinary tabs reach the activity queue when they last 2 s or more", async () => {
-    const t = setup();
+  const visitFor5s = async (storage) => {
+    const t = setup({ storage });
     t.panel.open();
     await t.panel.openUrl("https://a.test/");
     await settle();
@@ -396,8 +396,16 @@ describe("tabs", () => {
     t.shell.emit("browser-tab-navigated", { tab_id: id, url: "https://a.test/two" });
     t.clock.advance(4000);
     t.panel.flushActivity();
-    const queue = JSON.parse(t.win.localStorage.getItem("cvNativeBrowserActivityV1"));
+    return JSON.parse(t.win.localStorage.getItem("cvNativeBrowserActivityV1"));
+  };
+
+  test("visit sessions of ordinary tabs reach the activity queue when they last 2 s or more", async () => {
+    const queue = await visitFor5s({ cvActivityTrackerEnabled: "1" });
     assert.deepEqual(queue.map((r) => [r.url, r.durationSeconds, r.meta.reason]), [["https://a.test/two", 4, "activity_view"]]);
+  });
+
+  test("with activity recording off, visits are not queued", async () => {
+    assert.equal(await visitFor5s({}), null);
   });
 
   test("the tab menu: groups, duplicates, muting, reopening, sessions and a project page", async () => {
