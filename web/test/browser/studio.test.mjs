@@ -95,4 +95,17 @@ describe("design studio in a real browser", () => {
     await page.screenshot({ path: join(dir, "studio.png") });
     assert.deepEqual(ws.problems, []);
   });
+  test("an image layer takes a picked image as its background through a style property", async () => {
+    const { page } = ws;
+    await page.click("[data-add='image']");
+    const png = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==", "base64");
+    await page.setInputFiles(".ds-right input[type='file']", { name: "dot.png", mimeType: "image/png", buffer: png });
+    await page.waitForFunction(() => document.querySelector(".ds-layer.ds-selected")?.style.background.includes("data:image/png;base64,"));
+    const id = await page.evaluate(() => document.querySelector(".ds-layer.ds-selected").dataset.id);
+    const stored = await page.evaluate((layerId) => JSON.parse(localStorage.getItem("cvDesignStudioDocV1")).layers.find((l) => l.id === layerId).imageData, id);
+    assert.match(stored, /^data:image\/png;base64,/);
+    await page.setInputFiles(".ds-right input[type='file']", { name: "big.png", mimeType: "image/png", buffer: Buffer.alloc(1_200_000) });
+    await page.waitForSelector(".toast:text('This image is too large (at most 1098 KB).')");
+    assert.deepEqual(ws.problems, []);
+  });
 });

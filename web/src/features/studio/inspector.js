@@ -97,7 +97,7 @@ export function createInspector(ctl) {
       input,
       button("chooseImage", () => input.click()),
       layer.imageData ? button("removeImage", () => ctl.edit("imageData", "")) : null,
-      h("p", { className: "ds-note", text: s("imageTooLarge", { n: Math.floor((LIMITS.image * 3) / 4 / 1024) }) }));
+      h("p", { className: "ds-note", text: s("imageHint", { n: Math.floor(((LIMITS.image * 3) / 4 - 64) / 1024) }) }));
   }
 
   function prototypeTab(layer) {

@@ -25,7 +25,7 @@ export const STRINGS = {
     importFile: "Design file", importText: "Design JSON", replace: "Replace", merge: "Merge",
     importEmpty: "Choose a file or paste a design first.", importInvalid: "This is not a design document.", importTooLarge: "This file is too large to import.",
     commentTitle: "Comment", commentAsk: "Your comment", addComment: "Add comment", removeComment: "Remove",
-    chooseImage: "Choose image", removeImage: "Remove image", imageTooLarge: "This image is too large (at most {n} KB).", imageInvalid: "This file is not an image.",
+    chooseImage: "Choose image", removeImage: "Remove image", imageTooLarge: "This image is too large (at most {n} KB).", imageInvalid: "This file is not an image.", imageHint: "PNG, JPEG, GIF, WebP, AVIF, BMP or SVG, up to {n} KB.",
     // inspector groups and fields
     geometry: "Geometry", appearance: "Appearance", typography: "Text", effects: "Effects", layer: "Layer", arrange: "Arrange", align: "Align", autoLayout: "Auto layout",
     name: "Name", x: "X", y: "Y", w: "Width", h: "Height", rotate: "Rotation", opacity: "Opacity", radius: "Radius",
@@ -67,7 +67,7 @@ export const STRINGS = {
     importFile: "Fichier de design", importText: "JSON du design", replace: "Remplacer", merge: "Fusionner",
     importEmpty: "Choisissez d'abord un fichier ou collez un design.", importInvalid: "Ce n'est pas un document de design.", importTooLarge: "Ce fichier est trop volumineux pour être importé.",
     commentTitle: "Commentaire", commentAsk: "Votre commentaire", addComment: "Ajouter un commentaire", removeComment: "Retirer",
-    chooseImage: "Choisir une image", removeImage: "Retirer l'image", imageTooLarge: "Cette image est trop volumineuse (au plus {n} Ko).", imageInvalid: "Ce fichier n'est pas une image.",
+    chooseImage: "Choisir une image", removeImage: "Retirer l'image", imageTooLarge: "Cette image est trop volumineuse (au plus {n} Ko).", imageInvalid: "Ce fichier n'est pas une image.", imageHint: "PNG, JPEG, GIF, WebP, AVIF, BMP ou SVG, jusqu'à {n} Ko.",
     geometry: "Géométrie", appearance: "Apparence", typography: "Texte", effects: "Effets", layer: "Calque", arrange: "Disposition", align: "Aligner", autoLayout: "Mise en page auto",
     name: "Nom", w: "Largeur", h: "Hauteur", rotate: "Rotation", opacity: "Opacité", radius: "Rayon",
     fill: "Remplissage", stroke: "Bordure", strokeWidth: "Épaisseur de bordure", text: "Texte", fontSize: "Taille", fontWeight: "Graisse", textColor: "Couleur du texte",
