@@ -402,13 +402,14 @@ export function mountStudio(ctx, s) {
       else undo();
       return true;
     }
-    if (modalOpen() || editing || event.altKey) return false;
-    if (mod && key === "s") {
+    if (modalOpen()) return false;
+    if (mod && key === "s" && !event.altKey) {
       event.preventDefault();
       event.stopPropagation();
       save();
       return true;
     }
+    if (editing || event.altKey) return false;
     if (mod && key === "d") {
       event.preventDefault();
       event.stopPropagation();
@@ -417,7 +418,7 @@ export function mountStudio(ctx, s) {
     }
     if (mod) return false;
     if (key === "Delete" || key === "Backspace") {
-      if (!doc.selected) return false;
+      // Never the workspace's own block deletion while the studio is on screen.
       event.preventDefault();
       event.stopPropagation();
       remove();
