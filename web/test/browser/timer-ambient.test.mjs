@@ -76,6 +76,16 @@ describe("focus timer and ambient sounds in a real browser", () => {
       await page.waitForSelector("#ambientBtn[aria-pressed='true']");
       await page.evaluate(() => window.CV.toggleAmbient());
       await page.waitForSelector("#ambientBtn[aria-pressed='false']");
+
+      // The timer starts its ambient sound with a session and stops it with the session.
+      await page.evaluate(() => localStorage.setItem("cvTimerSettings", JSON.stringify({ autoAmbient: true, autoStopAmbient: true, ambient: "ocean" })));
+      await page.click("#pomodoroBtn");
+      await page.click(".timer-preset[data-preset='tea']");
+      await page.waitForSelector("#ambientBtn[aria-pressed='true']");
+      assert.equal(await page.evaluate(() => localStorage.getItem("ambient")), "ocean");
+      assert.equal(await page.textContent("#toolView .tool-title"), "Timer", "starting the sound leaves the timer on its page");
+      await page.click("#pomClose");
+      await page.waitForSelector("#ambientBtn[aria-pressed='false']");
     });
     assert.deepEqual(realProblems(ws.problems), []);
   });

@@ -22,6 +22,7 @@ export function createPlayer({ storage, clips, audio, makeElement, timers, onCha
   let state = { id: null, playing: false, kind: null };
   /** Recordings that failed to load in this session: their sounds go straight to synthesis. */
   const unavailable = new Set();
+  const recorded = new Set();
 
   const set = (next) => {
     state = next;
@@ -96,6 +97,7 @@ export function createPlayer({ storage, clips, audio, makeElement, timers, onCha
     if (sound.file && !unavailable.has(id)) {
       try {
         await playElement(`/ambient/${encodeURIComponent(sound.file)}`);
+        recorded.add(id);
         return "recording";
       } catch {
         if (mine !== run) return null;
@@ -113,6 +115,7 @@ export function createPlayer({ storage, clips, audio, makeElement, timers, onCha
     },
     unavailable: (id) => unavailable.has(id) && !soundById(id)?.synth,
     recordingMissing: (id) => unavailable.has(id),
+    recordingPlays: (id) => recorded.has(id),
     volume,
     /** Plays a sound id (aliases accepted, "" = rain, "off" = stop). */
     async play(raw) {

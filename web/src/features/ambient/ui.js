@@ -46,11 +46,16 @@ export function createAmbientUi(ctx, { player, clips }) {
   };
   const pressSound = (id) => (player.state.playing && player.state.id === id ? play("off") : play(id));
 
-  const volumeSlider = () => h("input", {
-    type: "range", className: "ambient-volume", value: String(player.volume()),
-    attrs: { min: String(SLIDER_RANGE[0]), max: String(SLIDER_RANGE[1]), step: "0.05", "aria-label": s("volume") },
-    on: { input: (e) => player.setVolume(e.target.value) },
-  });
+  const volumeSlider = () => {
+    const slider = h("input", {
+      type: "range", className: "ambient-volume",
+      attrs: { min: String(SLIDER_RANGE[0]), max: String(SLIDER_RANGE[1]), step: "0.05", "aria-label": s("volume") },
+      on: { input: (e) => player.setVolume(e.target.value) },
+    });
+    // The value only after the range, or the default 0…100 range rounds it away.
+    slider.value = String(player.volume());
+    return slider;
+  };
 
   // ---- quick panel ----
   const onOutside = (e) => {
@@ -89,8 +94,10 @@ export function createAmbientUi(ctx, { player, clips }) {
     const { id: current, playing } = player.state;
     const grid = h("div", { className: "ambient-grid" }, ...featured().map((id) => {
       const on = playing && current === id;
+      const off = player.unavailable(id);
       return h("button", {
-        type: "button", className: `ambient-chip${on ? " on" : ""}`, dataset: { sound: id },
+        type: "button", className: `ambient-chip${on ? " on" : ""}`, dataset: { sound: id }, disabled: off,
+        title: off ? s("unavailable") : null,
         attrs: { "aria-pressed": on ? "true" : "false" },
         on: { click: () => pressSound(id) },
       }, h("span", { className: "ambient-icon", text: ICONS[id] || "♪", attrs: { "aria-hidden": "true" } }), h("span", { text: labelOf(id) }));
@@ -131,10 +138,11 @@ export function createAmbientUi(ctx, { player, clips }) {
     else saveFeatured([...list, id]);
     refresh();
   };
+  /** What is known of a sound's source: its recording plays, it is synthesised, or neither can play. */
   const statusOf = (sound) => {
     if (player.unavailable(sound.id)) return s("unavailable");
     if (!sound.file || player.recordingMissing(sound.id)) return s("synthesised");
-    return s("recording");
+    return player.recordingPlays(sound.id) ? s("recording") : "";
   };
   const row = (id, label, detail, { clip = null, unavailable = false } = {}) => {
     const { id: current, playing } = player.state;
@@ -143,7 +151,7 @@ export function createAmbientUi(ctx, { player, clips }) {
     return h("li", { className: `ambient-row${on ? " on" : ""}${unavailable ? " unavailable" : ""}`, dataset: { sound: id } },
       h("span", { className: "ambient-icon", text: clip ? "♪" : ICONS[id] || "♪", attrs: { "aria-hidden": "true" } }),
       h("span", { className: "ambient-row-text" }, h("strong", { text: label }), h("span", { className: "muted", text: detail })),
-      h("button", { type: "button", className: `btn small${on ? " primary" : ""}`, text: on ? s("playing") : s("play"), attrs: { "aria-pressed": on ? "true" : "false" }, on: { click: () => pressSound(id) } }),
+      h("button", { type: "button", className: `btn small${on ? " primary" : ""}`, text: on ? s("playing") : s("play"), disabled: unavailable, attrs: { "aria-pressed": on ? "true" : "false" }, on: { click: () => pressSound(id) } }),
       h("button", { type: "button", className: "btn small", text: isFeatured ? `★ ${s("featured")}` : `☆ ${s("feature")}`, attrs: { "aria-pressed": isFeatured ? "true" : "false" }, on: { click: () => toggleFeatured(id) } }),
       clip ? h("button", { type: "button", className: "btn small danger", text: s("remove"), on: { click: () => removeClip(clip) } }) : null);
   };
@@ -186,7 +194,7 @@ export function createAmbientUi(ctx, { player, clips }) {
         h("button", { type: "button", className: "btn", text: s("stop"), disabled: !player.state.playing, on: { click: () => play("off") } }),
         h("button", { type: "button", className: "btn primary", id: "ambientImport", text: s("importSounds"), on: { click: () => input.click() } }), input),
       h("h2", { text: s("sounds") }),
-      h("ul", { className: "ambient-list" }, ...CATALOGUE.map((sound) => row(sound.id, sound.label, `${sound.description} · ${statusOf(sound)}`, { unavailable: player.unavailable(sound.id) }))),
+      h("ul", { className: "ambient-list" }, ...CATALOGUE.map((sound) => row(sound.id, sound.label, [sound.description, statusOf(sound)].filter(Boolean).join(" · "), { unavailable: player.unavailable(sound.id) }))),
       h("h2", { text: s("imported") }),
       h("p", { className: "muted", text: s("importHint") }),
       clipList.length
