@@ -100,7 +100,7 @@ function hourChart(view) {
   const H = 200;
   const top = 12;
   const bottom = 24;
-  const left = 34;
+  const left = 58;
   const slot = (W - left) / 24;
   const bar = Math.max(6, slot - 6);
   const max = Math.max(900, ...view.hours.map((h) => h.total));
