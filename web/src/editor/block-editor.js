@@ -11,6 +11,7 @@ import { installFormatBar } from "./format-bar.js";
 import { videoPlayerUrl } from "./video.js";
 import { STRINGS } from "./editor-strings.js";
 import { escapeHtml, safeHttpUrl } from "../shell/safe.js";
+import { memoize } from "../shell/memo.js";
 
 const MEDIA_PREFIX = /^(data:(image|audio|video|application)\/[\w.+-]+;base64,|blob:)/i;
 
@@ -36,6 +37,8 @@ export function installBlockEditor(win) {
   const readOnly = () => doc.body.classList.contains("reader");
 
   const save = () => CV.scheduleSave();
+  // A structural change redraws the whole list: text that did not change is not cleaned again.
+  const cleanHtml = memoize((html) => CV.sanitizeHtml(html), 20000);
 
   /** A structural change: undo snapshot, change, redraw, save. */
   function change(fn, { render = true } = {}) {
@@ -93,7 +96,7 @@ export function installBlockEditor(win) {
       attrs: { role: "textbox", "aria-multiline": "true", spellcheck: plain ? "false" : "true", "data-placeholder": hint, "data-field": field },
     });
     if (plain) el.textContent = String(block[field] ?? "");
-    else el.innerHTML = CV.sanitizeHtml(String(block[field] ?? ""));
+    else el.innerHTML = cleanHtml(block[field]);
     el.addEventListener("beforeinput", () => undo.lazyUndo());
     el.addEventListener("input", () => onInput(block, field, el, plain));
     el.addEventListener("keydown", (e) => onKey(e, block, field, el));
@@ -133,7 +136,9 @@ export function installBlockEditor(win) {
       }
     }
     block[field] = plain ? el.textContent : CV.sanitizeHtml(el.innerHTML);
-    if (field === "text") slash.update(block, el);
+    // A "/" typed into an empty block opens the menu, which then filters on the block's text.
+    if (field === "text" && !plain && BLOCK_TABLE.has(block.type) && el.textContent === "/" && !slash.isOpen()) slash.open(block, el);
+    else if (field === "text") slash.update(block, el);
     mentions.update(block, el);
     save();
   }
@@ -166,11 +171,6 @@ export function installBlockEditor(win) {
     const entry = blockType(block.type);
     if (e.key === "Escape") {
       el.blur();
-      return;
-    }
-    if (e.key === "/" && !el.textContent && field === "text" && !entry.plain?.includes("text")) {
-      // The "/" is typed as usual; the menu then filters on the block's text.
-      win.setTimeout(() => slash.open(block, el), 0);
       return;
     }
     if (e.key === "Enter" && !e.shiftKey && !e.isComposing) {

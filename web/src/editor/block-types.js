@@ -71,7 +71,7 @@ const TYPES = [
         env.h("input", { type: "checkbox", checked: Boolean(block.checked), attrs: { "aria-label": "Done" },
           on: { change: (e) => env.change(() => { block.checked = e.target.checked; }) } }),
         env.text(block, "text", { placeholder: env.placeholder(block) }),
-        env.h("input", { type: "date", className: "todo-due", value: block.due || "", title: env.s("dueDate"), attrs: { "aria-label": env.s("dueDate") },
+        env.h("input", { type: "date", className: `todo-due${block.due ? " has-due" : ""}`, value: block.due || "", title: env.s("dueDate"), attrs: { "aria-label": env.s("dueDate") },
           on: { change: (e) => env.change(() => { if (e.target.value) block.due = e.target.value; else delete block.due; }) } }));
       if (late) row.append(env.h("span", { className: "todo-late", text: env.s("late") }));
       return row;

@@ -109,9 +109,7 @@ test("pasting tab-separated lines into an empty paragraph makes a table; a video
 test("the slash menu filters as the block's text changes and inserts the chosen entry", async () => {
   await openPage([{ type: "p", text: "" }]);
   const el = editable(0);
-  key(el, "/");
   type(0, "/");
-  await settle();
   assert.ok(w.$("#slash:not(.hidden)"), "menu open");
   type(0, "/tab");
   assert.equal(w.$("#slash:not(.hidden) .slash-item.active .slash-title").textContent, "Table");
@@ -120,14 +118,20 @@ test("the slash menu filters as the block's text changes and inserts the chosen 
   key(el, "Enter");
   assert.equal(w.$("#slash:not(.hidden)"), null);
   assert.equal(types()[0], "table");
+  await openPage([{ type: "p", text: "a" }]);
+  type(0, "a/");
+  assert.equal(w.$("#slash:not(.hidden)"), null, "only an empty block opens the menu");
+  await openPage([{ type: "p", text: "" }]);
+  type(0, "/");
+  type(0, "/tab");
+  key(editable(0), "Enter");
   assert.deepEqual(w.CV.state.blocks[0].rows, [["Column 1", "Column 2", "Column 3"], ["", "", ""], ["", "", ""]]);
   assert.equal(w.CV.undoBlockEdit(), true);
   assert.deepEqual(w.CV.state.blocks, [{ type: "p", text: "" }], "one undo restores the paragraph");
 
   await openPage([{ type: "p", text: "" }]);
-  key(editable(0), "/");
+  type(0, "/");
   type(0, "/zzqx");
-  await settle();
   assert.equal(w.$("#slash:not(.hidden) .slash-empty").textContent, "No results");
   key(editable(0), "Enter");
   assert.ok(w.$("#slash:not(.hidden)"), "Enter does nothing without a match");
