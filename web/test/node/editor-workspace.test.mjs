@@ -1,7 +1,7 @@
 // The block editor inside the whole workspace (happy-dom): typing, keys, paste, slash menu, export.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { loadWorkspace, settle } from "../support/workspace.mjs";
+import { loadWorkspace } from "../support/workspace.mjs";
 
 let w;
 before(async () => {
