@@ -3,6 +3,7 @@ import { capturePage } from "../shell/capture.js";
 import { installBlockEditor } from "./block-editor.js";
 import { installPageExport } from "./page-export.js";
 import { installAskAi } from "./ask-ai.js";
+import { installPagePanels } from "./page-panels.js";
 import { STRINGS } from "./editor-strings.js";
 import "./page-menu.js";
 
@@ -12,6 +13,7 @@ const { $, h, clear, state, t } = CV;
 const editor = installBlockEditor(window);
 installPageExport({ win: window, CV, s: CV.strings(STRINGS), download: editor.download });
 installAskAi({ win: window, CV, s: CV.strings(STRINGS), editor });
+installPagePanels({ win: window, CV, s: CV.strings(STRINGS), editor });
 
 // ---------- home ----------
 

@@ -172,13 +172,6 @@ async function renderPageHeader() {
   const status = CV.STATUSES.find((s) => s.id === page.status && s.id);
   if (status) tags.append(h("span", { className: `status status-${status.id}`, text: status.label }));
   for (const tag of String(page.tags || "").split(",").map((x) => x.trim()).filter(Boolean)) tags.append(h("span", { className: "tag", text: `#${tag}` }));
-  const toc = clear(article.querySelector(".page-toc"));
-  const headings = state.blocks.map((b, i) => [b, i]).filter(([b]) => /^h[123]$/.test(b.type));
-  if (headings.length > 2) {
-    for (const [b, i] of headings) {
-      toc.append(h("button", { className: `toc-item toc-${b.type}`, text: (b.text || "").replace(/<[^>]*>/g, ""), on: { click: () => $("blocks").querySelector(`[data-index="${i}"]`)?.scrollIntoView({ block: "center" }) } }));
-    }
-  }
   const back = clear(article.querySelector(".page-backlinks"));
   const links = await CV.api.backlinks(page.id);
   if (state.current?.id !== page.id || !links.length) return;

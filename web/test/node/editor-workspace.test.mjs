@@ -201,3 +201,29 @@ test("Markdown and HTML export of the open page; secrets never leave", async () 
     w.win.HTMLAnchorElement.prototype.click = click;
   }
 });
+
+test("grip menu: pin, turn into, alignment and font; contents, pinned panel and heading numbers follow", async () => {
+  const page = await openPage([{ type: "h1", text: "A" }, { type: "h2", text: "B" }, { type: "h3", text: "C" }, { type: "h1", text: "D" }, { type: "p", text: "note" }]);
+  assert.deepEqual([...w.win.document.querySelectorAll(".page-toc .toc-item")].map((b) => b.textContent), ["A", "B", "C", "D"]);
+  const menuItem = (i, label) => {
+    w.$(`#blocks .block[data-index="${i}"] .block-grip`).dispatchEvent(new w.win.MouseEvent("click", { bubbles: true }));
+    const item = [...w.win.document.querySelectorAll("#blockmenu:not(.hidden) .block-menu-item")].find((b) => b.textContent === label);
+    assert.ok(item, label);
+    item.click();
+  };
+  menuItem(4, "Pin");
+  assert.equal(w.CV.state.blocks[4].pin, true);
+  assert.deepEqual([...w.win.document.querySelectorAll(".page-pinned .toc-item")].map((b) => b.textContent), ["note"]);
+  menuItem(4, "Heading 2");
+  assert.deepEqual(w.CV.state.blocks[4], { type: "h2", text: "note", pin: true });
+  menuItem(4, "Center");
+  menuItem(4, "Serif");
+  assert.equal(w.$('#blocks .block[data-index="4"]').getAttribute("align"), "center");
+  assert.equal(w.CV.state.blocks[4].font, "serif");
+  w.CV.storage.writeText(`num_${page.id}`, "1");
+  w.CV.renderBlocks();
+  assert.deepEqual([...w.win.document.querySelectorAll("#blocks .heading-number")].map((n) => n.textContent), ["1. ", "1.1 ", "1.1.1 ", "2. ", "2.1 "]);
+  w.CV.storage.remove(`num_${page.id}`);
+  menuItem(0, "Delete");
+  assert.equal(w.CV.state.blocks[0].text, "B");
+});
