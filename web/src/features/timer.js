@@ -18,7 +18,7 @@ registerFeature({
       clearInterval: ctx.clearInterval,
       storage: ctx.storage,
       audio: createAudioHolder(win),
-      notify: notifier.notify,
+      notify: (title, body, notice) => notifier.notify(s(`${notice.key}Title`), notice.key === "timerComplete" ? body : s("roundLine", notice.vars)),
       askNotifications: notifier.ask,
       vibrate: vibrator(win),
       wakeLock: createWakeLock(win),

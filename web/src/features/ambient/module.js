@@ -44,7 +44,7 @@ import { createAudioHolder } from "../timer/alarm.js";
     try {
       return await action();
     } catch (error) {
-      ctx.toast(error?.message || String(error));
+      ctx.toast(ui.say(error?.message || String(error)));
       return player.state;
     }
   };
@@ -56,7 +56,7 @@ import { createAudioHolder } from "../timer/alarm.js";
   CV.ambientOptions = async () => {
     const list = await ui.loadClips();
     return [
-      ...CATALOGUE.filter((s) => !player.unavailable(s.id)).map((s) => ({ id: s.id, label: s.label })),
+      ...CATALOGUE.filter((s) => !player.unavailable(s.id)).map((s) => ({ id: s.id, label: ui.labelOf(s.id) })),
       ...list.map((c) => ({ id: USER_PREFIX + c.id, label: ui.labelOf(USER_PREFIX + c.id) })),
     ];
   };

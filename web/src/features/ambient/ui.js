@@ -24,7 +24,7 @@ export function createAmbientUi(ctx, { player, clips }) {
       const clip = clipList.find((c) => USER_PREFIX + c.id === id);
       return s("importedLabel", { name: clip ? clip.name : "?" });
     }
-    return soundById(id)?.label || id;
+    return soundById(id) ? s(`l_${id}`) : id;
   };
   const loadClips = async () => {
     try {
@@ -41,7 +41,7 @@ export function createAmbientUi(ctx, { player, clips }) {
     try {
       await player.play(id);
     } catch (error) {
-      ctx.toast(error.message);
+      ctx.toast(s(error.message));
     }
   };
   const pressSound = (id) => (player.state.playing && player.state.id === id ? play("off") : play(id));
@@ -194,7 +194,7 @@ export function createAmbientUi(ctx, { player, clips }) {
         h("button", { type: "button", className: "btn", text: s("stop"), disabled: !player.state.playing, on: { click: () => play("off") } }),
         h("button", { type: "button", className: "btn primary", id: "ambientImport", text: s("importSounds"), on: { click: () => input.click() } }), input),
       h("h2", { text: s("sounds") }),
-      h("ul", { className: "ambient-list" }, ...CATALOGUE.map((sound) => row(sound.id, sound.label, [sound.description, statusOf(sound)].filter(Boolean).join(" · "), { unavailable: player.unavailable(sound.id) }))),
+      h("ul", { className: "ambient-list" }, ...CATALOGUE.map((sound) => row(sound.id, labelOf(sound.id), [s(`d_${sound.id}`), statusOf(sound)].filter(Boolean).join(" · "), { unavailable: player.unavailable(sound.id) }))),
       h("h2", { text: s("imported") }),
       h("p", { className: "muted", text: s("importHint") }),
       clipList.length
@@ -216,7 +216,9 @@ export function createAmbientUi(ctx, { player, clips }) {
     drawLibrary();
   }
 
-  return { openPanel, closePanel, togglePanel, openLibrary, refresh, labelOf, loadClips, get clips() {
+  /** A message in the interface language when the table has it, else as it is. */
+  const say = (message) => s(message);
+  return { openPanel, closePanel, togglePanel, openLibrary, refresh, labelOf, loadClips, say, get clips() {
     return clipList;
   } };
 }

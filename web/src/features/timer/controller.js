@@ -10,7 +10,7 @@ import { playAlarm } from "./alarm.js";
 /**
  * createTimer({ now, setInterval, clearInterval, storage, audio, notify, vibrate, wakeLock, ambient })
  *   audio:    { wake() → AudioContext|null (inside a click), get() → AudioContext|null }
- *   notify:   (title, body) → void
+ *   notify:   (title, body, notice { key, vars }) → void
  *   vibrate:  (pattern) → void
  *   wakeLock: { acquire(), release() } (never throw)
  *   ambient:  { start(id), stop() }
@@ -62,7 +62,7 @@ export function createTimer(deps) {
   function finishPhase() {
     alarm();
     const { session: next, notice, entry } = completePhase(session, now());
-    deps.notify?.(notice.title, notice.body);
+    deps.notify?.(notice.title, notice.body, notice);
     if (entry) record(entry);
     session = next;
     if (!next) ended();
@@ -110,9 +110,10 @@ export function createTimer(deps) {
       changed();
       return session;
     },
-    startPreset(id) {
+    /** Starts a preset; `label` names the session in the interface language. */
+    startPreset(id, label) {
       const p = presetById(id) || presetById("pomodoro");
-      return api.start({ label: p.label, minutes: p.minutes, breakMinutes: p.breakMinutes, rounds: p.rounds, cycles: p.cycles, mode: p.mode });
+      return api.start({ label: label || p.label, minutes: p.minutes, breakMinutes: p.breakMinutes, rounds: p.rounds, cycles: p.cycles, mode: p.mode });
     },
     /** Pause or resume; without a session, a Pomodoro starts. */
     toggle() {

@@ -173,7 +173,7 @@ export function completePhase(s, now) {
     const running = Boolean(s.autoStartBreak);
     return {
       session: { ...base, mode: "break", phaseMs: s.breakMs, remaining: s.breakMs, end: now + s.breakMs, running },
-      notice: { title: "Break time", body: roundLine(s.label, s.round, s.roundsTarget) },
+      notice: { key: "breakTime", title: "Break time", body: roundLine(s.label, s.round, s.roundsTarget), vars: { label: s.label, round: s.round, rounds: s.roundsTarget } },
       entry: null,
     };
   }
@@ -182,13 +182,13 @@ export function completePhase(s, now) {
     const round = s.round + 1;
     return {
       session: { ...base, mode: "focus", round, phaseMs: s.focusMs, remaining: s.focusMs, end: now + s.focusMs, running },
-      notice: { title: "Focus time", body: roundLine(s.label, round, s.roundsTarget) },
+      notice: { key: "focusTime", title: "Focus time", body: roundLine(s.label, round, s.roundsTarget), vars: { label: s.label, round, rounds: s.roundsTarget } },
       entry: null,
     };
   }
   return {
     session: null,
-    notice: { title: "Timer complete", body: s.label },
+    notice: { key: "timerComplete", title: "Timer complete", body: s.label, vars: { label: s.label } },
     entry: { label: s.label, rounds: s.roundsTarget, target: s.roundsTarget, completed: true, at: now, focusMs: completedFocusMs },
   };
 }

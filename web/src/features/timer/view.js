@@ -1,7 +1,7 @@
 // The timer page (dial, controls, builder, presets, preferences, recent sessions) and the small
 // widget docked in the top bar while a session exists.
 import {
-  PRESETS, LIMITS, ALARM_SOUNDS, HISTORY_SHOWN, MINUTE, formatTime, progressOf, remainingOf, phaseName, presetSummary, normalizeConfig,
+  PRESETS, LIMITS, ALARM_SOUNDS, HISTORY_SHOWN, MINUTE, formatTime, progressOf, remainingOf, phaseName, normalizeConfig,
 } from "./model.js";
 import { playAlarm } from "./alarm.js";
 
@@ -19,6 +19,9 @@ export async function ambientChoices(CV) {
     return FALLBACK_AMBIENT;
   }
 }
+
+/** A preset card's line: "25 min / 5 min break - 4 rounds". */
+const summary = (s, p) => s("cardMinutes", { n: p.minutes }) + (p.breakMinutes > 0 ? s("cardBreak", { n: p.breakMinutes }) : "") + (p.cycles ? s("cardRounds", { n: p.rounds }) : "");
 
 const stateLine = (s, session, running) => (session ? s(running ? "running" : "paused", { phase: s(phaseName(session)) }) : s("ready"));
 
@@ -139,12 +142,12 @@ export function buildTimerPage(ctx, s, timer) {
   const presets = h("section", { className: "timer-presets-wrap" }, h("h2", { text: s("presets") }),
     h("div", { className: "timer-presets" }, ...PRESETS.map((p) => h("button", {
       className: "timer-preset", type: "button", dataset: { preset: p.id },
-      on: { click: () => timer.startPreset(p.id) },
+      on: { click: () => timer.startPreset(p.id, s(`preset_${p.id}`)) },
     },
-    h("span", { className: "tag", text: p.tone }),
-    h("strong", { text: p.label }),
-    h("span", { className: "timer-preset-time", text: presetSummary(p) }),
-    h("span", { className: "muted", text: p.note })))));
+    h("span", { className: "tag", text: s(`tone_${p.id}`) }),
+    h("strong", { text: s(`preset_${p.id}`) }),
+    h("span", { className: "timer-preset-time", text: summary(s, p) }),
+    h("span", { className: "muted", text: s(`note_${p.id}`) })))));
 
   // Preferences
   const prefs = timer.settings();
