@@ -178,6 +178,33 @@ export function installAskAi({ win, CV, s, editor }) {
     return ask;
   };
 
+  // The AI summary card: a summary of the rest of the page, streamed into the card.
+  editor.hooks.summarize = async (block, button) => {
+    const others = CV.safeBlocks(state.blocks.filter((b) => b !== block));
+    const body = pageToMarkdown(state.current?.title || "", others).trim();
+    let model = CV.storage.readText(MODEL_KEY);
+    if (!model) {
+      const res = await CV.api.models?.().catch(() => null);
+      model = res?.active || "";
+    }
+    if (!body) return CV.toast(s("emptyAnswer"));
+    const label = button.textContent;
+    button.disabled = true;
+    button.textContent = s("aiWorking");
+    try {
+      const res = await win.fetch("/api/ai/chat", { method: "POST", headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({ ...chatRequest({ question: `Summarize this page in a few sentences:\n\n${body}`, model, pageId: state.current?.id, edit: false }), useContext: false, purpose: "summary" }) });
+      const text = (await readStream(res, () => {})).trim();
+      if (!text) throw new Error(s("emptyAnswer"));
+      editor.change(() => { block.text = markdownToBlocks(text).map((b) => b.text || "").filter(Boolean).join("<br>") || textToBlockHtml(text); });
+    } catch (error) {
+      CV.toast(error?.message || s("aiUnavailable"));
+    } finally {
+      button.disabled = false;
+      button.textContent = label;
+    }
+  };
+
   doc.addEventListener("cv:page-opened", () => {
     for (const { panel } of panels.values()) panel.remove();
     panels.clear();

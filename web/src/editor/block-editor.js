@@ -37,6 +37,8 @@ export function installBlockEditor(win) {
   const readOnly = () => doc.body.classList.contains("reader");
 
   const save = () => CV.scheduleSave();
+  // Set by the modules installed beside the editor (Ask AI fills in the summary card).
+  const hooks = { summarize: () => {} };
   // A structural change redraws the whole list: text that did not change is not cleaned again.
   const cleanHtml = memoize((html) => CV.sanitizeHtml(html), 20000);
 
@@ -583,7 +585,7 @@ export function installBlockEditor(win) {
       const body = text(block, "text", { className: "ai-summary-text" });
       return h("div", { className: "ai-summary-body" }, body,
         h("div", { className: "ai-summary-bar" },
-          h("button", { className: "btn small", text: String(block.label || s("aiSummaryLabel")), on: { click: () => CV.generateAiSummary?.(block) } }),
+          h("button", { className: "btn small", text: String(block.label || s("aiSummaryLabel")), on: { click: (e) => hooks.summarize(block, e.currentTarget) } }),
           h("button", { className: "btn small", text: s("aiSettings"), on: { click: () => CV.openSettings?.() } })));
     },
   };
@@ -823,5 +825,5 @@ export function installBlockEditor(win) {
   wireBlankArea();
   installFormatBar({ win, CV, s, save, undo });
 
-  return { change, renderBlocks, focusBlock, moveBlock, undo, env, uploadFile, pickFiles, download, sanitizeBlock: (b) => sanitizeBlock(b, CV.sanitizeHtml), BLOCK_TABLE };
+  return { hooks, change, renderBlocks, focusBlock, moveBlock, undo, env, uploadFile, pickFiles, download, sanitizeBlock: (b) => sanitizeBlock(b, CV.sanitizeHtml), BLOCK_TABLE };
 }

@@ -165,13 +165,16 @@ export function createSlashMenu({ win, CV, s, change, renderBlocks, focusBlock, 
         return restore();
       }
       if (type === "bookmark") {
+        // The card is filled from the program's page capture; without it (or when it fails) the
+        // address is the title.
         let meta = null;
         try {
-          meta = await CV.capturePageMeta?.(url);
+          meta = CV.context?.isDesktop ? await CV.context.invoke("browser_capture_page", { input: url }) : null;
         } catch {
           meta = null;
         }
-        change(() => setType("bookmark", { url, title: CV.escapeHtml(meta?.title || url), desc: CV.escapeHtml(meta?.description || meta?.desc || "") }));
+        const excerpt = String(meta?.description || meta?.text || "").replace(/\s+/g, " ").trim().slice(0, 300);
+        change(() => setType("bookmark", { url, title: CV.escapeHtml(meta?.title || url), desc: CV.escapeHtml(excerpt) }));
       } else {
         change(() => setType(type, { url }));
       }

@@ -227,3 +227,64 @@ test("grip menu: pin, turn into, alignment and font; contents, pinned panel and 
   menuItem(0, "Delete");
   assert.equal(w.CV.state.blocks[0].text, "B");
 });
+
+test("Ask AI inline: the answer replaces the asking block; a failure stays in the status line", async () => {
+  const fetch = w.win.fetch;
+  const models = w.CV.api.models;
+  const sent = [];
+  let reply = () => new w.win.Response("## Rain\n- umbrella <script>x</script>\n");
+  w.CV.api.models = async () => ({ models: [{ id: "m1", name: "Model one" }], active: "m1" });
+  w.win.fetch = async (url, init) => {
+    if (String(url).endsWith("/api/ai/chat")) {
+      sent.push(JSON.parse(init.body));
+      return reply();
+    }
+    return fetch(url, init);
+  };
+  const until = async (fn) => {
+    for (let i = 0; i < 200 && !fn(); i += 1) await new Promise((r) => setTimeout(r, 5));
+    assert.ok(fn());
+  };
+  try {
+    await openPage([{ type: "p", text: "" }, { type: "p", text: "keep" }], "");
+    w.$("#pageTitle").value = "";
+    type(0, "> what to pack for rain?");
+    await until(() => w.$(".ask-inline .ask-model option[value='m1']"));
+    w.$(".ask-inline .btn.primary").click();
+    await until(() => types().join() === "h2,bullet,p");
+    assert.deepEqual(sent[0].messages.map((m) => m.role), ["system", "user"]);
+    assert.equal(sent[0].purpose, "answer");
+    assert.equal(sent[0].model, "m1");
+    assert.equal(w.CV.state.blocks[1].text, "umbrella &lt;script&gt;x&lt;/script&gt;");
+    assert.equal(w.$("#pageTitle").value, "what to pack for rain?", "an empty title takes the question");
+
+    reply = () => new w.win.Response(new w.win.ReadableStream({ start(c) { c.error(new Error("Model crashed.")); } }));
+    type(2, "> and for snow?");
+    await until(() => w.$(".ask-inline .ask-model option[value='m1']"));
+    w.$(".ask-inline .btn.primary").click();
+    await until(() => w.$(".ask-inline .ask-status").textContent === "Model crashed.");
+    assert.deepEqual(types(), ["h2", "bullet", "p"], "the page is unchanged");
+    assert.equal(w.$("#pageTitle").value, "what to pack for rain?");
+
+    reply = () => new w.win.Response("# Better\nrewritten");
+    w.$(".ask-inline .ask-question").value = "rewrite this page";
+    w.$(".ask-inline .btn.primary").click();
+    await until(() => w.$(".ask-inline .btn.danger"));
+    assert.equal(sent.at(-1).purpose, "editPage");
+    assert.deepEqual(types(), ["h2", "bullet", "p"], "nothing replaced before the user says so");
+    w.$(".ask-inline .btn.danger").click();
+    assert.deepEqual(types(), ["h1", "p"]);
+    assert.equal(w.CV.undoBlockEdit(), true);
+    assert.deepEqual(types(), ["h2", "bullet", "p"], "one undo brings the page back");
+  } finally {
+    w.win.fetch = fetch;
+    w.CV.api.models = models;
+  }
+});
+
+test("the assistant's chat ends its stream with an error when the model fails, never with the error as text", async () => {
+  await w.CV.api.setSetting("aicfg", { localEndpoint: "http://127.0.0.1:9/v1", localModel: "m" });
+  const res = await w.win.fetch("/api/ai/chat", { method: "POST", body: JSON.stringify({ messages: [{ role: "user", content: "hi" }] }) });
+  assert.equal(res.status, 200);
+  await assert.rejects(res.text());
+});
