@@ -1,17 +1,19 @@
 // The browser-private database: opened once per document, upgraded by adding missing stores.
 import { openDB } from "idb";
 import { pageMeta } from "./model.js";
+import { writeMeta } from "./meta-buckets.js";
 
 export const DB_NAME = "corvella-browser-private-v1";
-export const DB_VERSION = 6;
+export const DB_VERSION = 7;
 /** Index of the versions by page and time: the oldest versions of a page are found without reading the others. */
 export const VERSIONS_BY_PAGE = "by_page_time";
 // The schema version that last changed what a metadata record holds.
-const META_FORM_VERSION = 6;
+const META_FORM_VERSION = 7;
 export const STORES = {
   pages: "id",
   // What the tree, the page list and start-up need of each page, without its content (plus the
-  // ids the page links to, for backlinks); written in the same transaction as the page itself.
+  // ids the page links to, for backlinks), in bucket records (meta-buckets.js); written in the
+  // same transaction as the page itself.
   page_meta: "id",
   versions: "id",
   settings: "key",
@@ -37,13 +39,15 @@ export function openStoreDb(name = DB_NAME) {
       // their metadata.
       if (!added.includes("pages") && (added.includes("page_meta") || oldVersion < META_FORM_VERSION)) {
         const meta = tx.objectStore("page_meta");
-        meta.clear();
+        await meta.clear();
+        const records = [];
         let cursor = await tx.objectStore("pages").openCursor();
         while (cursor) {
           const record = pageMeta(cursor.value);
-          if (record.id !== undefined && record.id !== null) meta.put(record);
+          if (record.id !== undefined && record.id !== null) records.push(record);
           cursor = await cursor.continue();
         }
+        await writeMeta(meta, records);
       }
     },
   });

@@ -5,6 +5,7 @@ import {
   buildGraph, pageStats, writingStats, markdownToBlocks, importTitle, categoryKey, isTextLike,
   UPDATABLE_FIELDS, DAY_MS, pageMeta,
 } from "./model.js";
+import { decodeBuckets, readMeta, writeMeta } from "./meta-buckets.js";
 
 const EMPTY_TEXT = { body: "", lower: "" };
 
@@ -65,7 +66,8 @@ export function createLocalStore({
     if (!metaLoad) {
       const gen = generation;
       const loading = (async () => {
-        const all = await (await db()).getAll("page_meta");
+        // In key order, as a store of one record per page would list them.
+        const all = decodeBuckets(await (await db()).getAll("page_meta")).sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
         const map = new Map();
         for (const rec of all) map.set(rec.id, rec);
         if (gen === generation) {
@@ -175,7 +177,7 @@ export function createLocalStore({
   const putPage = async (page) => {
     const tx = (await db()).transaction(["pages", "page_meta"], "readwrite");
     tx.objectStore("pages").put(page);
-    tx.objectStore("page_meta").put(pageMeta(page));
+    await writeMeta(tx.objectStore("page_meta"), [pageMeta(page)]);
     await tx.done;
     remember(page);
     announce([page.id]);
@@ -190,7 +192,7 @@ export function createLocalStore({
     const d = await db();
     const tx = d.transaction(["pages", "page_meta", "versions"], "readwrite");
     tx.objectStore("pages").delete(id);
-    tx.objectStore("page_meta").delete(id);
+    await writeMeta(tx.objectStore("page_meta"), [], [id]);
     let cursor = await tx.objectStore("versions").openCursor();
     while (cursor) {
       if (cursor.value.page_id === id) cursor.delete();
@@ -254,7 +256,7 @@ export function createLocalStore({
         tx.objectStore("versions").put({ id: uuid(), page_id: id, title: stored.title, content: stored.content, created_at: next.updated_at });
       }
       tx.objectStore("pages").put(next);
-      tx.objectStore("page_meta").put(pageMeta(next));
+      await writeMeta(tx.objectStore("page_meta"), [pageMeta(next)]);
       if (wroteVersion) await dropOldVersions(tx, id);
       await tx.done;
       remember(next);
@@ -529,12 +531,10 @@ export function createLocalStore({
       // One transaction for the whole set: a backup of thousands of pages lands in one go.
       const tx = (await db()).transaction(["pages", "page_meta"], "readwrite");
       const meta = tx.objectStore("page_meta");
-      const known = await Promise.all(incoming.map((page) => meta.get(page.id)));
-      const pages = incoming.filter((page, i) => !(known[i] && Number(known[i].updated_at) > Number(page.updated_at)));
-      for (const page of pages) {
-        tx.objectStore("pages").put(page);
-        meta.put(pageMeta(page));
-      }
+      const known = await readMeta(meta, incoming.map((page) => page.id));
+      const pages = incoming.filter((page) => !(known.has(page.id) && Number(known.get(page.id).updated_at) > Number(page.updated_at)));
+      for (const page of pages) tx.objectStore("pages").put(page);
+      await writeMeta(meta, pages.map((page) => pageMeta(page)));
       await tx.done;
       pages.forEach(remember);
       if (pages.length) announce(pages.map((p) => p.id));

@@ -1,4 +1,5 @@
 // Page model: defaults, block text, visibility, search, statistics and Markdown import.
+import { META_FIELDS } from "./meta-buckets.js";
 import { formatInline } from "../shell/safe.js";
 
 export const PAGE_COLORS = ["#7aa2f7", "#98c379", "#e5c07b", "#e06c75", "#c678dd", "#56b6c2", "#d19a66"];
@@ -43,8 +44,9 @@ export function normalizePage(record, { now = Date.now(), uuid } = {}) {
  */
 export function pageMeta(record, options) {
   const page = normalizePage(record, options);
-  const { content, cover, ...meta } = page;
-  meta.links = [...linkedIds({ ...page, links: undefined })];
+  const meta = {};
+  for (const field of META_FIELDS) if (field !== "links") meta[field] = page[field];
+  meta.links = [...linkedIds(page)];
   return meta;
 }
 

@@ -9,6 +9,7 @@ import { createWindow, freshIndexedDB, fakeClock, sequentialUuid } from "../supp
 import { createLocalStore } from "../../src/store/local-store.js";
 import { DB_NAME } from "../../src/store/db.js";
 import { pageMeta } from "../../src/store/model.js";
+import { decodeBuckets, META_BUCKETS } from "../../src/store/meta-buckets.js";
 import { chooseStartView } from "../../src/shell/routes.js";
 
 // Every read of an object store, by store name and method.
@@ -46,7 +47,7 @@ describe("upgrading a database without page metadata", () => {
 
     const store = createLocalStore({ now: fakeClock(), uuid: sequentialUuid("m") });
     const db = await store._db();
-    const meta = await db.getAll("page_meta");
+    const meta = decodeBuckets(await db.getAll("page_meta"));
     assert.deepEqual(meta.map((m) => m.id).sort(), records.map((r) => r.id).sort(), "one metadata record per page");
     for (const m of meta) {
       const rec = records.find((r) => r.id === m.id);
@@ -75,7 +76,8 @@ describe("upgrading a database without page metadata", () => {
     const fresh = createLocalStore({ now: clock });
     const db = await fresh._db();
     const stored = await db.getAll("pages");
-    assert.deepEqual(await db.getAll("page_meta"), stored.map((r) => pageMeta(r)));
+    const byId = (a, b) => a.id.localeCompare(b.id);
+    assert.deepEqual(decodeBuckets(await db.getAll("page_meta")).sort(byId), stored.map((r) => pageMeta(r)).sort(byId));
     assert.deepEqual((await fresh.pages()).map((p) => [p.title, p.tags]), [["Imported", ""], ["A2", "x"]]);
     assert.deepEqual((await fresh.search("9-1")).map((p) => p.title), ["A2"]);
   });
@@ -144,6 +146,7 @@ describe("a workspace of 10,000 pages", () => {
     assert.deepEqual(target, { view: "page", id: "p4242", source: "lastPage" });
     assert.deepEqual(contentReads(), [], "no read of the pages store before a page is opened");
     assert.ok(reads.some((r) => r.store === "page_meta"));
+    assert.equal((await (await CV.localStore._db()).getAllKeys("page_meta")).length, META_BUCKETS, "the list is a fixed number of records");
 
     await CV.openPage(target.id);
     assert.deepEqual(contentReads().map((r) => r.method), ["get"], "opening reads that one page");
