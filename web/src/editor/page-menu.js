@@ -139,7 +139,7 @@ CV.openVersions = async function openVersions(page) {
   for (const v of versions) {
     body.append(h("div", { className: "trash-row" },
       h("span", { className: "trash-title", text: `${new Date(v.created_at).toLocaleString()} · ${v.title || t("Untitled")}` }),
-      h("button", { className: "btn", text: "Restore", on: { click: async () => { await CV.api.restoreVersion(v.id); CV.closeModal(); await CV.openPage(page.id, { fromHistory: true }); } } })));
+      h("button", { className: "btn", text: "Restore", on: { click: async () => { await CV.saveNow(); await CV.api.restoreVersion(v.id); CV.closeModal(); await CV.openPage(page.id, { fromHistory: true, reload: true }); } } })));
   }
   CV.showModal(h("div", {}, h("h3", { text: "Versions" }), body, h("div", { className: "modal-actions" }, h("button", { className: "btn", text: "Close", on: { click: () => CV.closeModal() } }))));
 };

@@ -185,8 +185,20 @@ CV.clearEditor = function clearEditor() {
   clear($("blocks"));
 };
 
-CV.openPage = async function openPage(id, { fromHistory = false } = {}) {
+/**
+ * Opens a page. The page already open is only shown again: the editor holds its newest text, and
+ * reading the stored copy over it would lose what is being typed. `reload` reads the stored copy
+ * anyway and drops edits not yet written (a restored version, a conflict answered "reload").
+ */
+CV.openPage = async function openPage(id, { fromHistory = false, reload = false } = {}) {
+  if (state.current?.id === id && !reload) {
+    if (state.view !== "page") CV.showView("page");
+    CV.refreshTreeItem(state.current);
+    CV.renderBreadcrumb();
+    return state.current;
+  }
   if (state.current && state.current.id !== id) await CV.leaveCurrent();
+  else if (reload) dropPendingSave();
   const page = await CV.api.page(id);
   if (!page || page.error) {
     CV.clearEditor();
@@ -235,6 +247,11 @@ CV.scheduleSave = function scheduleSave() {
   saveTimer = setTimeout(() => CV.saveNow({ force: true }), 600);
 };
 
+function dropPendingSave() {
+  clearTimeout(saveTimer);
+  saveTimer = null;
+}
+
 let saving = Promise.resolve();
 /** Writes pending edits now. The page, blocks and title are taken at call time. */
 CV.saveNow = function saveNow({ force = false } = {}) {
@@ -256,7 +273,7 @@ async function writePage({ page, blocks: raw, title }, withoutBaseline = false) 
   if (res.status === 409) {
     const overwrite = await CV.confirmPanel("This page was modified elsewhere (another device?).\nOK = overwrite with your version - Cancel = reload the remote version");
     if (overwrite) return writePage({ page, blocks: raw, title }, true);
-    if (state.current?.id === page.id) await CV.openPage(page.id, { fromHistory: true });
+    if (state.current?.id === page.id) await CV.openPage(page.id, { fromHistory: true, reload: true });
     return;
   }
   if (!res.ok) throw new Error((await res.json())?.error || `HTTP ${res.status}`);
@@ -318,6 +335,17 @@ CV.createBlankPage = async function createBlankPage(body = {}) {
   $("pageTitle")?.focus();
   return page;
 };
+
+// The page is going away (window closed, program quitting, tab hidden): pending edits are written
+// now instead of 600 ms later, when there may be no page left to write them.
+const flushPendingSave = () => {
+  if (saveTimer !== null) CV.saveNow();
+};
+window.addEventListener("pagehide", flushPendingSave);
+window.addEventListener("beforeunload", flushPendingSave);
+document.addEventListener("visibilitychange", () => {
+  if (document.visibilityState === "hidden") flushPendingSave();
+});
 
 CV.applyLanguage();
 // The workspace's own floating elements hold native views hidden while they are shown.

@@ -13,11 +13,13 @@ const settle = async (rounds = 4) => {
   for (let i = 0; i < rounds; i += 1) await new Promise((r) => setTimeout(r, 0));
 };
 
-let current = null;
+// Every window a test made is closed after it (a test may make several).
+const windows = [];
 afterEach(() => {
-  current?.win.happyDOM.abort();
-  current?.win.close();
-  current = null;
+  for (const win of windows.splice(0)) {
+    win.happyDOM.abort();
+    win.close();
+  }
 });
 
 /** A panel in a fresh window; `answers` feed the prompts in order. */
@@ -78,7 +80,7 @@ function setup({ replies = {}, storage = {}, answers = [] } = {}) {
   const reset = () => (shell.invokes.length = 0);
   const $ = (sel) => win.document.querySelector(sel);
   const status = () => $("#browserStatus").textContent;
-  current = { win };
+  windows.push(win);
   return { win, shell, panel, CV, clock, prompts, calls, names, reset, $, status, setBox: (b) => (box = { ...box, ...b }) };
 }
 
@@ -615,4 +617,114 @@ test("page inspector rows and selectors", () => {
   const rows = inspectorRows(parsed);
   assert.deepEqual(rows.slice(0, 5).map((r) => [r.depth, r.label]), [[0, "html"], [1, "head"], [1, "body"], [2, "main"], [3, 'p class="a b c"']]);
   assert.equal(rows.find((r) => r.label.startsWith("#text")).label, "#text x");
+});
+
+describe("faults found in the panel", () => {
+  /** Views alive on the native side: created minus closed, in the order sent. */
+  const aliveViews = (t) => {
+    const alive = new Set();
+    for (const { command, args } of t.shell.invokes) {
+      if (command === "browser_create_tab") alive.add(args.tabId);
+      if (command === "browser_close_tab") alive.delete(args.tabId);
+    }
+    return alive;
+  };
+
+  test("the address field's suggestions let the page go on a blur or a press outside", async () => {
+    const t = setup();
+    t.panel.open();
+    await t.panel.openUrl("https://a.test/");
+    await settle();
+    const field = t.$("#browserAddress");
+    for (const leave of [() => field.blur(), () => t.win.document.body.dispatchEvent(new t.win.PointerEvent("pointerdown", { bubbles: true }))]) {
+      field.focus();
+      field.value = "a.test";
+      field.dispatchEvent(new t.win.Event("input"));
+      assert.equal(t.panel.placement.overlays, 1, "the list hides the page while shown");
+      t.reset();
+      leave();
+      assert.equal(t.panel.placement.overlays, 0);
+      assert.ok(t.$("#browserAddressSuggestions").classList.contains("hidden"));
+      assert.equal(t.names().at(-1), "browser_set_tab_bounds", "the page is shown again");
+    }
+  });
+
+  test("closing other tabs, tabs to the right or duplicates leaves no view of a closed tab", async () => {
+    // Tabs from the previous session have no view yet. [entry, tab shown, tab whose menu is
+    // opened]: closing the shown tab used to show the next one, whose view was then created after
+    // that tab, too, had been closed.
+    const stored = JSON.stringify({
+      activeId: "t0",
+      tabs: ["https://a.test/", "https://b.test/", "https://a.test/", "https://c.test/"].map((url, i) => ({ id: `t${i}`, type: "url", url })),
+    });
+    for (const [label, shown, menuOn] of [["Fermer les autres onglets", 0, 3], ["Fermer les onglets sur la droite", 1, 0], ["Fermer les doublons", 2, 3]]) {
+      const t = setup({ storage: { cvBrowserTabsV2: stored } });
+      t.panel.open();
+      await settle();
+      t.panel.activate(`t${shown}`);
+      await settle();
+      t.panel.openTabMenu(`t${menuOn}`, 5, 5);
+      const before = t.shell.invokes.length;
+      clickText(t.$(".browser-tab-menu"), label);
+      await settle(10);
+      const open = new Set(t.panel.state.list.tabs.map((tab) => tab.id));
+      for (const id of aliveViews(t)) assert.ok(open.has(id), `${label}: the view of closed tab ${id} is gone`);
+      const creates = t.shell.invokes.slice(before).filter((c) => c.command === "browser_create_tab").map((c) => c.args.tabId);
+      assert.ok(creates.every((id) => open.has(id)), `${label}: no view is created for a closing tab`);
+    }
+  });
+
+  test("the page inspector opened twice and closed once gives the page back", async () => {
+    const t = setup({ replies: { browser_capture_page: { html: "<p id='x'>hi</p>", title: "T" } } });
+    t.panel.open();
+    await t.panel.openUrl("https://a.test/");
+    await settle();
+    const id = t.panel.state.list.activeId;
+    t.shell.emit("browser-inspect-requested", { tab_id: id, selector: "" });
+    t.shell.emit("browser-inspect-requested", { tab_id: id, selector: "#x" });
+    await settle();
+    assert.equal(t.win.document.querySelectorAll("#browser-page-inspector").length, 1);
+    clickText(t.$("#browser-page-inspector"), "×");
+    assert.equal(t.panel.placement.overlays, 0);
+    assert.equal(t.names().at(-1), "browser_set_tab_bounds");
+  });
+
+  test("after opening the panel on a search, Back leaves the search instead of running it again", async () => {
+    const t = setup();
+    t.panel.open("kiwi");
+    await settle();
+    const tab = () => t.panel.state.list.tabs.find((x) => x.id === t.panel.state.list.activeId);
+    assert.match(tab().url, /search\.brave\.com\/search\?q=kiwi/);
+    t.panel.historyMove(-1);
+    await settle();
+    assert.equal(tab().type, "start", "Back reaches the page before the search");
+    assert.deepEqual(tab().history.map((e) => e.type), ["start", "url"]);
+  });
+
+  test("private tabs are never written to storage, and their downloads are not recorded even in the background", async () => {
+    const t = setup();
+    t.panel.open();
+    await t.panel.openUrl("https://public.test/");
+    const priv = t.panel.createTab("https://secret.test/", "url", { private: true });
+    await settle();
+    const stored = t.win.localStorage.getItem("cvBrowserTabsV2");
+    assert.ok(!stored.includes("secret.test") && !stored.includes(priv.id), "no address, history or id of the private tab");
+    assert.ok(t.panel.state.list.tabs.some((x) => x.id === priv.id), "it stays open in this session");
+    t.panel.activate(t.panel.state.list.tabs[0].id);
+    t.shell.emit("download-blocked", { url: "https://secret.test/f.zip", page_label: `browser_${priv.id}`, destination: "f.zip" });
+    assert.deepEqual(t.panel.state.memory.blocked, []);
+    t.shell.emit("download-blocked", { url: "https://public.test/g.zip", page_label: `browser_${t.panel.state.list.activeId}`, destination: "g.zip" });
+    assert.equal(t.panel.state.memory.blocked.length, 1);
+  });
+
+  test("downloads left in flight by the previous session are shown as interrupted", () => {
+    const rows = [
+      { id: "a", state: "downloading", url: "https://a.test/a", progress: 40 },
+      { id: "b", state: "quarantined", url: "https://a.test/b", progress: 100 },
+      { id: "c", state: "starting", url: "https://a.test/c" },
+    ];
+    const t = setup({ storage: { cvBrowserMemoryV2: JSON.stringify({ blocked: rows }) } });
+    assert.deepEqual(t.panel.state.memory.blocked.map((r) => [r.id, r.state]), [["a", "error"], ["b", "quarantined"], ["c", "error"]]);
+    assert.equal(t.panel.state.memory.blocked[0].message, "Interrompu à la fermeture du programme.");
+  });
 });

@@ -57,6 +57,14 @@ describe("restoring account pages from the vendor's service", () => {
     assert.ok(!vendor.state.requests.some((r) => r.path === "/api/account/local-only-purge"));
   });
 
+  test("a file that could not be copied keeps the cloud copies", async () => {
+    const failing = (url, init) => (String(url).includes("/api/uploads/pic.png") ? Promise.resolve(new Response("", { status: 500 })) : fetch(url, init));
+    const { result } = run({ purgeCloud: true, fetch: failing });
+    await assert.rejects(result, { message: "Local copy incomplete; cloud data was not removed." });
+    assert.ok(!vendor.state.requests.some((r) => r.path === "/api/account/local-only-purge"), "no purge");
+    assert.equal(JSON.parse((await store.record("r1")).content)[0].url.startsWith("data:"), false, "the page keeps its cloud address");
+  });
+
   test("signed out, or a failed purge, is reported", async () => {
     vendor.state.role = null;
     await assert.rejects(run().result, { message: "Sign in first." });
