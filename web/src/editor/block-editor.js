@@ -1,6 +1,6 @@
 // The block editor of the page article: renders `CV.state.blocks` through the block table,
 // handles typing, input rules, keys, paste, dragging and undo, and schedules saves.
-import { BLOCK_TABLE, blockType, newBlock, sanitizeBlock, codeExtension, CODE_LANGUAGES, FONTS } from "./block-types.js";
+import { BLOCK_TABLE, blockType, newBlock, sanitizeBlock, codeExtension, CODE_LANGUAGES, FONTS, numberedIndex } from "./block-types.js";
 import { matchInputRule, inlineQuestion } from "./input-rules.js";
 import { createUndo } from "./undo.js";
 import { parseTsv } from "./table-ops.js";
@@ -753,6 +753,8 @@ export function installBlockEditor(win) {
 
   // ---------- whole list ----------
 
+  const rowCache = new WeakMap();
+
   function renderBlocks() {
     const el = host();
     if (!el) return;
@@ -760,10 +762,33 @@ export function installBlockEditor(win) {
     mentions.close();
     if (!state.blocks.length) state.blocks.push(newBlock("p"));
     env.numbers = headingNumbers();
-    const frag = doc.createDocumentFragment();
-    state.blocks.forEach((block, i) => frag.append(rowFor(block, i)));
-    clear(el);
-    el.append(frag);
+    const rows = [];
+    const ro = readOnly();
+    state.blocks.forEach((block, i) => {
+      // A block that did not change since it was drawn, in the same context, keeps its row.
+      const key = `${JSON.stringify(block)}|${block.type === "numbered" ? numberedIndex(state.blocks, i) : ""}|${env.numbers?.get(block) ?? ""}|${ro}`;
+      const cached = rowCache.get(block);
+      let row;
+      if (cached && cached.key === key) {
+        row = cached.row;
+        row.dataset.index = String(i);
+      } else {
+        row = rowFor(block, i);
+        rowCache.set(block, { key, row });
+      }
+      rows.push(row);
+    });
+    // Rows already in place stay in the document; only new or moved rows are inserted.
+    let cursor = el.firstChild;
+    for (const row of rows) {
+      if (cursor === row) cursor = cursor.nextSibling;
+      else el.insertBefore(row, cursor);
+    }
+    while (cursor) {
+      const next = cursor.nextSibling;
+      cursor.remove();
+      cursor = next;
+    }
     maskHiddenMentions(el);
     doc.dispatchEvent(new win.CustomEvent("cv:blocks-rendered", { detail: { count: state.blocks.length } }));
   }
