@@ -30,7 +30,7 @@ export const maskedAddress = (value) => String(value ?? "").replace(/(token=)[^&
 export function installBlockEditor(win) {
   const doc = win.document;
   const CV = win.CV;
-  const { h, clear, state } = CV;
+  const { h, state } = CV;
   const s = CV.strings(STRINGS);
   const undo = createUndo({ state, timers: win });
   const host = () => doc.getElementById("blocks");
