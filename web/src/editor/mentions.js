@@ -67,16 +67,38 @@ export function createMentionMenu({ win, CV, s, save }) {
     draw(q);
   }
 
+  /** The caret as a text node and an offset in it (an element caret moves to the text before it). */
+  function caretInText() {
+    const sel = win.getSelection();
+    let node = sel.anchorNode;
+    let offset = sel.anchorOffset;
+    if (node && node.nodeType !== 3) {
+      let child = node.childNodes[offset - 1];
+      while (child && child.nodeType !== 3) child = child.lastChild;
+      if (child) {
+        node = child;
+        offset = child.data.length;
+      }
+    }
+    return { node, offset };
+  }
+
   function insert(page) {
     const { block, field, el } = target;
     const sel = win.getSelection();
     if (sel.rangeCount) {
       // Remove the typed "@text", then put the link and a non-breaking space in its place.
       const q = query(el) ?? "";
-      const range = sel.getRangeAt(0);
-      const start = range.cloneRange();
-      start.setStart(range.startContainer, Math.max(0, range.startOffset - q.length - 1));
-      if (start.toString() === `@${q}`) start.deleteContents();
+      const { node, offset } = caretInText();
+      const start = doc.createRange();
+      if (node?.nodeType === 3 && node.data.slice(0, offset).endsWith(`@${q}`)) {
+        start.setStart(node, offset - q.length - 1);
+        start.setEnd(node, offset);
+        start.deleteContents();
+      } else {
+        start.selectNodeContents(el);
+        start.collapse(false);
+      }
       const link = h("a", { className: "mention", href: `/page/${page.id}`, text: page.title || s("untitled") });
       link.setAttribute("data-page", page.id);
       const space = doc.createTextNode("\u00a0");

@@ -83,6 +83,23 @@ describe("block editor in a real browser", () => {
     assert.deepEqual(ws.problems, []);
   });
 
+  test('"@" and a few letters link a page', async () => {
+    const { page } = ws;
+    await page.evaluate(async () => {
+      await window.CV.api.create({ title: "Garden plan" });
+      await window.CV.loadTree();
+    });
+    await freshPage(page);
+    await page.click("#blocks .block-text");
+    await page.keyboard.type("see @gard");
+    await page.waitForSelector("#mention:not(.hidden) .slash-item:has-text('Garden plan')");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("now");
+    await page.waitForFunction(() => /^see <a [^>]*>Garden plan<\/a>(&nbsp;|\u00a0)now$/.test(window.CV.state.blocks[0].text));
+    assert.equal(await page.isVisible("#mention"), false);
+    assert.deepEqual(ws.problems, []);
+  });
+
   test("saving cleans every HTML field with the bundled sanitiser; code stays plain text", async () => {
     const { page } = ws;
     const out = await page.evaluate(() => {

@@ -288,3 +288,34 @@ test("the assistant's chat ends its stream with an error when the model fails, n
   assert.equal(res.status, 200);
   await assert.rejects(res.text());
 });
+
+test('"@" links a page: the menu filters visible pages and Enter inserts the link', async () => {
+  await w.CV.api.create({ title: "Garden plan" });
+  await w.CV.api.create({ title: "Garage" });
+  await w.CV.loadTree();
+  await openPage([{ type: "p", text: "" }], "Mentions");
+  const el = editable(0);
+  const caretAtEnd = () => {
+    const range = w.win.document.createRange();
+    range.selectNodeContents(el);
+    range.collapse(false);
+    w.win.getSelection().removeAllRanges();
+    w.win.getSelection().addRange(range);
+  };
+  el.focus();
+  el.textContent = "see @";
+  caretAtEnd();
+  key(el, "@");
+  await new Promise((r) => setTimeout(r, 5));
+  el.textContent = "see @gard";
+  caretAtEnd();
+  el.dispatchEvent(new w.win.Event("input", { bubbles: true }));
+  const items = () => [...w.win.document.querySelectorAll("#mention:not(.hidden) .slash-title")].map((x) => x.textContent);
+  assert.deepEqual(items(), ["Garden plan"]);
+  key(el, "Enter");
+  const link = el.querySelector("a.mention");
+  assert.equal(link?.textContent, "Garden plan");
+  assert.equal(el.textContent, "see Garden plan\u00a0");
+  assert.match(w.CV.state.blocks[0].text, /Garden plan/);
+  assert.equal(w.$("#mention:not(.hidden)"), null);
+});
