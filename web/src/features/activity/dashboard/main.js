@@ -96,8 +96,8 @@ const shortDay = (date) => {
 // ---------- charts ----------
 
 function hourChart(view) {
-  const W = 720;
-  const H = 200;
+  const W = 900;
+  const H = 190;
   const top = 12;
   const bottom = 24;
   const left = 58;
