@@ -300,13 +300,18 @@ describe("activity tracker module", () => {
 
   test("on the desktop: stored events are loaded back and changes mirrored; failures are logged", async () => {
     const stored = [visit("n1", Date.now() - 5000)];
-    const t = trackerWindow({ [KEYS.enabled]: "1" }, { replies: { activity_load_events: stored, activity_store_events: (a) => a.events.length } });
+    const t = trackerWindow({ [KEYS.enabled]: "1" }, { replies: { activity_load_events: stored, activity_store_events: (a) => a.events.length, activity_clear_events: null } });
     t.api.open();
     await new Promise((r) => setTimeout(r, 0));
     assert.deepEqual(t.api.events().map((e) => e.id), ["n1"]);
     t.runTimers(120);
     await new Promise((r) => setTimeout(r, 0));
     assert.deepEqual(t.invokes.map(([c]) => c), ["activity_load_events", "activity_store_events"]);
+    await t.api.clear();
+    assert.deepEqual(t.api.events(), []);
+    assert.equal(t.win.localStorage.getItem(KEYS.events), null);
+    assert.deepEqual(JSON.parse(t.win.localStorage.getItem(KEYS.totals)).dailyActivity, {});
+    assert.equal(t.invokes.at(-1)[0], "activity_clear_events");
     const broken = trackerWindow({ [KEYS.enabled]: "1" }, { replies: { activity_load_events: new Error("Stored activity data is invalid.") } });
     broken.api.open();
     await new Promise((r) => setTimeout(r, 0));
