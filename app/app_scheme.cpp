@@ -13,7 +13,9 @@ namespace vantrel::app {
 void register_app_scheme() {
     QWebEngineUrlScheme scheme(QByteArray(config::kAppScheme.data(), int(config::kAppScheme.size())));
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    // A secure origin of its own: local storage, IndexedDB and Web Crypto work there.
+    // A secure origin of its own: local storage, IndexedDB and Web Crypto work there. Not a
+    // local scheme, which would make the workspace's own fetches cross-origin to everything;
+    // the handler checks who asks instead.
     QWebEngineUrlScheme::Flags flags = QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     flags |= QWebEngineUrlScheme::FetchApiAllowed;  // older engines refuse fetch() on custom schemes
@@ -24,6 +26,12 @@ void register_app_scheme() {
 
 void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
+    QString initiator = job->initiator().isEmpty() ? QString() : job->initiator().toString(QUrl::FullyEncoded);
+    if (initiator.endsWith(QLatin1Char('/'))) initiator.chop(1);
+    if (!assets::serves_initiator(initiator.toStdString())) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
     if (job->requestMethod() != "GET" || url.host() != QLatin1String(config::kAppHost.data(), int(config::kAppHost.size()))) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;

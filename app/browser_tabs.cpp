@@ -33,6 +33,7 @@
 #include "browser/tab_host.h"
 #include "platform/process/process.h"
 #include "app/main_window.h"
+#include "app/page_dialogs.h"
 #include "app/services.h"
 #include "app/webview_registry.h"
 #include "shell/clock.h"
@@ -60,10 +61,12 @@ QRect rect_of(const Bounds& b) { return QRect(pixels(b.x), pixels(b.y), pixels(b
 void log_line(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 // The page of a browser tab: every notification goes through the tab's handlers.
-class TabPage final : public QWebEnginePage {
+// Its alert, confirm, prompt and leave-page boxes are answered at once, even while hidden.
+class TabPage final : public AnswersDialogs<QWebEnginePage> {
 public:
     TabPage(QWebEngineProfile* profile, TabPageInfo info, browser::TabEvents events, QObject* parent)
-        : QWebEnginePage(profile, parent), info_(std::move(info)), events_(std::move(events)) {
+        : AnswersDialogs("tab " + info.tab_id.toStdString(), profile, parent), info_(std::move(info)),
+          events_(std::move(events)) {
         connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& loading) {
             if (closed_) return;
             const bool started = loading.status() == QWebEngineLoadingInfo::LoadStartedStatus;
@@ -98,11 +101,12 @@ private:
     bool closed_ = false;
 };
 
-// The page of a native page window: HTTPS only, no shield, no page tools.
-class NativePage final : public QWebEnginePage {
+// The page of a native page window: HTTPS only, no shield, no page tools; boxes answered
+// at once like a tab's.
+class NativePage final : public AnswersDialogs<QWebEnginePage> {
 public:
     NativePage(QWebEngineProfile* profile, browser::NativePageEvents events, QWidget* window)
-        : QWebEnginePage(profile, window), events_(std::move(events)) {
+        : AnswersDialogs("window " + events.label(), profile, window), events_(std::move(events)) {
         connect(this, &QWebEnginePage::titleChanged, this, [this, window](const QString& title) {
             if (auto text = events_.on_title(title.toStdString())) window->setWindowTitle(QString::fromStdString(*text));
         });

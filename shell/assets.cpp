@@ -144,4 +144,8 @@ std::optional<Result<Response>> serve(Table table, std::string_view path) {
     return Result<Response>(std::move(response));
 }
 
+bool serves_initiator(std::string_view initiator_origin) {
+    return initiator_origin.empty() || initiator_origin == config::app_origin();
+}
+
 }  // namespace vantrel::assets

@@ -47,6 +47,12 @@ struct Response {
 // extension in the last segment, not under "/api/"), so reloading such an address works.
 const Entry* resolve(Table table, std::string_view path);
 
+// Whether the app origin answers a request, by who asked for it: the program itself (no
+// initiator) or a document of the app origin ("vantrel://app"). A page of any other origin
+// gets nothing, whether it frames, links, fetches or embeds the address: app documents
+// carry the user's pages and run the workspace's start-up on the user's store.
+bool serves_initiator(std::string_view initiator_origin);
+
 // Looks the path up and produces what the app origin serves for it; nullopt when no
 // such asset exists. HTML gets the policy with a new nonce on every call.
 std::optional<Result<Response>> serve(Table table, std::string_view path);

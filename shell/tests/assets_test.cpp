@@ -94,3 +94,18 @@ TEST(Assets, HtmlGetsThePolicyFirstInHeadAndAFreshNonce) {
     EXPECT_EQ(prepare_html("<style nonce=\"__VANTREL_STYLE_NONCE__\">", "P", "xyz"),
               "<meta http-equiv=\"Content-Security-Policy\" content=\"P\"><style nonce=\"xyz\">");
 }
+
+TEST(Assets, OnlyTheProgramAndTheAppOriginAreServed) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},
+        {"vantrel://app", true},
+        {"https://hostile.example", false},
+        {"http://127.0.0.1:8080", false},
+        {"null", false},  // a sandboxed frame or a data: document
+        {"vantrel://app.hostile.example", false},
+        {"vantrel://other", false},
+        {"VANTREL://APP", false},  // origins arrive serialised, in lower case
+        {"file://", false},
+    };
+    for (const auto& [initiator, served] : cases) EXPECT_EQ(serves_initiator(initiator), served) << initiator;
+}
