@@ -1,6 +1,7 @@
 #include "app/shield_requests.h"
 
 #include <QByteArray>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -33,8 +34,10 @@ public:
         : QWebEngineUrlRequestInterceptor(parent), filter_(std::move(tab_id), std::move(first_party_host)) {}
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        const QByteArray url = info.requestUrl().toEncoded();
-        if (filter_.check(std::string_view(url.constData(), std::size_t(url.size())))) info.block(true);
+        const QUrl& address = info.requestUrl();
+        const QByteArray url = address.toEncoded();
+        const auto engine_host = [&address] { return address.host(QUrl::FullyEncoded).toStdString(); };
+        if (filter_.check(std::string_view(url.constData(), std::size_t(url.size())), engine_host)) info.block(true);
     }
 
 private:

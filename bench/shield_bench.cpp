@@ -129,7 +129,7 @@ void BM_FilterWithSharedState(benchmark::State& state) {
         s = std::make_shared<const HostSet>(parse_hosts(full_text()));
     });
     (void)state::shield_modes().with([](state::ShieldModes& m) {
-        for (int t = 0; t < 40; ++t) m["tab-" + std::to_string(t)] = "standard";
+        for (int t = 0; t < 40; ++t) m.set("tab-" + std::to_string(t), "standard");
     });
     const RequestFilter filter("tab-17", "news.example");
     const auto& urls = request_urls();

@@ -45,11 +45,7 @@ Result<ShieldStatus> read_status(std::string_view tab_id) {
 
 Result<ShieldStatus> set_mode(TabScripts& tabs, std::string_view tab_id, std::string_view mode) {
     const std::string_view normalised = normalise_mode(mode);
-    auto stored = state::shield_modes().with([&](state::ShieldModes& modes) {
-        auto it = modes.find(tab_id);
-        if (it == modes.end()) modes.emplace(std::string(tab_id), std::string(normalised));
-        else it->second = normalised;
-    });
+    auto stored = state::shield_modes().with([&](state::ShieldModes& modes) { modes.set(tab_id, normalised); });
     if (!stored) return error(stored.error());
     auto label = tab_label(tab_id);  // the mode stays stored even when the identifier is refused
     if (!label) return error(label.error());

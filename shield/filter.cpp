@@ -226,7 +226,7 @@ void remember_host(std::deque<std::string>& recent, std::string_view host) {
     if (recent.size() > kMaxRecentHosts) recent.resize(kMaxRecentHosts);
 }
 
-bool RequestFilter::check(std::string_view url, std::string_view engine_host) const {
+bool RequestFilter::check(std::string_view url, const EngineHost& engine_host) const {
     // Locks in this order, each released before the next: modes, host set, counters, recent.
     const auto looked_up = state::shield_modes().with([&](const state::ShieldModes& modes) {
         const auto it = modes.find(tab_id_);
@@ -245,7 +245,7 @@ bool RequestFilter::check(std::string_view url, std::string_view engine_host) co
     } else {
         // An address this side cannot read: strict mode fails closed; otherwise the
         // engine's own host text is judged like any other.
-        engine_text = comparable_host(engine_host);
+        if (engine_host) engine_text = comparable_host(engine_host());
         host = engine_text;
         block = mode == Mode::Strict;
     }

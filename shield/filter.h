@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,10 +77,14 @@ public:
     RequestFilter(std::string tab_id, std::string first_party_host)
         : tab_id_(std::move(tab_id)), first_party_(std::move(first_party_host)) {}
 
+    // The engine's own reading of a request's host, asked for only when this side cannot
+    // read the address.
+    using EngineHost = std::function<std::string()>;
+
     // True when the request must be refused. A request whose address this side cannot
-    // read is refused in strict mode; otherwise it is judged by `engine_host`, the
-    // engine's own reading of the address's host (empty when it has none).
-    bool check(std::string_view url, std::string_view engine_host = {}) const;
+    // read is refused in strict mode; otherwise it is judged by the engine's host text
+    // (no host when `engine_host` is empty).
+    bool check(std::string_view url, const EngineHost& engine_host = {}) const;
 
     const std::string& tab_id() const { return tab_id_; }
     const std::string& first_party() const { return first_party_; }

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "platform/text/text.h"
 #include "shield/state.h"
@@ -123,14 +125,28 @@ HostSet parse_hosts(std::string_view text) {
 }
 
 std::string stored_text(const HostSet& hosts) {
+    // One host a line. A host that is itself an address is written in hosts form, since a
+    // line holding only an address names nothing when it is read back.
+    constexpr std::string_view kSink = "0.0.0.0 ";
     const auto sorted = hosts.sorted();
+    std::vector<std::string_view> lines;
+    std::vector<std::string> address_lines;
+    lines.reserve(sorted.size());
+    for (auto h : sorted) {
+        if (is_ip_address(h)) address_lines.push_back(std::string(kSink) + std::string(h));
+        else lines.push_back(h);
+    }
+    if (!address_lines.empty()) {
+        for (const auto& l : address_lines) lines.push_back(l);
+        std::sort(lines.begin(), lines.end());
+    }
     std::size_t bytes = 0;
-    for (auto h : sorted) bytes += h.size() + 1;
+    for (auto l : lines) bytes += l.size() + 1;
     std::string out;
     out.reserve(bytes);
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) out += '\n';
-        out += sorted[i];
+        out += lines[i];
     }
     return out;
 }

@@ -23,7 +23,40 @@ inline constexpr std::string_view kShieldCountersUnavailable = "Shield counters 
 
 // Keyed by the tab identifier exactly as the front end sent it (not the label). Entries
 // outlive their tab: an identifier used again sees the earlier values.
-using ShieldModes = std::map<std::string, std::string, std::less<>>;
+//
+// Modes are kept for at most 4,096 identifiers (far more tabs than a session opens): past
+// that, the identifier whose mode was set longest ago is forgotten and reads "standard"
+// again. An identifier longer than any valid one (80 characters of up to four bytes) is
+// not kept at all.
+class ShieldModes {
+public:
+    static constexpr std::size_t kMaxTabs = 4096;
+    static constexpr std::size_t kMaxKeptIdBytes = 320;
+    using Map = std::map<std::string, std::string, std::less<>>;
+
+    Map::const_iterator find(std::string_view tab_id) const { return modes_.find(tab_id); }
+    Map::const_iterator end() const { return modes_.end(); }
+    std::size_t size() const { return modes_.size(); }
+
+    void set(std::string_view tab_id, std::string_view mode) {
+        if (tab_id.size() > kMaxKeptIdBytes) return;
+        if (auto it = modes_.find(tab_id); it != modes_.end()) {
+            it->second = mode;
+            std::erase(order_, it->first);
+        } else {
+            if (modes_.size() >= kMaxTabs && !order_.empty()) {
+                modes_.erase(order_.front());
+                order_.pop_front();
+            }
+            modes_.emplace(std::string(tab_id), std::string(mode));
+        }
+        order_.emplace_back(tab_id);
+    }
+
+private:
+    Map modes_;
+    std::deque<std::string> order_;  // identifiers, the one set longest ago first
+};
 using ShieldCounters = std::map<std::string, uint64_t, std::less<>>;
 using ShieldRecentHosts = std::map<std::string, std::deque<std::string>, std::less<>>;  // newest first
 // The loaded host list: replaced as a whole, never edited; null until first loaded. The

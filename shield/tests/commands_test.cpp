@@ -61,6 +61,29 @@ TEST(ShieldCommands, AnInvalidIdentifierIsRefusedAfterItsModeIsStored) {
     EXPECT_TRUE(tabs.ran.empty());
 }
 
+// Identifiers sent again and again, refused ones included, do not grow the table without
+// end: the mode set longest ago is forgotten first, and an identifier longer than any valid
+// one is not kept.
+TEST(ShieldCommands, TheModeTableIsBounded) {
+    FakeTabs tabs;
+    const std::size_t total = state::ShieldModes::kMaxTabs + 900;
+    for (std::size_t i = 0; i < total; ++i) {
+        const std::string id = (i % 2 ? "bound-" : std::string(81, 'r') + "-") + std::to_string(i);
+        (void)set_mode(tabs, id, "strict");
+        if (i == 100) (void)set_mode(tabs, "bound-first", "off");
+        if (i == total - 1) (void)set_mode(tabs, "bound-first", "off");  // set again: kept
+    }
+    const auto size = state::shield_modes().with([](const state::ShieldModes& m) { return m.size(); });
+    EXPECT_EQ(*size, state::ShieldModes::kMaxTabs);
+    EXPECT_EQ(read_status("bound-1")->mode, "standard");  // the earliest: forgotten
+    EXPECT_EQ(read_status("bound-" + std::to_string(total - 1))->mode, "strict");
+    EXPECT_EQ(read_status("bound-first")->mode, "off");
+
+    const std::string huge(1 << 20, 'h');
+    EXPECT_EQ(set_mode(tabs, huge, "off").error(), "Invalid browser tab identifier.");
+    EXPECT_EQ(read_status(huge)->mode, "standard");
+}
+
 TEST(ShieldCommands, TheRuntimeRunsInTheTabNamedByTheSanitisedIdentifier) {
     FakeTabs tabs;
     tabs.existing = {"browser_a_b"};

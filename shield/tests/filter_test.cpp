@@ -174,7 +174,7 @@ TEST(ShieldRecentHosts, NewestFirstAtMostTwentyRepeatsKeepTheirPlace) {
 }
 
 void set_stored_mode(const std::string& tab, std::string_view mode) {
-    (void)state::shield_modes().with([&](state::ShieldModes& m) { m[tab] = std::string(mode); });
+    (void)state::shield_modes().with([&](state::ShieldModes& m) { m.set(tab, mode); });
 }
 
 TEST(ShieldRequestFilter, CountsAndRemembersBlocksAndFollowsTheCurrentMode) {
@@ -236,6 +236,10 @@ TEST(ShieldRequestFilter, HostsWithAFinalDotAreTheSameHosts) {
     (void)state::shield_host_set().with([](state::ShieldHostSet& set) { set.reset(); });
 }
 
+RequestFilter::EngineHost engine(std::string host) {
+    return [host] { return host; };
+}
+
 // An address this side cannot read is refused in strict mode and judged by the engine's
 // own reading of its host otherwise.
 TEST(ShieldRequestFilter, AnUnreadableAddressFailsClosedInStrictMode) {
@@ -243,19 +247,19 @@ TEST(ShieldRequestFilter, AnUnreadableAddressFailsClosedInStrictMode) {
     set_stored_mode("filter-tab-bad-strict", "strict");
     RequestFilter strict("filter-tab-bad-strict", "news.example");
     EXPECT_TRUE(strict.check(unreadable));
-    EXPECT_TRUE(strict.check(unreadable, "news.example"));
+    EXPECT_TRUE(strict.check(unreadable, engine("news.example")));
     auto status = read_status("filter-tab-bad-strict");
     ASSERT_TRUE(status.ok());
     EXPECT_EQ(status->blocked, 2u);
     EXPECT_EQ(status->recent, (std::vector<std::string>{"news.example"}));
 
     RequestFilter standard("filter-tab-bad-standard", "news.example");
-    EXPECT_TRUE(standard.check(unreadable, "Ads.DoubleClick.net."));
-    EXPECT_FALSE(standard.check(unreadable, "cdn.other.example"));
+    EXPECT_TRUE(standard.check(unreadable, engine("Ads.DoubleClick.net.")));
+    EXPECT_FALSE(standard.check(unreadable, engine("cdn.other.example")));
     EXPECT_FALSE(standard.check(unreadable));
 
     set_stored_mode("filter-tab-bad-off", "off");
-    EXPECT_FALSE(RequestFilter("filter-tab-bad-off", "news.example").check(unreadable, "ads.doubleclick.net"));
+    EXPECT_FALSE(RequestFilter("filter-tab-bad-off", "news.example").check(unreadable, engine("ads.doubleclick.net")));
 }
 
 TEST(ShieldRequestFilter, ChecksTheLoadedHostListExactly) {

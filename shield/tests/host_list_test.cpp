@@ -113,6 +113,20 @@ TEST(ShieldListWriter, SortedByBytesJoinedByLineFeedsWithoutAFinalOne) {
     EXPECT_EQ(stored_text(parse_hosts(stored_text(set))), stored_text(set));
 }
 
+// A listed host that is itself an address would read back as a line holding only an
+// address, which names nothing: it is stored in hosts form, and the lines stay in order.
+TEST(ShieldListWriter, AddressEntriesReadBack) {
+    const HostSet set = parse_hosts("0.0.0.0 10.0.0.1\n0.0.0.0 b.example\n0.0.0.0 ::ffff:1.2.3.4\n127.0.0.1 1.example\n");
+    ASSERT_EQ(set.size(), 4u);
+    const std::string stored = stored_text(set);
+    EXPECT_EQ(stored, "0.0.0.0 10.0.0.1\n0.0.0.0 ::ffff:1.2.3.4\n1.example\nb.example");
+    const HostSet again = parse_hosts(stored);
+    EXPECT_EQ(again.size(), 4u);
+    EXPECT_TRUE(again.contains("10.0.0.1"));
+    EXPECT_TRUE(again.contains("::ffff:1.2.3.4"));
+    EXPECT_EQ(stored_text(again), stored);
+}
+
 class ShieldListFile : public ::testing::Test {
 protected:
     void SetUp() override {

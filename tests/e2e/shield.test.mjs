@@ -16,9 +16,10 @@ const RESOURCES = {
   third: "third.test",
 };
 
-function fixturePage(port, tag) {
+// `suffix` follows every resource host: "." writes each one with a final dot.
+function fixturePage(port, tag, suffix = "") {
   const tags = Object.entries(RESOURCES).map(([name, host]) =>
-    `<script src="http://${host}:${port}/${name}.js?tag=${tag}"
+    `<script src="http://${host}${suffix}:${port}/${name}.js?tag=${tag}"
        onload="__r.${name}='loaded'" onerror="__r.${name}='failed'"></script>`).join("\n");
   return `<!doctype html><meta charset="utf-8"><title>Shield ${tag}</title>
 <script>window.__r = {};</script>
@@ -34,7 +35,7 @@ function fixtureServer(seen) {
     seen.push(`${host} ${url.pathname}${url.search}`);
     if (url.pathname === "/page" || url.pathname === "/other") {
       res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
-      res.end(fixturePage(req.socket.localPort, url.searchParams.get("tag") ?? "none"));
+      res.end(fixturePage(req.socket.localPort, url.searchParams.get("tag") ?? "none", url.searchParams.get("dot") ? "." : ""));
     } else if (url.pathname.endsWith(".js")) {
       res.writeHead(200, { "content-type": "text/javascript" });
       res.end("void 0;");
@@ -60,7 +61,8 @@ describe("shield", () => {
       "# mine\n0.0.0.0 listed.test\n0.0.0.0 other-listed.example # x\n127.0.0.1 localhost\n");
     const base = environmentFor(home, 0).QTWEBENGINE_CHROMIUM_FLAGS;
     const extraEnv = {
-      QTWEBENGINE_CHROMIUM_FLAGS: `${base} --host-resolver-rules="MAP *.test 127.0.0.1,MAP *.doubleclick.net 127.0.0.1"`,
+      QTWEBENGINE_CHROMIUM_FLAGS: `${base} --host-resolver-rules="MAP *.test 127.0.0.1,MAP *.doubleclick.net 127.0.0.1,` +
+        `MAP *.test. 127.0.0.1,MAP *.doubleclick.net. 127.0.0.1"`,
     };
     app = await App.startSettled({ home, extraEnv });
     ws = await app.workspace();
@@ -81,9 +83,9 @@ describe("shield", () => {
   const pageOf = (url) => app.page((u) => u.startsWith(url));
   // Opens a tab in `mode` (stored before the tab exists, so its first requests see it) and
   // waits for the page's three resources to settle.
-  async function openTab(tabId, mode, tag) {
+  async function openTab(tabId, mode, tag, query = "") {
     if (mode) await ok("browser_set_shield_mode", { tabId, mode });
-    const url = `http://site.test:${port}/page?tag=${tag}`;
+    const url = `http://site.test:${port}/page?tag=${tag}${query}`;
     await ok("browser_create_tab", { tabId, input: url, bounds, visible: true });
     const tab = await pageOf(url);
     await waitUntil(async () => Object.keys(await tab.evaluate("window.__r ?? {}")).length === 3,
@@ -132,6 +134,20 @@ describe("shield", () => {
     shown.close();
     await sleep(300);
     assert.ok(!seen.some((s) => s.startsWith("other.test")), seen.join("\n"));
+  });
+
+  test("a final dot does not make another host", async () => {
+    const tab = await openTab("dot", null, "dot", "&dot=1");
+    assert.deepEqual(await tab.evaluate("window.__r"), { builtin: "failed", listed: "failed", third: "loaded" });
+    assert.deepEqual(reached("dot"), ["third"]);
+    const status = await ok("browser_shield_status", { tabId: "dot" });
+    assert.equal(status.blocked, 2);
+    assert.deepEqual([...status.recent].sort(), ["ads.doubleclick.net", "listed.test"]);
+    tab.close();
+    // The same page with the shield off: every host with a final dot resolves and loads.
+    const open = await openTab("dot-off", "off", "dot-off", "&dot=1");
+    assert.deepEqual(await open.evaluate("window.__r"), { builtin: "loaded", listed: "loaded", third: "loaded" });
+    open.close();
   });
 
   test("off blocks nothing and counts nothing", async () => {
