@@ -66,7 +66,8 @@ std::string sanitize_file_name(std::string_view raw) {
     };
     strip('.');
     strip('_');
-    if (name.empty()) return "download.bin";
+    // Made only of dots and underscores: what is left ("." or "..") would name a folder.
+    if (name.find_first_not_of('.') == std::string::npos) return "download.bin";
     if (name.size() > kMaxFileNameChars) name.resize(kMaxFileNameChars);  // ASCII only by now
     return name;
 }

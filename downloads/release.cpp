@@ -108,6 +108,8 @@ constexpr std::string_view kNotAFile = "Release blocked. Scan status: missing_fi
 Result<ReleaseResult> release_quarantined_file(std::string_view path, std::string_view destination_dir,
                                                const fs::path& quarantine_folder, Scanner& scanner) {
     std::error_code ec;
+    // The system would read a path only up to a NUL: such a path names no file.
+    if (path.find('\0') != std::string_view::npos) return error(system_text(ENOENT));
     const fs::path source = fs::canonical(fs::path(text::trim_white_space(path)), ec);
     if (ec) return error(ec.message());
     const fs::path folder = fs::canonical(quarantine_folder, ec);
@@ -149,8 +151,12 @@ Result<ReleaseResult> release_quarantined_file(std::string_view path, std::strin
     scan.path = source.string();
     if (scan.status != "clean") return error("Release blocked. Scan status: " + scan.status);
 
+    // Only an absolute folder: a relative one would be read against the program's working
+    // folder, which the user never chose.
     const fs::path destination_text(text::trim_white_space(destination_dir));
-    if (destination_text.empty() || !fs::is_directory(destination_text, ec)) return error(std::string(kDestinationMessage));
+    if (!destination_text.is_absolute() || destination_dir.find('\0') != std::string_view::npos ||
+        !fs::is_directory(destination_text, ec))
+        return error(std::string(kDestinationMessage));
     const fs::path destination = fs::canonical(destination_text, ec);
     if (ec) return error(ec.message());
 

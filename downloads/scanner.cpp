@@ -61,7 +61,8 @@ ScanReport assemble_report(std::string path_text, const ScanOutcome& outcome, Fi
 
 ScanReport scan_file(const fs::path& path, Scanner& scanner) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
+    // A path with a NUL names no file (the system would read it only up to the NUL).
+    if (path.native().find('\0') != std::string::npos || !fs::is_regular_file(path, ec)) {
         ScanReport r;
         r.path = path.string();
         r.status = "missing_file";

@@ -32,6 +32,9 @@ Result<UpdateRestart> restart_into_update(RestartPlatform& platform, const Verif
     if (ec) return error(ec.message());
     const fs::path folder = fs::canonical(updates_folder, ec);
     if (ec) return error(ec.message());
+    // A NUL would cut the path short where the system reads it: such a path names no file.
+    if (installer_path.find('\0') != std::string_view::npos)
+        return error(std::make_error_code(std::errc::no_such_file_or_directory).message());
     const fs::path installer = fs::canonical(fs::path(text::trim_white_space(installer_path)), ec);
     if (ec) return error(ec.message());
     if (!is_inside(installer, folder)) return error(std::string(kOutsideUpdates));

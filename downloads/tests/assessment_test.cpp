@@ -98,6 +98,11 @@ TEST(Assessment, SanitiserRules) {
         {"_.a._", ".a."},        // underscores only after dots: the dots inside stay
         {"...", "download.bin"},
         {"", "download.bin"},
+        // Only dots and underscores: never "." or "..", which name folders.
+        {"_._", "download.bin"},
+        {"_.._", "download.bin"},
+        {"__..._", "download.bin"},
+        {"_\xE2\x82\xAC.\xE2\x82\xAC_", "download.bin"},
         {"a/b\\c:d", "a_b_c_d"},
         {"a\xE2\x82\xAC" "1", "a_1"},  // one character, one "_"
         {"a\xFF\xFE" "x", "a__x"},     // each ill-formed byte counts as one character

@@ -144,6 +144,10 @@ TEST_F(Release, RefusalsInOrder) {
         {png_, tmp_.path() / "absent", "Destination must be an existing directory."},
         {png_, a_file, "Destination must be an existing directory."},
         {png_, "", "Destination must be an existing directory."},
+        // Paths are whole: a relative destination or a NUL anywhere is refused.
+        {png_, "chosen", "Destination must be an existing directory."},
+        {png_, destination_.string() + std::string("\0/x", 3), "Destination must be an existing directory."},
+        {png_.string() + std::string("\0.txt", 5), destination_, "No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source.string() + " -> " + c.destination.string());

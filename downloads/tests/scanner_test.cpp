@@ -125,7 +125,9 @@ struct ScriptedScanner : Scanner {
 TEST(ScanFile, MissingPathsAndFoldersNeverReachTheScanner) {
     TempFolder tmp;
     ScriptedScanner scanner;
-    for (const fs::path& p : {tmp.path() / "absent.png", tmp.path()}) {
+    // A real file's path with more after a NUL names no file either.
+    const fs::path real = tmp.write("real.png", "\x89PNG\r\n\x1A\n");
+    for (const fs::path& p : {tmp.path() / "absent.png", tmp.path(), fs::path(real.string() + std::string("\0.x", 3))}) {
         const ScanReport r = scan_file(p, scanner);
         EXPECT_EQ(r.status, "missing_file");
         EXPECT_EQ(r.scanner, "none");

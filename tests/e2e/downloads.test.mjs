@@ -8,7 +8,7 @@
 // certificate stands in for the bundle and a one-signature database made here stands in
 // for the ClamAV database folder. Where mount namespaces are not allowed, those tests skip.
 import assert from "node:assert/strict";
-import { execFileSync, spawnSync } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import https from "node:https";
@@ -216,6 +216,41 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
     assert.deepEqual(await invoke("release_quarantined_file", { path: m.value.path, destinationDir: chosen }),
       { ok: false, error: "Release blocked. Scan status: blocked_or_error" });
     assert.deepEqual(fs.readdirSync(chosen), []);
+  });
+
+  test("a file swapped while it is released never leaves unscanned", { skip: !canIsolate && "needs a mount namespace" }, async () => {
+    const m = await invoke("browser_start_managed_download", { id: "row-swap", input: `${base}/files/infected.png` });
+    assert.equal(m.ok, true, m.error);
+    const target = m.value.path;
+    const clean = path.join(work, "swap-clean.png");
+    const payload = path.join(work, "swap-payload.png");
+    fs.writeFileSync(clean, png);
+    fs.writeFileSync(payload, infected);
+    // Another local process that can write the quarantine folder replaces the file with a
+    // clean picture and back with the payload, as fast as it can, while releases run.
+    const swapper = spawn("sh", ["-c", 'while :; do cp "$1" "$3.a"; mv -f "$3.a" "$3"; cp "$2" "$3.b"; mv -f "$3.b" "$3"; done',
+      "sh", clean, payload, target], { stdio: "ignore" });
+    const outcomes = [];
+    try {
+      for (let i = 0; i < 8; ++i) {
+        const chosen = fs.mkdtempSync(path.join(work, "swap-"));
+        const r = await invoke("release_quarantined_file", { path: target, destinationDir: chosen });
+        if (r.ok) {
+          // Only the clean picture, exactly as scanned, can leave.
+          assert.deepEqual(fs.readFileSync(r.value.released_path), png);
+          assert.equal(r.value.sha256, sha256(png));
+          assert.equal(r.value.scan.status, "clean");
+          outcomes.push("clean released");
+        } else {
+          assert.equal(r.error, "Release blocked. Scan status: blocked_or_error");
+          assert.deepEqual(fs.readdirSync(chosen), []);
+          outcomes.push("payload refused");
+        }
+      }
+    } finally {
+      swapper.kill();
+    }
+    console.log(`swapped releases: ${outcomes.join(", ")}`);
   });
 
   test("a download a page starts is refused, then goes through the guard to the chosen folder",

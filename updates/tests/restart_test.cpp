@@ -103,6 +103,7 @@ TEST(RestartIntoUpdate, RefusalsBeforeAnythingIsCopiedOrClosed) {
     write_file(changed, "verified bytes");
     s.verify(changed);
     write_file(changed, "other bytes");
+    s.verify(s.installer);
 
     struct Case {
         std::string path;
@@ -117,6 +118,8 @@ TEST(RestartIntoUpdate, RefusalsBeforeAnythingIsCopiedOrClosed) {
         {(s.updates / "corvella-update-helper-1.exe").string(), "Only verified Corvella updates can be applied."},
         {changed.string(), "Update checksum mismatch. The installer was not applied."},
         {(s.updates / "missing.exe").string(), ""},
+        // A verified installer's path with more after a NUL names no file.
+        {s.installer.string() + std::string("\0.txt", 5), "No such file or directory"},
         {"", ""},
     };
     const auto before = names_in(s.updates);
