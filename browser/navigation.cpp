@@ -36,7 +36,20 @@ std::string scheme_of(std::string_view address) {
 std::string_view brave_search_origin() { return VANTREL_BRAVE_SEARCH_ORIGIN; }
 std::string_view duckduckgo_origin() { return VANTREL_DUCKDUCKGO_ORIGIN; }
 
+namespace {
+
+// The first `max` bytes, backed up to the start of a UTF-8 sequence.
+std::string_view cut_at_character(std::string_view s, std::size_t max) {
+    if (s.size() <= max) return s;
+    std::size_t end = max;
+    while (end > 0 && end > max - 4 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+    return s.substr(0, end);
+}
+
+}  // namespace
+
 Result<std::string> tab_address(std::string_view input) {
+    if (input.size() > kMaxAddressInputBytes) return error(std::string(kAddressTooLong));
     const std::string t = text::trim_white_space(input);
     const std::string_view tv = t;
 
@@ -66,6 +79,7 @@ Result<std::string> tab_address(std::string_view input) {
 }
 
 std::string search_or_address(std::string_view input) {
+    if (input.size() > kMaxAddressInputBytes) input = cut_at_character(input, kMaxAddressInputBytes);
     const std::string t = text::trim_white_space(input);
     if (t.empty()) return std::string(duckduckgo_origin());
     if (starts_with_web_prefix(t)) return t;
@@ -97,6 +111,7 @@ std::string native_page_name(std::string_view host) {
 }
 
 Result<NativePagePlan> plan_native_page(std::string_view input, int64_t now_ms) {
+    if (input.size() > kMaxAddressInputBytes) return error(std::string(kAddressTooLong));
     const std::string address = search_or_address(input);
     if (address.size() <= 7 || !address.starts_with("https://")) return error(std::string(kNativeOnlyHttps));
     auto parsed = url::parse(address);
@@ -110,6 +125,7 @@ Result<NativePagePlan> plan_native_page(std::string_view input, int64_t now_ms) 
 }
 
 Result<std::string> official_external_address(std::string_view input, std::string_view vendor_origin) {
+    if (input.size() > kMaxAddressInputBytes) return error(std::string(kAddressTooLong));
     auto parsed = url::parse(text::trim_white_space(input));
     if (!parsed) return error(parsed.error());
     if (parsed->scheme != "https") return error(std::string(kExternalOnlyHttps));

@@ -18,6 +18,11 @@ inline constexpr std::string_view kExternalOnlyHttps = "Only HTTPS update links 
 inline constexpr std::string_view kExternalOnlyVendorHost = "Only official Corvella update links can be opened.";
 inline constexpr std::string_view kExternalOnlyDownloads = "Only official Corvella download links can be opened.";
 
+// The engine loads no address longer than 2 MiB, so no input longer than that is worked
+// on: it is refused (or, where a rule never fails, cut) before any parsing.
+inline constexpr std::size_t kMaxAddressInputBytes = 2u << 20;
+inline constexpr std::string_view kAddressTooLong = "The address is too long.";
+
 // The scheme of the page tools' report addresses.
 inline constexpr std::string_view kInspectScheme = "corvella-inspect";
 
@@ -30,7 +35,8 @@ std::string_view duckduckgo_origin();    // "https://duckduckgo.com"
 // else into a search, then parses. Returns the serialised address.
 Result<std::string> tab_address(std::string_view input);
 
-// The search-or-address rule of the address bar and native pages. Never parses, never fails.
+// The search-or-address rule of the address bar and native pages. Never parses, never
+// fails: an input over the bound is cut to it first.
 std::string search_or_address(std::string_view input);
 
 // The lower-cased host of an address ("" when it has none or does not parse).

@@ -247,3 +247,23 @@ TEST(PageHost, LowerCasedHostOfTheFirstAddress) {
     EXPECT_EQ(page_host("http://127.0.0.1:9/"), "127.0.0.1");
     EXPECT_EQ(page_host("not an address"), "");
 }
+
+// Inputs past the engine's own address limit are refused (or cut, where the rule never
+// fails) before any work on them.
+TEST(AddressInput, BoundedBeforeWork) {
+    const std::string huge(10u << 20, 'a');
+    const std::string long_address = "https://example.com/?q=" + std::string(kMaxAddressInputBytes, 'x');
+    for (const std::string& input : {huge, long_address}) {
+        EXPECT_EQ(tab_address(input).error(), "The address is too long.");
+        EXPECT_EQ(plan_native_page(input, 1).error(), "The address is too long.");
+        EXPECT_EQ(official_external_address(input, "https://vantrel.app").error(), "The address is too long.");
+    }
+    EXPECT_LE(search_or_address(huge).size(), std::string(duckduckgo_origin()).size() + 4 + kMaxAddressInputBytes);
+    // A cut never splits a character.
+    const std::string accented = std::string(kMaxAddressInputBytes - 1, 'a') + "\xC3\xA9\xC3\xA9";
+    const std::string searched = search_or_address(accented);
+    EXPECT_EQ(searched.substr(searched.size() - 3), "aaa");
+    // At the bound the rules work as usual.
+    const std::string at_bound = "https://example.com/" + std::string(kMaxAddressInputBytes - 20, 'p');
+    EXPECT_TRUE(tab_address(at_bound));
+}
