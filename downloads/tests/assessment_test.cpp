@@ -49,8 +49,8 @@ TEST(Assessment, Table) {
         {"https://example.com/my%20file.zip", "https://example.com/my%20file.zip", "my_20file.zip", "zip",
          "scan_required", 55, {review_reason("zip")}},
         {"https://example.com/..__", "https://example.com/..__", "download.bin", "bin", "scan_required", 10, {kOther}},
-        // Dots are stripped before underscores, so a dot can surface at an end and stay.
-        {"https://example.com/._._", "https://example.com/._._", ".", "", "scan_required", 30, {kUnknown}},
+        // Dots are stripped before underscores; what is left of only dots would name a folder.
+        {"https://example.com/._._", "https://example.com/._._", "download.bin", "bin", "scan_required", 10, {kOther}},
         {"https://example.com/" + long_stem + ".exe", "https://example.com/" + long_stem + ".exe",
          std::string(160, 'a'), "", "scan_required", 30, {kUnknown}},
         {"https://example.com/backup.tar.gz", "https://example.com/backup.tar.gz", "backup.tar.gz", "gz",
