@@ -46,13 +46,12 @@ export function createInspector(ctl) {
       const next = kind === "check" ? input.checked : input.value;
       ctl.defer(() => ctl.edit(key, next));
     });
-    const row = h("div", { className: `ds-field ds-field-${kind}` }, label, input);
     if (kind === "colour") {
       const swatch = h("span", { className: "ds-swatch" });
       swatch.style.background = String(value);
-      row.append(swatch);
+      return h("div", { className: "ds-field ds-field-colour" }, label, h("div", { className: "ds-colour" }, swatch, input));
     }
-    return row;
+    return h("div", { className: `ds-field ds-field-${kind}` }, label, input);
   }
 
   const button = (key, onClick, extra = {}) => h("button", { className: "btn ds-btn", text: s(key), type: "button", on: { click: onClick }, ...extra });

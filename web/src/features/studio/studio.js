@@ -334,13 +334,33 @@ export function mountStudio(ctx, s) {
     a.remove();
     win.setTimeout(() => win.URL.revokeObjectURL(url), 30000);
   }
-  async function copySvg() {
+  /** The engine's copy command over a hidden field, where the asynchronous clipboard is refused. */
+  function copyWithCommand(text) {
+    const field = h("textarea", { className: "ds-offscreen", value: text, readOnly: true });
+    const before = win.document.activeElement;
+    win.document.body.append(field);
+    field.select();
+    let done = false;
     try {
-      await win.navigator.clipboard.writeText(exportSvg(doc));
-      flash(s("svgCopied"));
+      done = win.document.execCommand("copy");
     } catch {
-      ctx.toast(s("copyFailed"));
+      done = false;
     }
+    field.remove();
+    before?.focus?.({ preventScroll: true });
+    return done;
+  }
+  async function copySvg() {
+    const text = exportSvg(doc);
+    let done = false;
+    try {
+      await win.navigator.clipboard.writeText(text);
+      done = true;
+    } catch {
+      done = copyWithCommand(text);
+    }
+    if (done) flash(s("svgCopied"));
+    else ctx.toast(s("copyFailed"));
   }
 
   function openImport() {
