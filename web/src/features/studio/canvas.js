@@ -184,5 +184,13 @@ export function createCanvas(ctl) {
     element: elementOf,
     size: () => ({ width: scroller.clientWidth, height: scroller.clientHeight }),
     scrollHome: () => scroller.scrollTo?.(0, 0),
+    /** Scrolls so that the top-left of the visible layers shows, with a margin. */
+    reveal(doc) {
+      const shown = doc.layers.filter((l) => !l.hidden);
+      if (!shown.length || !scroller.scrollTo) return;
+      const left = Math.min(...shown.map((l) => l.x)) - 40;
+      const top = Math.min(...shown.map((l) => l.y)) - 40;
+      scroller.scrollTo(Math.max(0, left * doc.zoom), Math.max(0, top * doc.zoom));
+    },
   };
 }

@@ -34,6 +34,7 @@ export function installStudio(win) {
     current?.destroy();
     current = mountStudio(ctx, s);
     ctx.openToolPage(s("title"), "", current.root, { bare: true, className: "design-studio-view" });
+    current.reveal();
     return current;
   };
 

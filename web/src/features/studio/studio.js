@@ -461,6 +461,8 @@ export function mountStudio(ctx, s) {
     get doc() {
       return doc;
     },
+    /** Once on screen: bring the drawing into view. */
+    reveal: () => canvas.reveal(doc),
     destroy() {
       win.clearTimeout(flashTimer);
       win.clearTimeout(previewTimer);
