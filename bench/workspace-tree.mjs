@@ -1,7 +1,8 @@
 // Opening the page tree at 100, 1,000 and 10,000 pages of 50 blocks: the page list read cold from
 // the store (a new document) and the tree drawn, in happy-dom over fake IndexedDB. The baseline,
 // measured alternately in the same run, is reading every page whole as the list did before the
-// metadata store. Prints medians and the ratio of each level to the 100-page level.
+// metadata store (and drawing its tree). Prints medians and the ratio of each level to the
+// 100-page level.
 // Usage: node bench/workspace-tree.mjs [--max 10000] [--runs 7]
 import "fake-indexeddb/auto";
 import { IDBFactory } from "fake-indexeddb";
@@ -23,10 +24,11 @@ const win = createWindow({ url: "https://app.test/app.html" });
 const html = await readFile(new URL("../web/public/app.html", import.meta.url), "utf8");
 win.document.body.innerHTML = html.slice(html.indexOf("<body>") + 6, html.indexOf("<script src=\"/assets"));
 Object.assign(globalThis, { window: win, document: win.document, localStorage: win.localStorage, CustomEvent: win.CustomEvent, Node: win.Node });
-await import("../web/src/shell/core.js");
+await import("../web/src/shell/entry.js");
 const { installLocalApi } = await import("../web/src/store/adapter.js");
 win.fetch = async () => new Response("{}");
 installLocalApi(win, { dbName: "tree-bench" });
+await import("../web/src/editor/editor.js");
 const { CV } = win;
 const store = CV.localStore;
 
