@@ -28,6 +28,7 @@
 #include "app/webview_registry.h"
 #include "app/workspace_page.h"
 #include "shell/config.h"
+#include "shell/data_folders.h"
 #include "shell/dispatcher.h"
 #include "shell/events.h"
 #include "shell/startup.h"
@@ -72,6 +73,13 @@ struct RestartRequest {
     std::filesystem::path executable;
 };
 
+// Where the native record of the one-time reset is kept: beside the stored host list.
+Result<std::filesystem::path> reset_marker_file() {
+    auto folder = folders::shell_folder(folders::process_env);
+    if (!folder) return Error{folder.error()};
+    return *folder / std::string(startup::kShellResetFile);
+}
+
 void register_shell_commands(Dispatcher& dispatcher, RestartRequest& restart) {
     dispatcher.add("installed_app_version", [](const Args&) -> Reply { return Json(std::string(config::kVersion)); });
     dispatcher.add("restart_after_shell_reset", [&restart](const Args&) -> Reply {
@@ -80,6 +88,10 @@ void register_shell_commands(Dispatcher& dispatcher, RestartRequest& restart) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(*exe, ec))
             return Error{ec ? ec.message() : std::string("The program file is missing.")};
+        // This version's reset is done: later starts open the workspace without the loader.
+        // Without the record the loader's hand-off simply forwards them, so a failure to
+        // write it is no reason to stay.
+        if (auto marker = reset_marker_file()) (void)startup::record_shell_reset(*marker, config::kVersion);
         // The new instance starts only after this one has closed its pages and released
         // the web profile; otherwise it could find local storage locked or empty.
         restart.requested = true;
@@ -177,7 +189,10 @@ int run_interactive(int argc, char** argv) {
                 page->runJavaScript(QString::fromStdString(startup::handoff_script(config::kVersion)));
         });
 
-        view->setUrl(QUrl(qstr(config::app_origin() + "/" + config::first_address())));
+        // The loader page only runs the one-time reset; once it is recorded, start on the workspace.
+        const auto marker = reset_marker_file();
+        const bool reset_done = marker && startup::shell_reset_recorded(*marker, config::kVersion);
+        view->setUrl(QUrl(qstr(config::app_origin() + "/" + startup::first_address(reset_done, config::kVersion))));
         window->show();
         status = app.exec();
 

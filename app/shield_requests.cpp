@@ -69,6 +69,9 @@ void install_shield_requests(ShellServices& services) {
         std::string(config::kShieldHostsEndpoint),
     };
     shield::install_commands(services.dispatcher, shield_services);
+    // The stored list is read now, off the UI thread, while the workspace loads: listed hosts
+    // are blocked from the first tab on.
+    shield::load_stored_list_at_start(services.executor, folders::process_env);
     on_tab_page_created([](const TabPageInfo& tab, QWebEnginePage& page) {
         // The page host was taken from the first address by the same host rule the filter
         // applies to every request.

@@ -1,5 +1,13 @@
 #include "shell/startup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
 #include <nlohmann/json.hpp>
 
 namespace vantrel::startup {
@@ -61,6 +69,48 @@ std::string handoff_script(std::string_view version) {
     }
   }, 500);
 })();)JS";
+}
+
+bool shell_reset_recorded(const std::filesystem::path& file, std::string_view version) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    // A version is short; anything longer is not a record of ours.
+    std::string text(64, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(in.gcount()));
+    return !version.empty() && text == version;
+}
+
+Status record_shell_reset(const std::filesystem::path& file, std::string_view version) {
+    std::error_code ec;
+    if (file.has_parent_path()) {
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (ec) return error(ec.message());
+    }
+    std::filesystem::path temp = file;
+    temp += "." + std::to_string(::getpid()) + ".part";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return error(std::strerror(errno));
+    int err = 0;
+    if (::write(fd, version.data(), version.size()) != static_cast<ssize_t>(version.size())) err = errno ? errno : EIO;
+    else if (::fsync(fd) != 0) err = errno;
+    ::close(fd);
+    if (err) {
+        std::filesystem::remove(temp, ec);
+        return error(std::strerror(err));
+    }
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        return error(ec.message());
+    }
+    return {};
+}
+
+std::string first_address(bool reset_recorded, std::string_view version) {
+    if (reset_recorded) return "app.html?v=" + std::string(version) + "&native=1";
+    return "native-loader.html?v=" + std::string(version);
 }
 
 bool should_run_handoff(std::string_view webview_label, bool load_finished, std::string_view url_path) {

@@ -2,10 +2,13 @@
 // Start-up mode selection from the argument vector, and the hand-off script that moves
 // the main window from the loader page to the workspace.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "platform/result.h"
 
 namespace vantrel::startup {
 
@@ -36,6 +39,22 @@ inline constexpr std::string_view kRestartMarker = "cvNativeShellRestartVersion"
 
 // The script evaluated in the main webview once the loader page has loaded.
 std::string handoff_script(std::string_view version);
+
+// The native record of the one-time reset: a file in the shell's data folder holding the
+// version whose reset ran. With it, later starts open the workspace page directly instead of
+// the loader page (the hand-off would only forward them); the page's own marker in local
+// storage is still written by the hand-off script.
+inline constexpr std::string_view kShellResetFile = "shell-reset-version";
+
+// True when `file` holds exactly `version`; a missing or unreadable file is false.
+bool shell_reset_recorded(const std::filesystem::path& file, std::string_view version);
+
+// Writes `version` to `file` (through a temporary file and a rename), creating its folder.
+Status record_shell_reset(const std::filesystem::path& file, std::string_view version);
+
+// The main window's first address, relative to the app origin: the workspace page
+// ("app.html?v=<version>&native=1") once this version's reset is recorded, else the loader.
+std::string first_address(bool reset_recorded, std::string_view version);
 
 // The hand-off runs only when a load of the main webview finished on the loader page;
 // the workspace page must never be sent to itself again.

@@ -89,4 +89,11 @@ void install_commands(Dispatcher& dispatcher, const ShieldServices& services) {
     });
 }
 
+void load_stored_list_at_start(Executor& executor, folders::EnvLookup env) {
+    executor.run_serial([env = std::move(env)] {
+        auto file = folders::shield_list_file(env);
+        if (file) (void)reload_list(*file);
+    });
+}
+
 }  // namespace vantrel::shield

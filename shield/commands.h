@@ -51,4 +51,10 @@ struct ShieldServices {
 // Registers the four handlers. `services` must outlive the dispatcher.
 void install_commands(Dispatcher& dispatcher, const ShieldServices& services);
 
+// At start-up: reloads the stored list into the shared host set on the executor's serial
+// queue (the status command's reload, off the UI thread and in order with status queries),
+// so listed hosts are blocked from the first tab on without waiting for the first status
+// query. A missing or unreadable list leaves the set empty, as the status command would.
+void load_stored_list_at_start(Executor& executor, folders::EnvLookup env);
+
 }  // namespace vantrel::shield

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "shell/config.h"
 #include "shell/startup.h"
@@ -61,4 +64,24 @@ TEST(Handoff, ScriptCarriesTheVersionAsAStringLiteral) {
     const std::string hostile = handoff_script("1\";alert(1);//\\\u2028");
     EXPECT_NE(hostile.find(R"(const version = "1\";alert(1);//\\\u2028";)"), std::string::npos);
     EXPECT_EQ(vantrel::config::first_address(), "native-loader.html?v=" + std::string(vantrel::config::kVersion));
+}
+
+TEST(StartupAddress, TheLoaderUntilThisVersionsResetIsRecorded) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vantrel-reset-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    const auto file = dir / "shell" / std::string(kShellResetFile);
+    EXPECT_FALSE(shell_reset_recorded(file, "0.1.75")) << "no record yet";
+    EXPECT_EQ(first_address(false, "0.1.75"), "native-loader.html?v=0.1.75");
+    ASSERT_TRUE(record_shell_reset(file, "0.1.75"));
+    EXPECT_TRUE(shell_reset_recorded(file, "0.1.75"));
+    EXPECT_EQ(first_address(true, "0.1.75"), "app.html?v=0.1.75&native=1");
+    // Another version's record, a longer text or an empty version do not count.
+    EXPECT_FALSE(shell_reset_recorded(file, "0.1.76"));
+    EXPECT_FALSE(shell_reset_recorded(file, "0.1.7"));
+    EXPECT_FALSE(shell_reset_recorded(file, ""));
+    ASSERT_TRUE(record_shell_reset(file, "0.1.76"));
+    EXPECT_FALSE(shell_reset_recorded(file, "0.1.75"));
+    EXPECT_TRUE(shell_reset_recorded(file, "0.1.76"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1) << "no temporary file left";
+    std::filesystem::remove_all(dir);
 }

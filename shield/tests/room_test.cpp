@@ -8,6 +8,8 @@
 
 #include "platform/http/testing/loopback_server.h"
 #include "shield/commands.h"
+#include "shield/host_set.h"
+#include "shield/state.h"
 #include "shell/testing/dispatch.h"
 
 using namespace vantrel;
@@ -73,6 +75,38 @@ TEST(ShieldRoom, ListCommandsReadAndWriteTheStoredListUnderTheDataFolder) {
     ASSERT_TRUE(again->result);
     EXPECT_EQ((*again->result)["domains"], 1200);
     fs::remove_all(data);
+}
+
+TEST(ShieldRoom, TheStoredListIsLoadedAtStartOffTheCallersThread) {
+    const fs::path data = fs::temp_directory_path() / ("shield-start-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    fs::create_directories(data / "com.corvella.browser");
+    std::ofstream(data / "com.corvella.browser" / "browser-shield-hosts.txt") << "ads.example\n0.0.0.0 Track.Example.\n";
+    auto env = [&](std::string_view name) -> std::optional<std::string> {
+        if (name == "XDG_DATA_HOME") return data.string();
+        return std::nullopt;
+    };
+    const auto listed = [](const char* host) {
+        return *state::shield_host_set().with([&](const state::ShieldHostSet& set) { return set && set->contains(host); });
+    };
+    // Start from an empty set, as a new process does.
+    ASSERT_TRUE(state::shield_host_set().with([](state::ShieldHostSet& set) { set = std::make_shared<const HostSet>(); }));
+
+    doubles::QueueExecutor executor;
+    load_stored_list_at_start(executor, env);
+    EXPECT_FALSE(listed("ads.example")) << "nothing is read on the caller's thread";
+    ASSERT_EQ(executor.serial.size(), 1u);
+    executor.serial.front()();
+    EXPECT_TRUE(listed("ads.example"));
+    EXPECT_TRUE(listed("track.example"));
+    EXPECT_FALSE(listed("example.org"));
+
+    // No stored list: the set stays empty and nothing fails.
+    fs::remove_all(data);
+    executor.serial.clear();
+    load_stored_list_at_start(executor, env);
+    executor.serial.front()();
+    EXPECT_FALSE(listed("ads.example"));
 }
 
 TEST(ShieldRoom, ModeCommandsRefuseMissingArgumentsBeforeStoringAnything) {

@@ -1,6 +1,8 @@
 // The real program, headless: start-up hand-off, the bridge and the content policy.
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import http from "node:http";
+import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { App, makeProfile, processesOf, sleep, waitUntil, shellInvoke } from "./lib/app.mjs";
 
@@ -25,6 +27,8 @@ describe("start-up", () => {
       const ws = await app.workspace();
       assert.equal(await loadedFrom(ws), WORKSPACE);
       assert.equal(await ws.evaluate(`localStorage.getItem("cvNativeShellRestartVersion")`), "0.1.75");
+      // The native side keeps its own record, so later starts skip the loader page.
+      assert.equal(fs.readFileSync(path.join(home, "data", "com.corvella.browser", "shell-reset-version"), "utf8"), "0.1.75");
       // No reload loop: the same document stays, and the relaunched instance keeps running.
       await ws.evaluate("window.__e2eDocument = 1");
       await sleep(2000);

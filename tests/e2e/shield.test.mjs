@@ -206,3 +206,33 @@ describe("shield", () => {
     assert.deepEqual(await ok("browser_shield_status", { tabId: "" }), { mode: "off", blocked: 0, recent: [] });
   });
 });
+
+// The stored list is active from start-up: no status query, no open panel, and the first
+// tab's requests to a listed host are refused.
+test("a stored list blocks its hosts from the first tab on, with no panel opened", async () => {
+  const seen = [];
+  const server = fixtureServer(seen);
+  const port = await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server.address().port)));
+  const home = makeProfile();
+  const folder = path.join(home, "data", "com.corvella.browser");
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, "browser-shield-hosts.txt"), "listed.test\nother-listed.example");
+  const base = environmentFor(home, 0).QTWEBENGINE_CHROMIUM_FLAGS;
+  const app = await App.startSettled({ home, extraEnv: { QTWEBENGINE_CHROMIUM_FLAGS: `${base} --host-resolver-rules="MAP *.test 127.0.0.1"` } });
+  try {
+    const ws = await app.workspace();
+    const url = `http://site.test:${port}/page?tag=start`;
+    await shellOk(ws, "browser_create_tab", { tabId: "first", input: url, bounds: { x: 0, y: 0, width: 400, height: 300 }, visible: true });
+    const tab = await app.page((u) => u.startsWith(url));
+    await waitUntil(async () => Object.keys(await tab.evaluate("window.__r ?? {}")).length === 3, { what: "the resources" });
+    assert.equal((await tab.evaluate("window.__r")).listed, "failed");
+    assert.ok(!seen.some((s) => s.startsWith("listed.test")), seen.join("\n"));
+    assert.deepEqual([...(await shellOk(ws, "browser_shield_status", { tabId: "first" })).recent].sort(), ["ads.doubleclick.net", "listed.test"]);
+    tab.close();
+    ws.close();
+  } finally {
+    await app.stop();
+    app.cleanup();
+    server.close();
+  }
+});
