@@ -14,6 +14,9 @@ step "Unit tests"
 dbus-run-session -- "$root/scripts/with-keyring.sh" \
   ctest --test-dir "$build" --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"
 
+step "Fuzz targets (a short, fixed number of runs each; skipped without clang)"
+VANTREL_FUZZ_BUILD_DIR="$build-fuzz" "$root/scripts/fuzz.sh"
+
 has_script() { node -e "process.exit(require('./package.json').scripts?.['$1'] ? 0 : 1)"; }
 for s in lint test:web test:browser; do
   if has_script "$s"; then
