@@ -146,4 +146,19 @@ describe("workspace in the desktop program", () => {
     await waitUntil(() => ws.evaluate(`document.documentElement.classList.contains("cv-ready") && location.pathname`), { what: "the page address" });
     await waitUntil(async () => (await ws.evaluate(`document.title`)).includes("Kept across restarts"), { what: "the page to open" });
   });
+
+  test("text typed just before the window closes is there after a restart", async () => {
+    const id = await ws.evaluate(`CV.api.create({ title: "Closed at once", content: "[]" })
+      .then(async (p) => { await CV.loadTree(); await CV.openPage(p.id); document.querySelector("#blocks .block-text").focus(); return p.id; })`);
+    await ws.send("Input.insertText", { text: "typed right before closing" });
+    // Closed like its window (the terminate signal), well within the editor's save delay.
+    ws.close();
+    await app.stop();
+
+    app = await new App({ home, extraEnv: env() }).start();
+    ws = await app.workspace();
+    await waitUntil(() => ws.evaluate(`document.documentElement.classList.contains("cv-ready")`), { what: "ready" });
+    const content = await ws.evaluate(`CV.api.page(${JSON.stringify(id)}).then((p) => p.content)`);
+    assert.match(content, /typed right before closing/);
+  });
 });

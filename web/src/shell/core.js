@@ -242,9 +242,32 @@ CV.openPage = async function openPage(id, { fromHistory = false, reload = false 
 };
 
 let saveTimer = null;
+// Edits not yet written are also kept, synchronously, in a journal: the program can close between
+// a keystroke and the save (the window closed at once), and the next start writes them then.
+// Encrypted pages never go to the journal: their text would sit there in the clear.
+const JOURNAL_KEY = "cvPendingEditV1";
+function journalEdit() {
+  const page = state.current;
+  if (!page || page.encrypted) return;
+  storage.writeJson(JOURNAL_KEY, { id: page.id, baseline: page._baseline ?? page.updated_at, title: $("pageTitle")?.value ?? page.title, blocks: state.blocks, at: Date.now() });
+}
+function clearJournal(id) {
+  if (storage.readJson(JOURNAL_KEY, null, { legacy: "" })?.id === id) storage.remove(JOURNAL_KEY);
+}
+
+/** Writes edits a previous session journaled but could not save, unless the page changed since. */
+CV.recoverPendingEdit = async function recoverPendingEdit() {
+  const entry = storage.readJson(JOURNAL_KEY, null, { legacy: "", accept: (v) => typeof v?.id === "string" && Array.isArray(v.blocks) });
+  storage.remove(JOURNAL_KEY);
+  if (!entry) return false;
+  const res = await CV.api.update(entry.id, { title: String(entry.title ?? ""), content: JSON.stringify(CV.safeBlocks(entry.blocks)), baseline: entry.baseline });
+  return Boolean(res?.ok);
+};
+
 CV.scheduleSave = function scheduleSave() {
   clearTimeout(saveTimer);
   saveTimer = setTimeout(() => CV.saveNow({ force: true }), 600);
+  journalEdit();
 };
 
 function dropPendingSave() {
@@ -282,6 +305,7 @@ async function writePage({ page, blocks: raw, title }, withoutBaseline = false) 
   page._baseline = saved.updated_at;
   Object.assign(page, { title: saved.title, content: saved.content, updated_at: saved.updated_at });
   if (state.current?.id === page.id) state.baseline = saved.updated_at;
+  if (saveTimer === null) clearJournal(page.id);
   if (CV.pageModel.isBlankDraft(page.id) && !isEmptyDraft(saved.title, blocks)) CV.pageModel.forgetBlankDraft(page.id);
   const listed = state.pages.find((p) => p.id === page.id);
   if (listed) Object.assign(listed, { title: saved.title, updated_at: saved.updated_at });

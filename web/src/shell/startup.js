@@ -24,6 +24,7 @@ export function installStartup(ctx) {
     CV.startPinLock();
     CV.refreshAccount();
     try {
+      await CV.recoverPendingEdit().catch(() => false);
       await CV.loadTree();
       if (await CV.migrateSections()) await CV.loadTree();
       const target = chooseStartView({

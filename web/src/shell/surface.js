@@ -139,6 +139,7 @@
  * @property {Function} cycleTheme - shell/theme.js
  * @property {Function} openToolPage - shell/tool-page.js
  * @property {Function} loadTree - shell/tree.js
+ * @property {Function} recoverPendingEdit - shell/core.js
  * @property {Function} refreshTreeItem - shell/tree.js
  * @property {Function} renderTree - shell/tree.js
  * @property {Function} openAppRoute - shell/views.js
@@ -238,6 +239,7 @@ export const SURFACE = {
   pageRoute: "shell/core.js",
   patchPage: "shell/core.js",
   readJson: "shell/core.js",
+  recoverPendingEdit: "shell/core.js",
   safeBlocks: "shell/core.js",
   safeHttpUrl: "shell/core.js",
   sanitizeHtml: "shell/core.js",

@@ -140,3 +140,20 @@ test("a full storage is told as a notice; the handler that wrote goes on", async
   assert.equal(ls.getItem("cvProbe"), "1", "storage works again");
   assert.equal(toasts().at(-1), "Storage is full: this change could not be saved.");
 });
+
+test("edits the program closed on before saving are written at the next start", async () => {
+  const page = await openFresh("Journal");
+  mock.timers.enable({ apis: ["setTimeout"] });
+  try {
+    CV.state.blocks = [{ type: "p", text: "kept in the journal" }];
+    CV.scheduleSave();
+  } finally {
+    mock.timers.reset();
+  }
+  const journal = JSON.parse(w.win.localStorage.getItem("cvPendingEditV1"));
+  assert.equal(journal.id, page.id);
+  // As at the next start, before anything opens the page.
+  assert.equal(await CV.recoverPendingEdit(), true);
+  assert.deepEqual(await stored(page.id), [{ type: "p", text: "kept in the journal" }]);
+  assert.equal(w.win.localStorage.getItem("cvPendingEditV1"), null);
+});
