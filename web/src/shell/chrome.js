@@ -8,6 +8,7 @@ export function installChrome(ctx) {
     showSide: toggleSide,
     openMarketplace: () => CV.openMarketplace(),
     newPage: () => CV.createBlankPage(),
+    openDesignStudioSide: () => CV.openDesignStudio(),
     openAppStudioSide: () => CV.openAppStudio(),
     openCalls: () => CV.openProductivityTab("huddle"),
     openFriends: () => CV.openFriends(),

@@ -11,23 +11,23 @@ export const UI_LANGUAGES = [
 export const DICTIONARIES = {
   en: {},
   fr: {
-    "New page": "Nouvelle page", Settings: "Paramètres", Trash: "Corbeille", Home: "Accueil", Search: "Rechercher",
+    "Design Studio": "Studio de design", "New page": "Nouvelle page", Settings: "Paramètres", Trash: "Corbeille", Home: "Accueil", Search: "Rechercher",
     "Sign in": "Se connecter", Marketplace: "Marketplace", Tools: "Outils", Untitled: "Sans titre", Collapse: "Réduire",
     "Quick capture": "Capture rapide", Save: "Enregistrer", Cancel: "Annuler", Delete: "Supprimer", Duplicate: "Dupliquer",
     Language: "Langue", Theme: "Thème", "Recent pages": "Pages récentes", "No pages yet": "Aucune page pour l'instant",
   },
   es: {
-    "New page": "Nueva página", Settings: "Ajustes", Trash: "Papelera", Home: "Inicio", Search: "Buscar",
+    "Design Studio": "Estudio de diseño", "New page": "Nueva página", Settings: "Ajustes", Trash: "Papelera", Home: "Inicio", Search: "Buscar",
     "Sign in": "Iniciar sesión", Tools: "Herramientas", Untitled: "Sin título", Save: "Guardar", Cancel: "Cancelar",
     Delete: "Eliminar", Duplicate: "Duplicar", Language: "Idioma", Theme: "Tema",
   },
   de: {
-    "New page": "Neue Seite", Settings: "Einstellungen", Trash: "Papierkorb", Home: "Start", Search: "Suchen",
+    "Design Studio": "Designstudio", "New page": "Neue Seite", Settings: "Einstellungen", Trash: "Papierkorb", Home: "Start", Search: "Suchen",
     "Sign in": "Anmelden", Tools: "Werkzeuge", Untitled: "Ohne Titel", Save: "Speichern", Cancel: "Abbrechen",
     Delete: "Löschen", Duplicate: "Duplizieren", Language: "Sprache", Theme: "Design",
   },
   ja: {
-    "New page": "新しいページ", Settings: "設定", Trash: "ゴミ箱", Home: "ホーム", Search: "検索",
+    "Design Studio": "デザインスタジオ", "New page": "新しいページ", Settings: "設定", Trash: "ゴミ箱", Home: "ホーム", Search: "検索",
     "Sign in": "サインイン", Tools: "ツール", Untitled: "無題", Save: "保存", Cancel: "キャンセル",
     Delete: "削除", Duplicate: "複製", Language: "言語", Theme: "テーマ",
   },

@@ -4,7 +4,7 @@ export const LAYOUT_KEY = "cvUiCustomLayoutV1";
 export const MOVABLE_BUTTONS = [
   ["cmdBtn", "top"], ["topOpenBrowser", "top"], ["topOpenTasks", "top"], ["topOpenGraph", "top"], ["topOpenStats", "top"],
   ["topOpenHabits", "top"], ["topOpenRSS", "top"], ["pomodoroBtn", "top"], ["ambientBtn", "top"], ["importBtn", "top"],
-  ["openAppStudioSide", "side"], ["openCalls", "side"], ["openFriends", "side"], ["openActivityTracker", "side"], ["openTools", "side"],
+  ["openDesignStudioSide", "side"], ["openAppStudioSide", "side"], ["openCalls", "side"], ["openFriends", "side"], ["openActivityTracker", "side"], ["openTools", "side"],
   ["openRevisionSide", "side"], ["openCalendarSide", "side"], ["openTrash", "side"], ["openInfoSide", "side"], ["openSettings", "side"],
   ["accountStatus", "side"],
 ];
