@@ -6,18 +6,20 @@ namespace vantrel::activity {
 namespace {
 
 Reply null_or_error(const Status& s) {
-    if (!s) return Error{s.error()};
+    TRY(s);
     return Json();
 }
 
 }  // namespace
 
-void install_store_commands(Dispatcher& dispatcher, FolderSource folder) {
+void register_activity_commands(Dispatcher& dispatcher, ActivityDeps deps) {
+    const auto folder = deps.folder;
+    ViewHost& host = deps.view;
     dispatcher.add(
         "activity_store_events",
         [folder](const Args& args) -> Reply {
             auto stored = store_events(folder(), args.value("events"));
-            if (!stored) return Error{stored.error()};
+            TRY(stored);
             return Json(*stored);
         },
         Placement::Serial);
@@ -25,16 +27,13 @@ void install_store_commands(Dispatcher& dispatcher, FolderSource folder) {
         "activity_load_events",
         [folder](const Args&) -> Reply {
             auto events = load_events(folder());
-            if (!events) return Error{events.error()};
+            TRY(events);
             return std::move(*events);
         },
         Placement::Serial);
     dispatcher.add(
         "activity_clear_events", [folder](const Args&) -> Reply { return null_or_error(clear_events(folder())); },
         Placement::Serial);
-}
-
-void install_view_commands(Dispatcher& dispatcher, ViewHost& host) {
     dispatcher.add("activity_create_view", [&host](const Args& args) -> Reply {
         return null_or_error(create_view(host, args.bounds("bounds"), args.boolean("visible")));
     });

@@ -10,11 +10,12 @@
 
 namespace vantrel::activity {
 
-// The activity folder, worked out again on every use.
-using FolderSource = std::function<std::filesystem::path()>;
+// What the commands use. The view host must outlive the dispatcher.
+struct ActivityDeps {
+    std::function<std::filesystem::path()> folder;  // the activity folder, worked out on every use
+    ViewHost& view;
+};
 
-void install_store_commands(Dispatcher& dispatcher, FolderSource folder);
-// `host` must outlive the dispatcher.
-void install_view_commands(Dispatcher& dispatcher, ViewHost& host);
+void register_activity_commands(Dispatcher& dispatcher, ActivityDeps deps);
 
 }  // namespace vantrel::activity

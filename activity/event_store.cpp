@@ -79,9 +79,9 @@ Status commit_part_file(const fs::path& folder) {
 
 Result<std::size_t> store_events(const fs::path& folder, const Json& events) {
     auto text = stored_text(events);
-    if (!text) return Error{text.error()};
-    if (auto ok = write_part_file(folder, *text); !ok) return Error{ok.error()};
-    if (auto ok = commit_part_file(folder); !ok) return Error{ok.error()};
+    TRY(text);
+    TRY(write_part_file(folder, *text));
+    TRY(commit_part_file(folder));
     return events.size();
 }
 

@@ -15,14 +15,14 @@ Result<std::string> push_message(const Json& events) {
 Status create_view(ViewHost& host, const Bounds& bounds, bool visible) {
     if (host.has_view()) return set_view_bounds(host, bounds, visible);  // a second create only moves it
     if (!host.has_main_window()) return error(std::string(kMainWindowUnavailable));
-    if (auto ok = host.create_view(bounds); !ok) return ok;
+    TRY(host.create_view(bounds));
     if (!visible) return host.set_view_visible(false);
     return {};
 }
 
 Status set_view_bounds(ViewHost& host, const Bounds& bounds, bool visible) {
     if (!host.has_view()) return error(std::string(kViewUnavailable));
-    if (auto ok = host.set_view_bounds(bounds); !ok) return ok;
+    TRY(host.set_view_bounds(bounds));
     return host.set_view_visible(visible);
 }
 
@@ -33,7 +33,7 @@ Status set_view_visible(ViewHost& host, bool visible) {
 
 Status push_events(ViewHost& host, const Json& events) {
     auto script = push_message(events);
-    if (!script) return Error{script.error()};
+    TRY(script);
     if (!host.has_view()) return error(std::string(kViewUnavailable));
     return host.evaluate(*script);
 }

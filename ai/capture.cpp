@@ -110,7 +110,7 @@ std::string page_title(std::string_view html) {
 
 Result<Json> capture_page(http::Client& client, std::string_view input, const AddressRule& rule) {
     auto address = rule(input);
-    if (!address) return error(address.error());
+    TRY(address);
     const std::string href = std::move(*address);
 
     http::Request req = http::Request::get(href);

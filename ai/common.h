@@ -1,5 +1,5 @@
 #pragma once
-// Pieces every command of the AI and integrations room shares.
+// Pieces every AI and integrations command shares.
 #include <nlohmann/json.hpp>
 
 #include <string>

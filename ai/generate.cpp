@@ -24,7 +24,7 @@ Result<std::string> required_string(const Json& object, std::string_view member,
 // A stored key goes only to HTTPS, or to plain HTTP on this machine.
 Status key_may_travel_to(const std::string& address) {
     auto parsed = url::parse(address);
-    if (!parsed) return error(parsed.error());
+    TRY(parsed);
     if (parsed->scheme == "https") return {};
     if (parsed->scheme == "http" && is_loopback_host(parsed->host_record.serialize())) return {};
     return error(std::string(kKeyNeedsHttps));
@@ -35,7 +35,7 @@ Status key_may_travel_to(const std::string& address) {
 Result<std::string> read_provider_key(secrets::CredentialStore& store, const std::string& kind,
                                       std::string not_configured) {
     auto account = provider_key_account(kind);
-    if (!account) return error(account.error());
+    TRY(account);
     auto read = store.read(kAiService, *account);
     if (!read.ok() || !read.value()) return error(std::move(not_configured));
     return std::move(*read.value());
@@ -60,17 +60,17 @@ Result<AiRequest> read_ai_request(const Json& request) {
     if (!request.is_object()) return error("Command \"browser_ai_generate\" needs the argument \"request\" to be an object.");
     AiRequest out;
     auto provider = required_string(request, "provider", "provider");
-    if (!provider) return error(provider.error());
+    TRY(provider);
     out.provider = std::move(*provider);
     if (auto it = request.find("endpoint"); it != request.end() && !it->is_null()) {
         if (!it->is_string()) return error(request_member_error("endpoint", "a string or null"));
         out.endpoint = it->get<std::string>();
     }
     auto model = required_string(request, "model", "model");
-    if (!model) return error(model.error());
+    TRY(model);
     out.model = std::move(*model);
     auto query = required_string(request, "query", "query");
-    if (!query) return error(query.error());
+    TRY(query);
     out.query = std::move(*query);
     auto sources = request.find("sources");
     if (sources == request.end() || !sources->is_array()) return error(request_member_error("sources", "an array"));
@@ -82,7 +82,7 @@ Result<AiRequest> read_ai_request(const Json& request) {
         AiSource source;
         for (auto [member, field] : {std::pair{"title", &source.title}, {"url", &source.url}, {"snippet", &source.snippet}}) {
             auto value = required_string(s, member, at + "." + member);
-            if (!value) return error(value.error());
+            TRY(value);
             *field = std::move(*value);
         }
         out.sources.push_back(std::move(source));
@@ -153,7 +153,7 @@ std::string request_address(std::string_view base, std::string_view suffix) {
 
 Result<std::string> read_answer(std::string_view kind, int status, std::string_view body) {
     auto decoded = decode_json(body);
-    if (!decoded) return error(decoded.error());
+    TRY(decoded);
     const Json& json = *decoded;
     const bool anthropic = kind == "anthropic";
     if (status < 200 || status > 299) {
@@ -207,10 +207,10 @@ Result<Json> generate(const AiRequest& request, http::Client& client, secrets::C
     http::Request req;
     if (kind == "anthropic") {
         auto key = read_provider_key(store, kind, "Anthropic API key is not configured.");
-        if (!key) return error(key.error());
+        TRY(key);
         const std::string base = request.endpoint ? *request.endpoint : endpoints.anthropic_base;
         req = http::Request::post_json(request_address(base, "/messages"), messages_body(model, temperature, user));
-        if (auto ok = key_may_travel_to(req.url); !ok) return error(ok.error());
+        TRY(key_may_travel_to(req.url));
         req.headers.push_back({"x-api-key", std::move(*key)});
         req.headers.push_back({"anthropic-version", std::string(kAnthropicVersion)});
         req.carries_secret = true;
@@ -223,8 +223,8 @@ Result<Json> generate(const AiRequest& request, http::Client& client, secrets::C
         req = http::Request::post_json(request_address(base, "/chat/completions"), chat_body(model, temperature, user));
         if (kind != "ollama") {
             auto key = read_provider_key(store, kind, kind + " API key is not configured.");
-            if (!key) return error(key.error());
-            if (auto ok = key_may_travel_to(req.url); !ok) return error(ok.error());
+            TRY(key);
+            TRY(key_may_travel_to(req.url));
             req.bearer = std::move(*key);
         }
     } else {
@@ -234,9 +234,9 @@ Result<Json> generate(const AiRequest& request, http::Client& client, secrets::C
     req.timeout = http::Timeout::whole_exchange(kGenerateTimeout);
 
     auto response = client.send(req);
-    if (!response) return error(response.error());
+    TRY(response);
     auto answer = read_answer(kind, response->status, response->body);
-    if (!answer) return error(answer.error());
+    TRY(answer);
     return Json{{"text", std::move(*answer)}, {"provider", kind}, {"model", model}};
 }
 

@@ -20,7 +20,7 @@ bool usable_secret_stored(secrets::CredentialStore& store, std::string_view serv
 
 Result<Json> save(secrets::CredentialStore& store, std::string_view service, std::string_view account,
                   const std::string& trimmed) {
-    if (auto stored = store.store(service, account, trimmed); !stored) return error(stored.error());
+    TRY(store.store(service, account, trimmed));
     return present(true);
 }
 
@@ -29,7 +29,7 @@ Result<Json> save(secrets::CredentialStore& store, std::string_view service, std
 Result<std::string> provider_key_account(std::string_view provider) {
     std::string kind = normalise_provider(provider);
     if (kind != "openai" && kind != "openai-compatible" && kind != "anthropic") return error(std::string(kNoStoredKey));
-    if (auto opened = open_entry(kAiService, kind); !opened) return error(opened.error());
+    TRY(open_entry(kAiService, kind));
     return kind;
 }
 
@@ -37,19 +37,19 @@ Result<Json> save_ai_secret(secrets::CredentialStore& store, std::string_view pr
     const std::string trimmed = text::trim_white_space(secret);
     if (trimmed.empty()) return error(std::string(kEmptyApiKey));
     auto account = provider_key_account(provider);
-    if (!account) return error(account.error());
+    TRY(account);
     return save(store, kAiService, *account, trimmed);
 }
 
 Result<Json> ai_secret_status(secrets::CredentialStore& store, std::string_view provider) {
     auto account = provider_key_account(provider);
-    if (!account) return error(account.error());
+    TRY(account);
     return present(usable_secret_stored(store, kAiService, *account));
 }
 
 Result<Json> delete_ai_secret(secrets::CredentialStore& store, std::string_view provider) {
     auto account = provider_key_account(provider);
-    if (!account) return error(account.error());
+    TRY(account);
     (void)store.remove(kAiService, *account);  // a missing entry or a refusal is not reported
     return present(false);
 }
@@ -57,23 +57,23 @@ Result<Json> delete_ai_secret(secrets::CredentialStore& store, std::string_view 
 Result<Json> save_notion_secret(secrets::CredentialStore& store, std::string_view secret) {
     const std::string trimmed = text::trim_white_space(secret);
     if (trimmed.empty()) return error(std::string(kEmptyNotionToken));
-    if (auto opened = open_entry(kIntegrationService, kNotionAccount); !opened) return error(opened.error());
+    TRY(open_entry(kIntegrationService, kNotionAccount));
     return save(store, kIntegrationService, kNotionAccount, trimmed);
 }
 
 Result<Json> notion_secret_status(secrets::CredentialStore& store) {
-    if (auto opened = open_entry(kIntegrationService, kNotionAccount); !opened) return error(opened.error());
+    TRY(open_entry(kIntegrationService, kNotionAccount));
     return present(usable_secret_stored(store, kIntegrationService, kNotionAccount));
 }
 
 Result<Json> delete_notion_secret(secrets::CredentialStore& store) {
-    if (auto opened = open_entry(kIntegrationService, kNotionAccount); !opened) return error(opened.error());
+    TRY(open_entry(kIntegrationService, kNotionAccount));
     (void)store.remove(kIntegrationService, kNotionAccount);
     return present(false);
 }
 
 Result<std::string> read_notion_token(secrets::CredentialStore& store) {
-    if (auto opened = open_entry(kIntegrationService, kNotionAccount); !opened) return error(opened.error());
+    TRY(open_entry(kIntegrationService, kNotionAccount));
     auto read = store.read(kIntegrationService, kNotionAccount);
     if (!read.ok() || !read.value()) return error(std::string(kConnectNotion));
     return std::move(*read.value());

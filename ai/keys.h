@@ -7,11 +7,12 @@
 
 #include "ai/common.h"
 #include "platform/secrets/secrets.h"
+#include "shell/config.h"
 
 namespace vantrel::ai {
 
-inline constexpr std::string_view kAiService = "com.corvella.browser.ai";
-inline constexpr std::string_view kIntegrationService = "com.corvella.browser.integration";
+inline constexpr std::string_view kAiService = config::kAiSecretService;
+inline constexpr std::string_view kIntegrationService = config::kIntegrationSecretService;
 inline constexpr std::string_view kNotionAccount = "notion";
 
 inline constexpr std::string_view kNoStoredKey = "This provider does not use a stored API key.";

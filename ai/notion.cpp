@@ -49,7 +49,7 @@ bool valid_notion_id(std::string_view id) {
 
 Result<BlockWalk> walk_blocks(const std::string& page_id, const ChildrenFetcher& fetch_children) {
     auto top = fetch_children(page_id);
-    if (!top) return error(top.error());
+    TRY(top);
     struct Item {
         Json block;
         int level;
@@ -83,7 +83,7 @@ Result<BlockWalk> walk_blocks(const std::string& page_id, const ChildrenFetcher&
         walk.blocks.push_back(std::move(block));
         if (child_parent) {
             auto children = fetch_children(*child_parent);
-            if (!children) return error(children.error());
+            TRY(children);
             push_children(*children, item.level + 1);
         }
     }
@@ -98,9 +98,9 @@ Result<std::vector<Json>> fetch_block_children(http::Client& client, const std::
         std::string address = api_base + "/blocks/" + block_id + "/children?page_size=100";
         if (cursor) address += "&start_cursor=" + url::percent_encode(*cursor, url::EncodeSet::Component);
         auto res = client.send(notion_request(http::Request::get(address), token));
-        if (!res) return error(res.error());
+        TRY(res);
         auto body = decode_json(res->body);
-        if (!body) return error(body.error());
+        TRY(body);
         if (!ok_status(res->status)) return error(message_or(*body, kBlocksUnreadable));
         if (!body->is_object()) return out;
         if (auto results = body->find("results"); results != body->end() && results->is_array()) {
@@ -120,11 +120,11 @@ Result<std::vector<Json>> fetch_block_children(http::Client& client, const std::
 Result<Json> notion_search(http::Client& client, secrets::CredentialStore& store, const std::string& api_base,
                            const std::optional<std::string>& query) {
     auto token = read_notion_token(store);
-    if (!token) return error(token.error());
+    TRY(token);
     auto res = client.send(notion_request(http::Request::post_json(api_base + "/search", search_body(query)), *token));
-    if (!res) return error(res.error());
+    TRY(res);
     auto body = decode_json(res->body);
-    if (!body) return error(body.error());
+    TRY(body);
     if (!ok_status(res->status)) return error(message_or(*body, kSearchRejected));
     return std::move(*body);
 }
@@ -134,7 +134,7 @@ Result<Json> notion_page(http::Client& client, secrets::CredentialStore& store, 
     const std::string id = text::trim_white_space(page_id);
     if (!valid_notion_id(id)) return error(std::string(kInvalidPageId));
     auto token = read_notion_token(store);
-    if (!token) return error(token.error());
+    TRY(token);
 
     http::Request page_req = notion_request(http::Request::get(api_base + "/pages/" + id), *token);
     // A refused page is reported without reading its body.
@@ -143,14 +143,14 @@ Result<Json> notion_page(http::Client& client, secrets::CredentialStore& store, 
         return {};
     };
     auto res = client.send(page_req);
-    if (!res) return error(res.error());
+    TRY(res);
     auto page = decode_json(res->body);
-    if (!page) return error(page.error());
+    TRY(page);
 
     auto walk = walk_blocks(id, [&](const std::string& block_id) {
         return fetch_block_children(client, api_base, *token, block_id);
     });
-    if (!walk) return error(walk.error());
+    TRY(walk);
     Json blocks = Json::array();
     for (Json& b : walk->blocks) blocks.push_back(std::move(b));
     return Json{{"page", std::move(*page)}, {"blocks", std::move(blocks)}, {"truncated", walk->truncated}};

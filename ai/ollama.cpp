@@ -75,7 +75,7 @@ Result<Json> ollama_models(http::Client& client, const RunnerSettings& runner) {
     if (!res) return error("Ollama is not running on " + runner.origin + ".");
     if (res->status < 200 || res->status > 299) return error("Ollama returned HTTP " + http::status_text(res->status) + ".");
     auto body = decode_json(res->body);
-    if (!body) return error(body.error());
+    TRY(body);
     Json models = Json::array();
     for (auto& name : model_names(*body)) models.push_back(std::move(name));
     return Json{{"models", std::move(models)}};

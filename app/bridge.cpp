@@ -10,6 +10,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+#include "app/qt_convert.h"
 #include "app/workspace_page.h"
 
 namespace vantrel::app {
@@ -72,6 +73,10 @@ void BridgeResponder::resolve(Json result) {
 
 void BridgeResponder::reject(std::string message) {
     if (bridge_) bridge_->post_reply(call_id_, false, QString::fromStdString(Json(std::move(message)).dump()));
+}
+
+void BridgeEvents::send(std::string_view name, const Json& payload) {
+    if (bridge_) bridge_->post_event(qstr(name), QString::fromStdString(payload.dump()));
 }
 
 PoolExecutor::PoolExecutor() {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "shell/dispatcher.h"
+#include "shell/events.h"
 
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -51,6 +52,17 @@ public:
 private:
     QPointer<Bridge> bridge_;
     QString call_id_;
+};
+
+// Native events to the workspace through the bridge, from any thread; dropped once the
+// bridge is gone.
+class BridgeEvents final : public EventSink {
+public:
+    explicit BridgeEvents(Bridge& bridge) : bridge_(&bridge) {}
+    void send(std::string_view name, const Json& payload) override;
+
+private:
+    QPointer<Bridge> bridge_;
 };
 
 // Worker pool for async commands and one serial queue for slow sync commands.

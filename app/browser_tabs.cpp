@@ -31,32 +31,21 @@
 #include "browser/page_events.h"
 #include "browser/tab_commands.h"
 #include "browser/tab_host.h"
-#include "platform/process/process.h"
-#include "app/main_window.h"
 #include "app/page_dialogs.h"
-#include "app/services.h"
+#include "app/qt_convert.h"
 #include "app/webview_registry.h"
 #include "shell/clock.h"
 #include "shell/config.h"
+#include "shell/events.h"
 
 namespace vantrel::app {
 namespace {
 
-QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-std::string text_of(const QUrl& url) { return url.toEncoded().toStdString(); }
-
-std::vector<TabPageHook>& created_hooks() {
-    static std::vector<TabPageHook> hooks;
-    return hooks;
-}
-std::vector<TabPageHook>& finished_hooks() {
-    static std::vector<TabPageHook> hooks;
-    return hooks;
-}
-
-// Logical pixels to whole widget pixels; there is no upper limit beyond what a widget holds.
-int pixels(double v) { return int(std::min(v, double(QWIDGETSIZE_MAX)) + 0.5); }
-QRect rect_of(const Bounds& b) { return QRect(pixels(b.x), pixels(b.y), pixels(b.width), pixels(b.height)); }
+// The other features' hooks on tab pages, in the order they were added.
+struct TabHooks {
+    std::vector<TabPageHook> created;
+    std::vector<TabPageHook> finished;
+};
 
 void log_line(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
@@ -64,15 +53,16 @@ void log_line(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str
 // Its alert, confirm, prompt and leave-page boxes are answered at once, even while hidden.
 class TabPage final : public AnswersDialogs<QWebEnginePage> {
 public:
-    TabPage(QWebEngineProfile* profile, TabPageInfo info, browser::TabEvents events, QObject* parent)
+    TabPage(QWebEngineProfile* profile, TabPageInfo info, browser::TabEvents events, const TabHooks& hooks,
+            QObject* parent)
         : AnswersDialogs("tab " + info.tab_id.toStdString(), profile, parent), info_(std::move(info)),
-          events_(std::move(events)) {
+          events_(std::move(events)), hooks_(hooks) {
         connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& loading) {
             if (closed_) return;
             const bool started = loading.status() == QWebEngineLoadingInfo::LoadStartedStatus;
             const auto phase = started ? browser::LoadPhase::Started : browser::LoadPhase::Finished;
             if (!events_.on_load(text_of(loading.url()), phase) || started) return;
-            for (const auto& hook : finished_hooks()) hook(info_, *this);
+            for (const auto& hook : hooks_.finished) hook(info_, *this);
         });
         connect(this, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
             if (!closed_) events_.on_title(title.toStdString());
@@ -98,6 +88,7 @@ protected:
 private:
     TabPageInfo info_;
     browser::TabEvents events_;
+    const TabHooks& hooks_;
     bool closed_ = false;
 };
 
@@ -140,16 +131,18 @@ struct UiCall {
 
 class QtTabHost final : public browser::TabHost {
 public:
-    QtTabHost(ShellServices& services) : s_(services) {}
+    QtTabHost(WebviewRegistry& registry, QWebEngineProfile& profile, EventSink& events, const Clock& clock,
+              const TabHooks& hooks)
+        : registry_(registry), profile_(profile), events_(events), clock_(clock), hooks_(hooks) {}
 
     void set_quitting() {
         quitting_ = true;
         // Native page windows are top-level: close them with the application, before the
         // profile goes.
-        for (const auto& label : s_.registry.labels()) {
+        for (const auto& label : registry_.labels()) {
             if (!label.startsWith(QLatin1String("page-"))) continue;
-            if (auto* view = s_.registry.find(label)) {
-                s_.registry.remove(label);
+            if (auto* view = registry_.find(label)) {
+                registry_.remove(label);
                 delete view;
             }
         }
@@ -187,27 +180,27 @@ public:
     }
 
     bool has_main_window() override {
-        auto* main = s_.registry.find(qstr(config::kMainWindow.label));
+        auto* main = registry_.find(qstr(config::kMainWindow.label));
         return main && main->window();
     }
 
     bool exists(std::string_view label) override { return view(label) != nullptr; }
 
     Status create_tab(const browser::NewTab& tab) override {
-        auto* main = s_.registry.find(qstr(config::kMainWindow.label));
+        auto* main = registry_.find(qstr(config::kMainWindow.label));
         QWidget* parent = main ? main->parentWidget() : nullptr;
         if (!parent) return error(std::string(browser::kMainWindowUnavailable));
-        const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(tab.url));
+        const QUrl url = url_of(tab.url);
         if (!url.isValid()) return error("The webview cannot load \"" + tab.url + "\".");
 
         TabPageInfo info{qstr(tab.tab_id), qstr(tab.label), qstr(tab.page_host)};
         auto* view = new QWebEngineView(parent);
-        auto* page = new TabPage(&s_.profile, info, browser::TabEvents(tab.tab_id, s_.events, clock_), view);
-        for (const auto& hook : created_hooks()) hook(info, *page);
+        auto* page = new TabPage(&profile_, info, browser::TabEvents(tab.tab_id, events_, clock_), hooks_, view);
+        for (const auto& hook : hooks_.created) hook(info, *page);
         view->setPage(page);
-        view->setGeometry(rect_of(tab.bounds));
+        view->setGeometry(to_rect(tab.bounds));
         forget_on_destroy(view, info.label);
-        s_.registry.add(info.label, view);
+        registry_.add(info.label, view);
         if (tab.visible) {
             view->show();
             view->raise();
@@ -219,7 +212,7 @@ public:
     Status navigate(std::string_view label, std::string_view address) override {
         auto* v = view(label);
         if (!v) return error(std::string(browser::kTabUnavailable));
-        const QUrl url = QUrl::fromEncoded(QByteArray(address.data(), qsizetype(address.size())));
+        const QUrl url = url_of(address);
         if (!url.isValid()) return error("The webview cannot load \"" + std::string(address) + "\".");
         v->load(url);
         return {};
@@ -228,7 +221,7 @@ public:
     Status set_bounds(std::string_view label, const Bounds& bounds) override {
         auto* v = view(label);
         if (!v) return error(std::string(browser::kTabUnavailable));
-        v->setGeometry(rect_of(bounds));
+        v->setGeometry(to_rect(bounds));
         return {};
     }
 
@@ -262,7 +255,7 @@ public:
         auto* v = view(label);
         if (!v) return {};
         // Forgotten at once, so a following creation builds a new view; destroyed later.
-        s_.registry.remove(qstr(label));
+        registry_.remove(qstr(label));
         if (auto* page = dynamic_cast<TabPage*>(v->page())) page->close_page();
         v->hide();
         v->deleteLater();
@@ -271,21 +264,21 @@ public:
 
     Status open_native_page(const browser::NewNativePage& spec) override {
         const QString label = qstr(spec.label);
-        if (s_.registry.find(label)) return error("A webview with the label \"" + spec.label + "\" already exists.");
-        const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(spec.url));
+        if (registry_.find(label)) return error("A webview with the label \"" + spec.label + "\" already exists.");
+        const QUrl url = url_of(spec.url);
         if (!url.isValid()) return error("The webview cannot load \"" + spec.url + "\".");
 
         auto* window = new QWebEngineView();
         window->setAttribute(Qt::WA_DeleteOnClose);
         // The program ends with its main window; a native page does not keep it running.
         window->setAttribute(Qt::WA_QuitOnClose, false);
-        auto* page = new NativePage(&s_.profile, browser::NativePageEvents(spec.label, s_.events, clock_, log_line), window);
+        auto* page = new NativePage(&profile_, browser::NativePageEvents(spec.label, events_, clock_, log_line), window);
         window->setPage(page);
         window->setWindowTitle(qstr(spec.title));
         window->resize(spec.width, spec.height);
         window->setMinimumSize(spec.min_width, spec.min_height);
         forget_on_destroy(window, label);
-        s_.registry.add(label, window);
+        registry_.add(label, window);
         window->load(url);
         window->show();
         return {};
@@ -293,31 +286,30 @@ public:
 
     std::vector<std::string> labels() override {
         std::vector<std::string> all;
-        for (const auto& label : s_.registry.labels())
-            if (s_.registry.find(label)) all.push_back(label.toStdString());
+        for (const auto& label : registry_.labels())
+            if (registry_.find(label)) all.push_back(label.toStdString());
         return all;
     }
 
-    const Clock& clock() const { return clock_; }
-
 private:
-    QWebEngineView* view(std::string_view label) { return s_.registry.find(qstr(label)); }
+    QWebEngineView* view(std::string_view label) { return registry_.find(qstr(label)); }
 
     // A view that goes away by itself (a window closed by the user, the main window
     // closing) leaves the registry, unless its label already names a newer view.
     void forget_on_destroy(QWebEngineView* v, const QString& label) {
-        WebviewRegistry* registry = &s_.registry;
+        WebviewRegistry* registry = &registry_;
         QObject::connect(v, &QObject::destroyed, [registry, label] {
             if (!registry->find(label)) registry->remove(label);
         });
     }
 
-    ShellServices& s_;
-    SystemClock clock_;
+    WebviewRegistry& registry_;
+    QWebEngineProfile& profile_;
+    EventSink& events_;
+    const Clock& clock_;
+    const TabHooks& hooks_;
     std::atomic<bool> quitting_{false};
 };
-
-QtTabHost* g_host = nullptr;
 
 // Report addresses are only ever read by the tab navigation handler, which cancels them;
 // anything that still asks to load one (a frame, an image) is refused. Having a handler
@@ -363,7 +355,7 @@ void save_workspace_download(QWebEngineDownloadRequest* download, QWidget* dialo
     download->accept();
 }
 
-void route_download(ShellServices& s, QWebEngineDownloadRequest* download) {
+void route_download(WebviewRegistry& registry, QWebEngineDownloadRequest* download) {
     const std::string address = text_of(download->url());
     const std::string destination = QDir(download->downloadDirectory()).filePath(download->downloadFileName()).toStdString();
     QWebEnginePage* page = download->page();
@@ -377,7 +369,7 @@ void route_download(ShellServices& s, QWebEngineDownloadRequest* download) {
         native->events().on_download(address, destination);
         return;
     }
-    auto* main = s.registry.find(qstr(config::kMainWindow.label));
+    auto* main = registry.find(qstr(config::kMainWindow.label));
     if (page && main && main->page() == page) {
         save_workspace_download(download, main->window());
         return;
@@ -389,29 +381,32 @@ void route_download(ShellServices& s, QWebEngineDownloadRequest* download) {
 }  // namespace
 
 void register_inspect_scheme() {
-    QWebEngineUrlScheme scheme(QByteArray(browser::kInspectScheme.data(), int(browser::kInspectScheme.size())));
+    QWebEngineUrlScheme scheme(qbytes(browser::kInspectScheme));
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-void on_tab_page_created(TabPageHook hook) { created_hooks().push_back(std::move(hook)); }
-void on_tab_load_finished(TabPageHook hook) { finished_hooks().push_back(std::move(hook)); }
+struct BrowserTabs::Impl {
+    Impl(WebviewRegistry& registry, QWebEngineProfile& profile, EventSink& events, const Clock& clock)
+        : host(registry, profile, events, clock, hooks) {}
+    TabHooks hooks;
+    QtTabHost host;
+};
 
-browser::TabHost& tab_host() { return *g_host; }
-
-void install_browser(ShellServices& services) {
-    // Lives as long as the process: pages hold its clock, commands hold the host.
-    static QtTabHost host(services);
-    g_host = &host;
-    browser::register_commands(services.dispatcher,
-                               browser::BrowserServices{host, host.clock(), process::posix_processes(),
-                                                        config::kVendorOrigin});
-    services.profile.installUrlSchemeHandler(
-        QByteArray(browser::kInspectScheme.data(), int(browser::kInspectScheme.size())),
-        new InspectSchemeHandler(&services.profile));
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { g_host->set_quitting(); });
-    QObject::connect(&services.profile, &QWebEngineProfile::downloadRequested,
-                     [&services](QWebEngineDownloadRequest* download) { route_download(services, download); });
+BrowserTabs::BrowserTabs(WebviewRegistry& registry, QWebEngineProfile& profile, EventSink& events,
+                         const Clock& clock)
+    : impl_(std::make_unique<Impl>(registry, profile, events, clock)) {
+    profile.installUrlSchemeHandler(qbytes(browser::kInspectScheme), new InspectSchemeHandler(&profile));
+    QtTabHost* host = &impl_->host;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &profile, [host] { host->set_quitting(); });
+    QObject::connect(&profile, &QWebEngineProfile::downloadRequested, &profile,
+                     [&registry](QWebEngineDownloadRequest* download) { route_download(registry, download); });
 }
+
+BrowserTabs::~BrowserTabs() = default;
+
+browser::TabHost& BrowserTabs::host() { return impl_->host; }
+void BrowserTabs::on_tab_page_created(TabPageHook hook) { impl_->hooks.created.push_back(std::move(hook)); }
+void BrowserTabs::on_tab_load_finished(TabPageHook hook) { impl_->hooks.finished.push_back(std::move(hook)); }
 
 }  // namespace vantrel::app

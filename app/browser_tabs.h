@@ -5,8 +5,15 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QWebEnginePage;
+class QWebEngineProfile;
+
+namespace vantrel {
+class Clock;
+class EventSink;
+}  // namespace vantrel
 
 namespace vantrel::browser {
 class TabHost;
@@ -14,16 +21,11 @@ class TabHost;
 
 namespace vantrel::app {
 
-struct ShellServices;
+class WebviewRegistry;
 
 // Registers the "corvella-inspect" scheme, so that navigations to report addresses reach
 // the tab navigation handler. Must run before the QApplication exists.
 void register_inspect_scheme();
-
-// Installs the browser commands and routes the profile's downloads by the page that
-// started them: tab and native pages are refused and reported, the workspace page's own
-// exports are saved.
-void install_browser(ShellServices& services);
 
 // What a hook learns about a tab page.
 struct TabPageInfo {
@@ -32,18 +34,34 @@ struct TabPageInfo {
     QString page_host;  // lower-cased host of the first address
 };
 
-// Seams for other rooms. Hooks run on the user-interface thread; add them while rooms are
-// installed, before the first tab exists.
+// Hooks run on the user-interface thread; add them while the commands are registered,
+// before the first tab exists.
 using TabPageHook = std::function<void(const TabPageInfo&, QWebEnginePage&)>;
-// When a tab page has been built, before its first load: the place for a per-page request
-// filter (QWebEnginePage::setUrlRequestInterceptor).
-void on_tab_page_created(TabPageHook hook);
-// After each "finished" load event of a tab: the place for scripts that must run in every
-// loaded document, such as the inspector bridge.
-void on_tab_load_finished(TabPageHook hook);
 
-// The tab host behind the browser commands (find a tab, evaluate a script in it), for
-// other rooms' tab commands. Valid once install_browser has run, on the UI thread.
-browser::TabHost& tab_host();
+// The tabs and native page windows of the program. Serves the report scheme on the
+// profile and routes the profile's downloads by the page that started them: tab and native
+// pages are refused and reported, the workspace page's own exports are saved. Everything
+// it is given must outlive it.
+class BrowserTabs {
+public:
+    BrowserTabs(WebviewRegistry& registry, QWebEngineProfile& profile, EventSink& events, const Clock& clock);
+    ~BrowserTabs();
+    BrowserTabs(const BrowserTabs&) = delete;
+    BrowserTabs& operator=(const BrowserTabs&) = delete;
+
+    // The tab host behind the browser commands and the other features' tab commands.
+    browser::TabHost& host();
+
+    // When a tab page has been built, before its first load: the place for a per-page
+    // request filter (QWebEnginePage::setUrlRequestInterceptor).
+    void on_tab_page_created(TabPageHook hook);
+    // After each "finished" load event of a tab: the place for scripts that must run in
+    // every loaded document, such as the inspector bridge.
+    void on_tab_load_finished(TabPageHook hook);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace vantrel::app

@@ -15,19 +15,13 @@
 #include <string>
 #include <tuple>
 
-#include "browser/page_scripts.h"
 #include "browser/page_tools.h"
 #include "browser/site_permissions.h"
-#include "browser/tab_host.h"
-#include "app/browser_tabs.h"
-#include "app/services.h"
+#include "app/qt_convert.h"
 #include "app/webview_registry.h"
-#include "platform/secrets/secrets.h"
 
 namespace vantrel::app {
 namespace {
-
-QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 browser::PageFeature feature_of(QWebEnginePage::Feature feature) {
     switch (feature) {
@@ -44,7 +38,7 @@ browser::PageFeature feature_of(QWebEnginePage::Feature feature) {
 // enforcement. Everything runs on the user-interface thread.
 class QtPageTools final : public browser::PageToolHost {
 public:
-    explicit QtPageTools(ShellServices& services) : s_(services) {}
+    explicit QtPageTools(WebviewRegistry& registry) : registry_(registry) {}
 
     Result<std::string> current_address(std::string_view label) override {
         QWebEnginePage* p = page(label);
@@ -81,7 +75,7 @@ private:
     using Key = std::tuple<QWebEnginePage*, QUrl, QWebEnginePage::Feature>;
 
     QWebEnginePage* page(std::string_view label) {
-        QWebEngineView* view = s_.registry.find(qstr(label));
+        QWebEngineView* view = registry_.find(qstr(label));
         return view ? view->page() : nullptr;
     }
 
@@ -133,24 +127,25 @@ private:
         box->open();
     }
 
-    ShellServices& s_;
+    WebviewRegistry& registry_;
     std::map<QWebEnginePage*, SitePermissions> switches_;
     std::map<Key, QPointer<QMessageBox>> prompts_;
 };
 
 }  // namespace
 
-void install_page_tools(ShellServices& services) {
-    // Live as long as the process: the commands and the page hooks hold them.
-    static QtPageTools pages(services);
-    static std::unique_ptr<secrets::CredentialStore> store = secrets::make_secret_service_store();
-    browser::register_page_tool_commands(services.dispatcher, browser::PageToolServices{tab_host(), pages, *store});
-    on_tab_page_created([](const TabPageInfo&, QWebEnginePage& page) { pages.watch(page); });
-    // The bridge marks each document it is installed in, so running it after every load
-    // (reloads and same-document loads included) leaves one listener per document.
-    on_tab_load_finished([](const TabPageInfo&, QWebEnginePage& page) {
-        page.runJavaScript(qstr(browser::inspector_bridge_script()));
-    });
+struct PageTools::Impl {
+    explicit Impl(WebviewRegistry& registry) : pages(registry) {}
+    QtPageTools pages;
+};
+
+PageTools::PageTools(WebviewRegistry& registry) : impl_(std::make_unique<Impl>(registry)) {}
+PageTools::~PageTools() = default;
+
+Result<std::string> PageTools::current_address(std::string_view label) { return impl_->pages.current_address(label); }
+void PageTools::enforce_switches(std::string_view label, const SitePermissions& switches) {
+    impl_->pages.enforce_switches(label, switches);
 }
+void PageTools::watch(QWebEnginePage& tab) { impl_->pages.watch(tab); }
 
 }  // namespace vantrel::app

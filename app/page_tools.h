@@ -1,12 +1,34 @@
 #pragma once
-// The page tools on the real program: the inspector bridge in every loaded tab document,
-// the picker, official extensions, site permissions (in-page guard and the engine's own
-// feature requests) and saved logins in the Secret Service.
+// The page tools on the real program: the tabs' site-permission switches, enforced by the
+// engine's own feature requests and the page's clipboard settings, with the user asked
+// when a switch is on. The inspector bridge, the picker, official extensions and saved
+// logins act through the tab host.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "browser/page_tools.h"
+
+class QWebEnginePage;
+
 namespace vantrel::app {
 
-struct ShellServices;
+class WebviewRegistry;
 
-// Needs the browser installed first (it uses the tab host and the tab page hooks).
-void install_page_tools(ShellServices& services);
+class PageTools final : public browser::PageToolHost {
+public:
+    explicit PageTools(WebviewRegistry& registry);
+    ~PageTools() override;
+
+    Result<std::string> current_address(std::string_view label) override;
+    void enforce_switches(std::string_view label, const SitePermissions& switches) override;
+
+    // Answers the engine's feature requests of a new tab page.
+    void watch(QWebEnginePage& tab);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace vantrel::app

@@ -1,10 +1,12 @@
 #pragma once
-// The updates room on the real program: the official update download and the hand-over to
-// the update helper.
+// The update hand-over on the real program: this system's restart platform, closing the
+// application a moment after the hand-over's reply has been posted.
+#include <memory>
+
+#include "updates/restart.h"
+
 namespace vantrel::app {
 
-struct ShellServices;
-
-void install_update_restart(ShellServices& services);
+std::unique_ptr<updates::RestartPlatform> update_restart_platform();
 
 }  // namespace vantrel::app

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 
@@ -63,12 +64,18 @@ struct NoScan : Scanner {
     ScanOutcome scan(const fs::path&) override { return {}; }
 };
 
+// Quarantine names never repeat.
+struct CountingClock final : Clock {
+    mutable std::atomic<std::int64_t> next{1'700'000'000'000};
+    std::int64_t now_ms() const override { return next++; }
+};
+
 DownloadSettings settings() {
+    static CountingClock clock;
     DownloadSettings s;
     s.client = fixture().client.get();
     s.folder = fixture().tmp.path() / "quarantine";
-    auto counter = std::make_shared<std::int64_t>(1'700'000'000'000);
-    s.now = [counter] { return (*counter)++; };
+    s.clock = &clock;
     return s;
 }
 
@@ -104,7 +111,7 @@ DownloadAssessment assessment() {
 void BM_ManagedDownload(benchmark::State& state) {
     const auto s = settings();
     CountEvents events;
-    Guarded<DownloadMap> manager(state::kDownloadManagerUnavailable);
+    DownloadManager manager;
     double cpu = 0;
     for (auto _ : state) {
         const double c0 = thread_cpu_ms();

@@ -72,7 +72,7 @@ struct Commands {
     Inline executor;
     Dispatcher dispatcher{executor};
     Commands() {
-        register_page_tool_commands(dispatcher, PageToolServices{tabs, tabs, store});
+        register_page_tools_commands(dispatcher, PageToolsDeps{tabs, tabs, store});
         auto sink = std::make_shared<Sink>();
         dispatcher.dispatch_value("browser_save_login", Json{{"tabId", "shop"}, {"username", kUser}, {"password", kPassword}}, sink);
         if (!sink->ok) std::abort();

@@ -125,13 +125,12 @@ void BM_BaselineUnorderedSet(benchmark::State& state) {
 
 // The whole filter of one tab: mode lookup, host extraction, list probe, counting, recent hosts.
 void BM_FilterWithSharedState(benchmark::State& state) {
-    (void)state::shield_host_set().with([](state::ShieldHostSet& s) {
-        s = std::make_shared<const HostSet>(parse_hosts(full_text()));
-    });
-    (void)state::shield_modes().with([](state::ShieldModes& m) {
+    ShieldState shield;
+    (void)shield.host_set.with([](ShieldHostSet& s) { s = std::make_shared<const HostSet>(parse_hosts(full_text())); });
+    (void)shield.modes.with([](ShieldModes& m) {
         for (int t = 0; t < 40; ++t) m.set("tab-" + std::to_string(t), "standard");
     });
-    const RequestFilter filter("tab-17", "news.example");
+    const RequestFilter filter(shield, "tab-17", "news.example");
     const auto& urls = request_urls();
     std::size_t i = 0, blocked = 0;
     for (auto _ : state) blocked += filter.check(urls[i++ & 8191]);
@@ -193,8 +192,9 @@ void BM_StatusReload150k(benchmark::State& state) {
         state.SkipWithError(st.error().c_str());
         return;
     }
+    ShieldState shield;
     std::size_t domains = 0;
-    for (auto _ : state) domains = reload_list(file)->domains;
+    for (auto _ : state) domains = reload_list(shield, file)->domains;
     state.counters["hosts"] = double(domains);
     fs::remove_all(dir);
 }

@@ -9,7 +9,7 @@ namespace vantrel::browser {
 
 Result<std::string> website_host(std::string_view address) {
     auto parsed = url::parse(address);
-    if (!parsed) return error(parsed.error());
+    TRY(parsed);
     const url::HostKind kind = parsed->host_record.kind;
     if (kind == url::HostKind::Null || kind == url::HostKind::Empty) return error(std::string(kNoWebsiteHost));
     std::string host = text::ascii_lower(parsed->hostname());

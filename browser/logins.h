@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "platform/result.h"
+#include "shell/config.h"
 
 namespace vantrel::browser {
 
-inline constexpr std::string_view kLoginService = "com.corvella.browser.login";
+inline constexpr std::string_view kLoginService = config::kLoginSecretService;
 inline constexpr std::string_view kNoWebsiteHost = "This page has no website host.";
 inline constexpr std::string_view kInvalidWebsiteHost = "Invalid website host.";
 inline constexpr std::string_view kLoginRequired = "Username and password are required.";

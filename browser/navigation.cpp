@@ -2,6 +2,7 @@
 
 #include "platform/text/text.h"
 #include "platform/url/url.h"
+#include "shell/config.h"
 
 namespace vantrel::browser {
 namespace {
@@ -33,8 +34,8 @@ std::string scheme_of(std::string_view address) {
 
 }  // namespace
 
-std::string_view brave_search_origin() { return VANTREL_BRAVE_SEARCH_ORIGIN; }
-std::string_view duckduckgo_origin() { return VANTREL_DUCKDUCKGO_ORIGIN; }
+std::string_view brave_search_origin() { return config::kBraveSearchOrigin; }
+std::string_view duckduckgo_origin() { return config::kDuckDuckGoOrigin; }
 
 namespace {
 
@@ -73,7 +74,7 @@ Result<std::string> tab_address(std::string_view input) {
         candidate = std::string(brave_search_origin()) + "/search?q=" + url::form::encode(t);
 
     auto parsed = url::parse(candidate);
-    if (!parsed) return error(parsed.error());
+    TRY(parsed);
     if (parsed->scheme != "http" && parsed->scheme != "https") return error(std::string(kOnlyWebPagesInTabs));
     return parsed->href();
 }
@@ -115,7 +116,7 @@ Result<NativePagePlan> plan_native_page(std::string_view input, int64_t now_ms) 
     const std::string address = search_or_address(input);
     if (address.size() <= 7 || !address.starts_with("https://")) return error(std::string(kNativeOnlyHttps));
     auto parsed = url::parse(address);
-    if (!parsed) return error(parsed.error());
+    TRY(parsed);
     const std::string host = parsed->hostname();
     NativePagePlan plan;
     plan.label = "page-" + native_page_name(host) + "-" + std::to_string(now_ms);
@@ -127,7 +128,7 @@ Result<NativePagePlan> plan_native_page(std::string_view input, int64_t now_ms) 
 Result<std::string> official_external_address(std::string_view input, std::string_view vendor_origin) {
     if (input.size() > kMaxAddressInputBytes) return error(std::string(kAddressTooLong));
     auto parsed = url::parse(text::trim_white_space(input));
-    if (!parsed) return error(parsed.error());
+    TRY(parsed);
     if (parsed->scheme != "https") return error(std::string(kExternalOnlyHttps));
     auto vendor = url::parse(vendor_origin);
     if (!vendor || vendor->host_record.kind == url::HostKind::Null || parsed->host_record != vendor->host_record)

@@ -6,87 +6,87 @@
 namespace vantrel::browser {
 namespace {
 
-Reply start_inspector(const PageToolServices& s, const Args& args) {
+Reply start_inspector(const PageToolsDeps& s, const Args& args) {
     auto label = tab_label(args.string("tabId"));
-    if (!label) return Error{label.error()};
+    TRY(label);
     if (!s.tabs.exists(*label)) return error(std::string(kTabNotFound));
-    if (auto st = s.tabs.run_script(*label, picker_script()); !st) return Error{st.error()};
+    TRY(s.tabs.run_script(*label, picker_script()));
     return Json();
 }
 
-Reply run_official_extension(const PageToolServices& s, const Args& args) {
+Reply run_official_extension(const PageToolsDeps& s, const Args& args) {
     auto label = tab_label(args.string("tabId"));
-    if (!label) return Error{label.error()};
+    TRY(label);
     if (!s.tabs.exists(*label)) return error(std::string(kTabUnavailable));
     auto script = official_extension_script(args.string("extensionId"));
     if (!script) return error(std::string(kUnknownExtension));
-    if (auto st = s.tabs.run_script(*label, *script); !st) return Error{st.error()};
+    TRY(s.tabs.run_script(*label, *script));
     return Json();
 }
 
-Reply apply_site_permissions(const PageToolServices& s, const Args& args) {
+Reply apply_site_permissions(const PageToolsDeps& s, const Args& args) {
     auto label = tab_label(args.string("tabId"));
-    if (!label) return Error{label.error()};
+    TRY(label);
     const SitePermissions switches = args.permissions("permissions");
     if (!s.tabs.exists(*label)) return error(std::string(kTabUnavailable));
     s.pages.enforce_switches(*label, switches);
-    if (auto st = s.tabs.run_script(*label, permission_guard_script(switches)); !st) return Error{st.error()};
+    TRY(s.tabs.run_script(*label, permission_guard_script(switches)));
     return Json();
 }
 
 // The website host of the tab's current address, read on the webviews' thread.
-Result<std::string> tab_website_host(const PageToolServices& s, const std::string& label) {
+Result<std::string> tab_website_host(const PageToolsDeps& s, const std::string& label) {
     Reply host = s.tabs.on_ui_thread([&]() -> Reply {
         if (!s.tabs.exists(label)) return error(std::string(kTabUnavailable));
         auto address = s.pages.current_address(label);
-        if (!address) return Error{address.error()};
+        TRY(address);
         auto host = website_host(*address);
-        if (!host) return Error{host.error()};
+        TRY(host);
         return Json(*host);
     });
-    if (!host) return Error{host.error()};
+    TRY(host);
     return host->get<std::string>();
 }
 
-Reply save_login(const PageToolServices& s, const Args& args) {
+Reply save_login(const PageToolsDeps& s, const Args& args) {
     auto label = tab_label(args.string("tabId"));
-    if (!label) return Error{label.error()};
+    TRY(label);
     auto host = tab_website_host(s, *label);
-    if (!host) return Error{host.error()};
+    TRY(host);
     auto value = encode_login(args.string("username"), args.string("password"));
-    if (!value) return Error{value.error()};
+    TRY(value);
     auto account = login_account(*host);
-    if (!account) return Error{account.error()};
-    if (auto st = s.store.store(kLoginService, *account, *value); !st) return Error{st.error()};
+    TRY(account);
+    TRY(s.store.store(kLoginService, *account, *value));
     return Json();
 }
 
-Reply autofill_login(const PageToolServices& s, const Args& args) {
+Reply autofill_login(const PageToolsDeps& s, const Args& args) {
     auto label = tab_label(args.string("tabId"));
-    if (!label) return Error{label.error()};
+    TRY(label);
     auto host = tab_website_host(s, *label);
-    if (!host) return Error{host.error()};
+    TRY(host);
     auto account = login_account(*host);
-    if (!account) return Error{account.error()};
+    TRY(account);
     auto stored = s.store.read(kLoginService, *account);
     if (!stored || !stored->has_value()) return error(std::string(kNoSavedLogin));
     auto login = decode_login(**stored);
-    if (!login) return Error{login.error()};
+    TRY(login);
     // The script compares the document's host with the account first, so a navigation
     // since the address was read fills nothing.
     const std::string script = autofill_script(*account, login->username, login->password);
     return s.tabs.on_ui_thread([&]() -> Reply {
         if (!s.tabs.exists(*label)) return error(std::string(kTabUnavailable));
-        if (auto st = s.tabs.run_script(*label, script); !st) return Error{st.error()};
+        TRY(s.tabs.run_script(*label, script));
         return Json(*host);
     });
 }
 
 }  // namespace
 
-void register_page_tool_commands(Dispatcher& dispatcher, PageToolServices services) {
+void register_page_tools_commands(Dispatcher& dispatcher, PageToolsDeps deps) {
     auto add = [&](std::string_view name, auto fn, Placement placement = Placement::Caller) {
-        dispatcher.add(name, [services, fn](const Args& args) -> Reply { return fn(services, args); }, placement);
+        dispatcher.add(name, [deps, fn](const Args& args) -> Reply { return fn(deps, args); }, placement);
     };
     add("browser_start_inspector", start_inspector);
     add("browser_run_official_extension", run_official_extension);

@@ -25,7 +25,8 @@ public:
     virtual void enforce_switches(std::string_view label, const SitePermissions& switches) = 0;
 };
 
-struct PageToolServices {
+// What the commands use. The referenced objects must outlive the dispatcher.
+struct PageToolsDeps {
     TabHost& tabs;
     PageToolHost& pages;
     secrets::CredentialStore& store;
@@ -35,7 +36,7 @@ struct PageToolServices {
 // browser_apply_site_permissions, browser_save_login and browser_autofill_login. The two
 // login commands run on the serial queue: the credential store may block (a D-Bus round
 // trip, or a keyring waiting to be unlocked), so only the address lookup and the script
-// evaluation go to the webviews' thread. `services` must outlive the dispatcher.
-void register_page_tool_commands(Dispatcher& dispatcher, PageToolServices services);
+// evaluation go to the webviews' thread.
+void register_page_tools_commands(Dispatcher& dispatcher, PageToolsDeps deps);
 
 }  // namespace vantrel::browser

@@ -6,22 +6,20 @@
 namespace vantrel::browser {
 namespace {
 
-Error failed(const Status& status) { return Error{status.error()}; }
-
 // The label of an existing tab, or the reply that ends the command.
 Result<std::string> existing_tab(TabHost& host, std::string_view tab_id) {
     auto label = tab_label(tab_id);
-    if (!label) return label;
+    TRY(label);
     if (!host.exists(*label)) return error(std::string(kTabUnavailable));
     return label;
 }
 
-Reply create_tab(const BrowserServices& s, const Args& args) {
+Reply create_tab(const BrowserDeps& s, const Args& args) {
     const std::string tab_id = args.string("tabId");
     auto label = tab_label(tab_id);
-    if (!label) return Error{label.error()};
+    TRY(label);
     auto address = tab_address(args.string("input"));
-    if (!address) return Error{address.error()};
+    TRY(address);
     const Bounds bounds = args.bounds("bounds");
     const bool visible = args.boolean("visible");
 
@@ -32,60 +30,59 @@ Reply create_tab(const BrowserServices& s, const Args& args) {
         if (host.exists(*label)) {
             // Reuse: the handlers stay those of the first creation. A failing step ends the
             // command and leaves the earlier steps applied.
-            if (auto st = host.navigate(*label, *address); !st) return failed(st);
-            if (auto st = host.set_bounds(*label, bounds); !st) return failed(st);
-            if (auto st = host.set_visible(*label, visible); !st) return failed(st);
+            TRY(host.navigate(*label, *address));
+            TRY(host.set_bounds(*label, bounds));
+            TRY(host.set_visible(*label, visible));
         } else {
             if (!host.has_main_window()) return error(std::string(kMainWindowUnavailable));
-            if (auto st = host.create_tab(NewTab{tab_id, *label, *address, page_host(*address), bounds, visible}); !st)
-                return failed(st);
+            TRY(host.create_tab(NewTab{tab_id, *label, *address, page_host(*address), bounds, visible}));
         }
         return tab_record(tab_id, *label, *address);
     });
 }
 
-Reply navigate_tab(const BrowserServices& s, const Args& args) {
+Reply navigate_tab(const BrowserDeps& s, const Args& args) {
     const std::string tab_id = args.string("tabId");
     auto label = tab_label(tab_id);
-    if (!label) return Error{label.error()};
+    TRY(label);
     auto address = tab_address(args.string("input"));
-    if (!address) return Error{address.error()};
+    TRY(address);
     if (!s.host.exists(*label)) return error(std::string(kTabUnavailable));
-    if (auto st = s.host.navigate(*label, *address); !st) return failed(st);
+    TRY(s.host.navigate(*label, *address));
     return tab_record(tab_id, *label, *address);
 }
 
-Reply set_tab_bounds(const BrowserServices& s, const Args& args) {
+Reply set_tab_bounds(const BrowserDeps& s, const Args& args) {
     auto label = existing_tab(s.host, args.string("tabId"));
-    if (!label) return Error{label.error()};
-    if (auto st = s.host.set_bounds(*label, args.bounds("bounds")); !st) return failed(st);
-    if (auto st = s.host.set_visible(*label, args.boolean("visible")); !st) return failed(st);
+    TRY(label);
+    TRY(s.host.set_bounds(*label, args.bounds("bounds")));
+    TRY(s.host.set_visible(*label, args.boolean("visible")));
     return Json();
 }
 
-Reply set_tab_visible(const BrowserServices& s, const Args& args) {
+Reply set_tab_visible(const BrowserDeps& s, const Args& args) {
     auto label = existing_tab(s.host, args.string("tabId"));
-    if (!label) return Error{label.error()};
-    if (auto st = s.host.set_visible(*label, args.boolean("visible")); !st) return failed(st);
+    TRY(label);
+    TRY(s.host.set_visible(*label, args.boolean("visible")));
     return Json();
 }
 
-Reply close_tab(const BrowserServices& s, const Args& args) {
+Reply close_tab(const BrowserDeps& s, const Args& args) {
     auto label = tab_label(args.string("tabId"));
-    if (!label) return Error{label.error()};
+    TRY(label);
     if (!s.host.exists(*label)) return Json();  // closing a missing tab succeeds
-    if (auto st = s.host.close(*label); !st) return failed(st);
+    TRY(s.host.close(*label));
     return Json();
 }
 
-Reply tab_action_command(const BrowserServices& s, const Args& args) {
+Reply tab_action_command(const BrowserDeps& s, const Args& args) {
     auto label = existing_tab(s.host, args.string("tabId"));
-    if (!label) return Error{label.error()};
+    TRY(label);
     const auto action = tab_action(args.string("action"));
     if (!action) return error(std::string(kUnknownAction));
     const Status st = action->kind == TabAction::Kind::Reload ? s.host.reload(*label)
                                                               : s.host.run_script(*label, action->script);
-    if (!st) return failed(st);
+    TRY(st);
     return Json();
 }
 
@@ -98,14 +95,14 @@ Reply prepare_navigation(const Args& args) {
     return record;
 }
 
-Reply open_native_page(const BrowserServices& s, const Args& args) {
+Reply open_native_page(const BrowserDeps& s, const Args& args) {
     auto plan = plan_native_page(args.string("input"), s.clock.now_ms());
-    if (!plan) return Error{plan.error()};
+    TRY(plan);
     NewNativePage page;
     page.label = plan->label;
     page.url = plan->url;
     page.title = plan->title;
-    if (auto st = s.host.open_native_page(page); !st) return failed(st);
+    TRY(s.host.open_native_page(page));
     Json record = Json::object();
     record["label"] = plan->label;
     record["url"] = plan->url;
@@ -114,12 +111,12 @@ Reply open_native_page(const BrowserServices& s, const Args& args) {
     return record;
 }
 
-Reply open_external_url(const BrowserServices& s, const Args& args) {
+Reply open_external_url(const BrowserDeps& s, const Args& args) {
     auto address = official_external_address(args.string("input"), s.vendor_origin);
-    if (!address) return Error{address.error()};
+    TRY(address);
     // One argument vector element, no command interpreter; the browser is not waited for.
     auto started = s.processes.start_detached(process::Command{"xdg-open", {*address}, {}});
-    if (!started) return Error{started.error()};
+    TRY(started);
     return Json();
 }
 
@@ -145,9 +142,9 @@ Json runtime_metrics(const Result<process::MemoryUsage>& memory, const std::vect
     return record;
 }
 
-void register_commands(Dispatcher& dispatcher, BrowserServices services) {
+void register_browser_commands(Dispatcher& dispatcher, BrowserDeps deps) {
     auto add = [&](std::string_view name, auto fn) {
-        dispatcher.add(name, [services, fn](const Args& args) -> Reply { return fn(services, args); });
+        dispatcher.add(name, [deps, fn](const Args& args) -> Reply { return fn(deps, args); });
     };
     add("browser_create_tab", create_tab);
     add("browser_navigate_tab", navigate_tab);
@@ -158,7 +155,7 @@ void register_commands(Dispatcher& dispatcher, BrowserServices services) {
     add("open_native_page", open_native_page);
     add("open_external_url", open_external_url);
     dispatcher.add("prepare_navigation", prepare_navigation);
-    add("browser_runtime_metrics", [](const BrowserServices& s, const Args&) -> Reply {
+    add("browser_runtime_metrics", [](const BrowserDeps& s, const Args&) -> Reply {
         return runtime_metrics(s.processes.memory_usage(s.processes.current_pid()), s.host.labels());
     });
 }

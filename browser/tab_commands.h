@@ -10,7 +10,8 @@
 
 namespace vantrel::browser {
 
-struct BrowserServices {
+// What the commands use. The referenced objects must outlive the dispatcher.
+struct BrowserDeps {
     TabHost& host;
     const Clock& clock;
     process::Processes& processes;  // xdg-open and memory counters
@@ -26,8 +27,7 @@ Json runtime_metrics(const Result<process::MemoryUsage>& memory, const std::vect
 
 // Registers browser_create_tab, browser_navigate_tab, browser_set_tab_bounds,
 // browser_set_tab_visible, browser_close_tab, browser_tab_action, prepare_navigation,
-// open_native_page, open_external_url and browser_runtime_metrics. `services` must
-// outlive the dispatcher.
-void register_commands(Dispatcher& dispatcher, BrowserServices services);
+// open_native_page, open_external_url and browser_runtime_metrics.
+void register_browser_commands(Dispatcher& dispatcher, BrowserDeps deps);
 
 }  // namespace vantrel::browser

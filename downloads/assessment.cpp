@@ -5,11 +5,12 @@
 
 #include "platform/text/text.h"
 #include "platform/url/url.h"
+#include "shell/config.h"
 
 namespace vantrel::downloads {
 namespace {
 
-constexpr std::string_view kDuckDuckGoOrigin = VANTREL_DUCKDUCKGO_WEB_ORIGIN;
+constexpr std::string_view kDuckDuckGoOrigin = config::kDuckDuckGoOrigin;
 
 constexpr std::array<std::string_view, 25> kBlockedExtensions = {
     "exe", "msi", "bat", "cmd", "ps1", "vbs", "js",  "jse", "wsf", "scr", "com", "pif",     "cpl",

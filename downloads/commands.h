@@ -8,30 +8,28 @@
 #include "downloads/quarantine.h"
 #include "downloads/scanner.h"
 #include "platform/http/http.h"
+#include "shell/clock.h"
 #include "shell/dispatcher.h"
 #include "shell/events.h"
 
 namespace vantrel::downloads {
 
-// What the commands use from outside; the real program's in install_commands().
-struct Backends {
-    std::shared_ptr<http::Client> client;
-    std::shared_ptr<Scanner> scanner;
+// What the commands use. The referenced objects must outlive the dispatcher.
+struct DownloadsDeps {
+    EventSink& events;
+    http::Client& http;
+    Scanner& scanner;
+    const Clock& clock;
+    DownloadManager& manager;
     // The quarantine folder, looked up again for every command.
     std::function<std::filesystem::path()> quarantine_folder;
-    std::function<std::int64_t()> now;
-    Guarded<DownloadMap>* manager = nullptr;  // the process-wide manager when null
     // Bounds; tests shorten them.
     std::chrono::milliseconds read_timeout{45'000};
     std::chrono::milliseconds managed_timeout{900'000};
     std::chrono::milliseconds pause_poll{120};
 };
 
-// Registers the seven commands with these backends.
-void register_commands(Dispatcher& dispatcher, EventSink& events, Backends backends);
-
-// The program's backends: libcurl, ClamAV at its fixed paths, the data-folder rule, the
-// system clock and the process-wide download manager.
-void install_commands(Dispatcher& dispatcher, EventSink& events);
+// Registers the seven commands.
+void register_downloads_commands(Dispatcher& dispatcher, DownloadsDeps deps);
 
 }  // namespace vantrel::downloads

@@ -69,7 +69,7 @@ Result<http::Response> get(http::Client& client, std::string url, http::Timeout 
         if (!res || !location) return res;
         if (hop + 1 > kMaxRedirects) return error(std::string(kTooManyRedirects));
         auto next = url::parse(*location, url);
-        if (!next) return error(next.error());
+        TRY(next);
         if (next->scheme != "https") return error(std::string(kRedirectNotHttps));
         url = next->href(true);
     }
@@ -81,7 +81,7 @@ Status check_head(const http::ResponseHead& head) {
     return {};
 }
 
-std::int64_t now_of(const DownloadSettings& s) { return s.now ? s.now() : 0; }
+std::int64_t now_of(const DownloadSettings& s) { return s.clock ? s.clock->now_ms() : 0; }
 
 }  // namespace
 
@@ -110,7 +110,7 @@ Result<QuarantineResult> quarantine_download(std::string_view input, const Downl
 Result<QuarantineResult> quarantine_assessed(const DownloadAssessment& assessment, const DownloadSettings& settings,
                                              Scanner& scanner) {
     if (assessment.blocked()) return error(blocked_message(assessment));
-    if (auto ok = ensure_folder(settings.folder); !ok) return error(ok.error());
+    TRY(ensure_folder(settings.folder));
     const fs::path target = fs::absolute(settings.folder) / quarantine_file_name(now_of(settings), assessment.file_name);
 
     NewFile file;
@@ -119,7 +119,7 @@ Result<QuarantineResult> quarantine_assessed(const DownloadAssessment& assessmen
     std::string buffer;
     buffer.reserve(kPieceBytes);
     auto on_head = [&](const http::ResponseHead& head) -> Status {
-        if (auto ok = check_head(head); !ok) return ok;
+        TRY(check_head(head));
         return file.create(target, 0600);
     };
     auto on_body = [&](std::string_view chunk) -> Status {
@@ -131,20 +131,20 @@ Result<QuarantineResult> quarantine_assessed(const DownloadAssessment& assessmen
             buffer.append(chunk.substr(0, take));
             chunk.remove_prefix(take);
             if (buffer.size() == kPieceBytes) {
-                if (auto ok = file.write(buffer); !ok) return ok;
+                TRY(file.write(buffer));
                 buffer.clear();
             }
         }
         return {};
     };
     auto res = get(*settings.client, assessment.url, http::Timeout::per_read(settings.read_timeout), on_head, on_body);
-    if (!res) return error(res.error());  // `file` goes with its partial contents
+    TRY(res);  // `file` goes with its partial contents
     if (!file.is_open()) {
-        if (auto ok = file.create(target, 0600); !ok) return error(ok.error());
+        TRY(file.create(target, 0600));
     }
-    if (auto ok = file.write(buffer); !ok) return error(ok.error());
-    if (auto ok = file.sync(); !ok) return error(ok.error());
-    if (auto ok = file.close(); !ok) return error(ok.error());
+    TRY(file.write(buffer));
+    TRY(file.sync());
+    TRY(file.close());
     file.keep();
 
     QuarantineResult r;
@@ -155,11 +155,6 @@ Result<QuarantineResult> quarantine_assessed(const DownloadAssessment& assessmen
     r.scan = scan_file(target, scanner);
     r.released = false;
     return r;
-}
-
-Guarded<DownloadMap>& download_manager() {
-    static Guarded<DownloadMap> manager(state::kDownloadManagerUnavailable);
-    return manager;
 }
 
 std::optional<int> progress_percent(std::uint64_t downloaded, std::optional<std::uint64_t> total) {
@@ -190,7 +185,7 @@ namespace {
 // owns the entry from then on.
 class EntryGuard {
 public:
-    EntryGuard(Guarded<DownloadMap>& manager, std::string id, std::shared_ptr<DownloadControl> control)
+    EntryGuard(DownloadManager& manager, std::string id, std::shared_ptr<DownloadControl> control)
         : manager_(manager), id_(std::move(id)), control_(std::move(control)) {}
     ~EntryGuard() {
         (void)manager_.with([&](DownloadMap& m) {
@@ -202,7 +197,7 @@ public:
     EntryGuard& operator=(const EntryGuard&) = delete;
 
 private:
-    Guarded<DownloadMap>& manager_;
+    DownloadManager& manager_;
     std::string id_;
     std::shared_ptr<DownloadControl> control_;
 };
@@ -216,23 +211,23 @@ void set_state(ManagedDownloadProgress& p, std::string_view state, std::string_v
 
 Result<ManagedDownloadProgress> start_managed_download(std::string_view id, std::string_view input,
                                                        const DownloadSettings& settings, EventSink& events,
-                                                       Guarded<DownloadMap>& manager) {
+                                                       DownloadManager& manager) {
     return run_managed_download(id, assess(input), settings, events, manager);
 }
 
 Result<ManagedDownloadProgress> run_managed_download(std::string_view id, const DownloadAssessment& assessment,
                                                      const DownloadSettings& settings, EventSink& events,
-                                                     Guarded<DownloadMap>& manager) {
+                                                     DownloadManager& manager) {
     if (assessment.blocked()) return error(blocked_message(assessment));
     if (text::trim_white_space(id).empty()) return error(std::string(kDownloadIdRequired));
-    if (auto ok = ensure_folder(settings.folder); !ok) return error(ok.error());
+    TRY(ensure_folder(settings.folder));
     const fs::path final_path =
         fs::absolute(settings.folder) / quarantine_file_name(now_of(settings), assessment.file_name);
     fs::path partial_path = final_path;
     partial_path += ".part";
 
     auto control = std::make_shared<DownloadControl>(kRun);
-    if (auto put = manager.with([&](DownloadMap& m) { m[std::string(id)] = control; }); !put) return error(put.error());
+    TRY(manager.with([&](DownloadMap& m) { m[std::string(id)] = control; }));
     EntryGuard entry(manager, std::string(id), control);
 
     ManagedDownloadProgress p;
@@ -260,7 +255,7 @@ Result<ManagedDownloadProgress> run_managed_download(std::string_view id, const 
     std::int64_t last_progress_at = 0;
     std::optional<int> last_percent;
     auto on_head = [&](const http::ResponseHead& head) -> Status {
-        if (auto ok = check_head(head); !ok) return ok;
+        TRY(check_head(head));
         p.total = head.content_length;
         return file.create(partial_path, 0600);
     };
@@ -269,7 +264,7 @@ Result<ManagedDownloadProgress> run_managed_download(std::string_view id, const 
             file.discard();
             return error(std::string(kSizeLimitMessage));
         }
-        if (auto ok = file.write(chunk); !ok) return ok;
+        TRY(file.write(chunk));
         p.downloaded += chunk.size();
         p.progress = progress_percent(p.downloaded, p.total);
         set_state(p, "downloading", "Downloading to quarantine.");
@@ -311,10 +306,10 @@ Result<ManagedDownloadProgress> run_managed_download(std::string_view id, const 
         return error(res.error());
     }
     if (!file.is_open()) {
-        if (auto ok = file.create(partial_path, 0600); !ok) return error(ok.error());
+        TRY(file.create(partial_path, 0600));
     }
     file.keep();
-    if (auto ok = file.close(); !ok) return error(ok.error());
+    TRY(file.close());
     // Never over a namesake: a file already under the final name stays as it is.
     if (::renameat2(AT_FDCWD, partial_path.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) != 0)
         return error(system_text(errno));
@@ -325,12 +320,12 @@ Result<ManagedDownloadProgress> run_managed_download(std::string_view id, const 
     return p;
 }
 
-Status control_managed_download(std::string_view id, std::string_view action, Guarded<DownloadMap>& manager) {
+Status control_managed_download(std::string_view id, std::string_view action, DownloadManager& manager) {
     auto found = manager.with([&](DownloadMap& m) -> std::shared_ptr<DownloadControl> {
         auto it = m.find(id);
         return it == m.end() ? nullptr : it->second;
     });
-    if (!found) return error(found.error());
+    TRY(found);
     if (!*found) return error(std::string(kActiveDownloadUnavailable));
     std::uint8_t value;
     if (action == "pause") value = kPause;

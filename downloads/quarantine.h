@@ -17,12 +17,14 @@
 #include "downloads/scanner.h"
 #include "platform/http/http.h"
 #include "platform/result.h"
+#include "shell/clock.h"
+#include "shell/config.h"
 #include "shell/events.h"
 #include "shell/shared_state.h"
 
 namespace vantrel::downloads {
 
-inline constexpr std::string_view kUserAgent = "CorvellaBrowser/0.1";
+inline constexpr std::string_view kUserAgent = config::kUserAgent;
 inline constexpr std::string_view kProgressEvent = "browser-download-progress";
 inline constexpr std::string_view kDownloadIdRequired = "Download id is required.";
 inline constexpr std::string_view kActiveDownloadUnavailable = "Active download unavailable.";
@@ -34,7 +36,7 @@ inline constexpr std::string_view kTooManyRedirects = "Download redirected more 
 struct DownloadSettings {
     http::Client* client = nullptr;
     std::filesystem::path folder;  // the quarantine folder; created when missing
-    std::function<std::int64_t()> now;
+    const Clock* clock = nullptr;  // names quarantine files; 0 when missing
     // quarantine_download: bound for the response and again for every read.
     std::chrono::milliseconds read_timeout{45'000};
     // Managed downloads: bound for the whole exchange, time spent paused included.
@@ -83,8 +85,13 @@ inline constexpr std::uint8_t kCancel = 2;
 // Download id, exactly as the caller sent it, to the running download's control.
 using DownloadMap = std::map<std::string, std::shared_ptr<DownloadControl>, std::less<>>;
 
-// The process-wide download manager.
-Guarded<DownloadMap>& download_manager();
+inline constexpr std::string_view kDownloadManagerUnavailable = "Download manager unavailable.";
+
+// The running managed downloads, by id. The program owns one; tests make their own.
+class DownloadManager : public Guarded<DownloadMap> {
+public:
+    DownloadManager() : Guarded<DownloadMap>(kDownloadManagerUnavailable) {}
+};
 
 struct ManagedDownloadProgress {
     std::string id;
@@ -108,12 +115,12 @@ Json to_json(const ManagedDownloadProgress& progress);
 // on every exit, and only while it still belongs to this download.
 Result<ManagedDownloadProgress> start_managed_download(std::string_view id, std::string_view input,
                                                        const DownloadSettings& settings, EventSink& events,
-                                                       Guarded<DownloadMap>& manager);
+                                                       DownloadManager& manager);
 Result<ManagedDownloadProgress> run_managed_download(std::string_view id, const DownloadAssessment& assessment,
                                                      const DownloadSettings& settings, EventSink& events,
-                                                     Guarded<DownloadMap>& manager);
+                                                     DownloadManager& manager);
 
 // "pause", "resume" or "cancel" for a running download.
-Status control_managed_download(std::string_view id, std::string_view action, Guarded<DownloadMap>& manager);
+Status control_managed_download(std::string_view id, std::string_view action, DownloadManager& manager);
 
 }  // namespace vantrel::downloads

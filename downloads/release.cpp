@@ -64,12 +64,12 @@ Result<std::uint64_t> copy_into(int source_fd, NewFile& target, crypto::Sha256& 
         }
         if (n == 0) break;
         const std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
-        if (auto ok = target.write(piece); !ok) return error(ok.error());
+        TRY(target.write(piece));
         digest.update(piece);
         total += static_cast<std::uint64_t>(n);
     }
-    if (auto ok = target.sync(); !ok) return error(ok.error());
-    if (auto ok = target.close(); !ok) return error(ok.error());
+    TRY(target.sync());
+    TRY(target.close());
     return total;
 }
 
@@ -145,7 +145,7 @@ Result<ReleaseResult> release_quarantined_file(std::string_view path, std::strin
         if (copied) copy.keep();
     }
     ::close(source_fd);
-    if (!copied) return error(copied.error());
+    TRY(copied);
 
     ScanReport scan = scan_file(private_copy, scanner);
     scan.path = source.string();
@@ -172,7 +172,7 @@ Result<ReleaseResult> release_quarantined_file(std::string_view path, std::strin
     Result<std::uint64_t> written = created ? copy_into(copy_fd, target, released_digest)
                                             : Result<std::uint64_t>(error(created.error()));
     ::close(copy_fd);
-    if (!written) return error(written.error());
+    TRY(written);
     const std::string digest = released_digest.hex();
     if (digest != scanned_digest.hex() || *written != *copied) return error(std::string(kChangedDuringRelease));
     target.keep();

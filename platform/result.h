@@ -52,3 +52,11 @@ private:
 using Status = Result<void>;
 
 }  // namespace vantrel
+
+// Forwards a failure unchanged: `TRY(expr);` returns expr's error from the enclosing
+// function when expr (a Result or a Status) failed, and goes on otherwise. expr is evaluated
+// once. The empty branch keeps a following `else` with the caller's own `if`.
+#define TRY(...)                                                              \
+    if (auto&& vantrel_try_result_ = (__VA_ARGS__); vantrel_try_result_.ok()) { \
+    } else                                                                    \
+        return ::vantrel::Error { vantrel_try_result_.error() }

@@ -10,6 +10,8 @@ inline int64_t unix_millis(std::chrono::system_clock::time_point t) {
     return ms < 0 ? 0 : ms;
 }
 
+// The time every feature reads: the program hands its SystemClock to each of them, and
+// tests hand them a fixed or counting one.
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -20,8 +22,5 @@ class SystemClock final : public Clock {
 public:
     int64_t now_ms() const override { return unix_millis(std::chrono::system_clock::now()); }
 };
-
-// "now" of the whole process.
-inline int64_t now_ms() { return unix_millis(std::chrono::system_clock::now()); }
 
 }  // namespace vantrel

@@ -32,7 +32,7 @@ Result<fs::path> shell_folder(const EnvLookup& env) {
 
 Result<fs::path> shield_list_file(const EnvLookup& env) {
     auto folder = shell_folder(env);
-    if (!folder) return Error{folder.error()};
+    TRY(folder);
     return *folder / "browser-shield-hosts.txt";
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Process-wide objects. Each is created empty on first use and sits behind a lock of
-// its own; the rooms that own them define them (shield/state.h, the download manager). Hold a lock only for a lookup, an insertion or a copy: never two at once and
-// never across file or network work. A handler that fails while holding a lock leaves
+// Shared objects: each sits behind a lock of its own; the features define them
+// (shield/state.h, the download manager) and the program owns one of each. Hold a lock
+// only for a lookup, an insertion or a copy: never two at once and never across file or
+// network work. A handler that fails while holding a lock leaves
 // it unusable, and later users get the owner's "... unavailable." message.
 #include <cstdint>
 #include <deque>
@@ -49,10 +50,4 @@ private:
     std::string_view unavailable_;
     T value_{};
 };
-
-namespace state {
-
-inline constexpr std::string_view kDownloadManagerUnavailable = "Download manager unavailable.";
-
-}  // namespace state
 }  // namespace vantrel

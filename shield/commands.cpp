@@ -10,14 +10,14 @@ namespace vantrel::shield {
 namespace {
 
 // Count, then recent hosts: the two locks are taken one after the other.
-Status read_counts(std::string_view tab_id, ShieldStatus& status) {
-    auto blocked = state::shield_counters().with([&](const state::ShieldCounters& counters) -> std::uint64_t {
+Status read_counts(ShieldState& state, std::string_view tab_id, ShieldStatus& status) {
+    auto blocked = state.counters.with([&](const ShieldCounters& counters) -> std::uint64_t {
         const auto it = counters.find(tab_id);
         return it == counters.end() ? 0 : it->second;
     });
-    if (!blocked) return error(blocked.error());
+    TRY(blocked);
     status.blocked = *blocked;
-    auto recent = state::shield_recent_hosts().with([&](const state::ShieldRecentHosts& lists) {
+    auto recent = state.recent_hosts.with([&](const ShieldRecentHosts& lists) {
         const auto it = lists.find(tab_id);
         return it == lists.end() ? std::vector<std::string>{}
                                  : std::vector<std::string>(it->second.begin(), it->second.end());
@@ -32,39 +32,39 @@ Json to_json(const ShieldStatus& status) {
     return {{"mode", status.mode}, {"blocked", status.blocked}, {"recent", status.recent}};
 }
 
-Result<ShieldStatus> read_status(std::string_view tab_id) {
-    auto mode = state::shield_modes().with([&](const state::ShieldModes& modes) {
+Result<ShieldStatus> read_status(ShieldState& state, std::string_view tab_id) {
+    auto mode = state.modes.with([&](const ShieldModes& modes) {
         const auto it = modes.find(tab_id);
         return it == modes.end() ? std::string(kStandard) : it->second;
     });
-    if (!mode) return error(mode.error());
+    TRY(mode);
     ShieldStatus status{std::move(*mode), 0, {}};
-    if (auto st = read_counts(tab_id, status); !st) return error(st.error());
+    TRY(read_counts(state, tab_id, status));
     return status;
 }
 
-Result<ShieldStatus> set_mode(TabScripts& tabs, std::string_view tab_id, std::string_view mode) {
+Result<ShieldStatus> set_mode(ShieldState& state, TabScripts& tabs, std::string_view tab_id, std::string_view mode) {
     const std::string_view normalised = normalise_mode(mode);
-    auto stored = state::shield_modes().with([&](state::ShieldModes& modes) { modes.set(tab_id, normalised); });
-    if (!stored) return error(stored.error());
+    auto stored = state.modes.with([&](ShieldModes& modes) { modes.set(tab_id, normalised); });
+    TRY(stored);
     auto label = tab_label(tab_id);  // the mode stays stored even when the identifier is refused
-    if (!label) return error(label.error());
+    TRY(label);
     tabs.run_if_exists(*label, runtime_script(normalised));
     ShieldStatus status{std::string(normalised), 0, {}};
-    if (auto st = read_counts(tab_id, status); !st) return error(st.error());
+    TRY(read_counts(state, tab_id, status));
     return status;
 }
 
-void install_commands(Dispatcher& dispatcher, const ShieldServices& services) {
-    const ShieldServices* s = &services;
+void register_shield_commands(Dispatcher& dispatcher, ShieldDeps deps) {
+    auto s = std::make_shared<const ShieldDeps>(std::move(deps));
     dispatcher.add("browser_set_shield_mode", [s](const Args& args) -> Reply {
-        auto status = set_mode(s->tabs, args.string("tabId"), args.string("mode"));
-        if (!status) return error(status.error());
+        auto status = set_mode(s->state, s->tabs, args.string("tabId"), args.string("mode"));
+        TRY(status);
         return to_json(*status);
     });
-    dispatcher.add("browser_shield_status", [](const Args& args) -> Reply {
-        auto status = read_status(args.string("tabId"));
-        if (!status) return error(status.error());
+    dispatcher.add("browser_shield_status", [s](const Args& args) -> Reply {
+        auto status = read_status(s->state, args.string("tabId"));
+        TRY(status);
         return to_json(*status);
     });
     // Re-reads and parses the stored file: file work, kept off the UI thread.
@@ -72,27 +72,25 @@ void install_commands(Dispatcher& dispatcher, const ShieldServices& services) {
         "browser_shield_list_status",
         [s](const Args&) -> Reply {
             auto file = folders::shield_list_file(s->env);
-            if (!file) return error(file.error());
-            auto status = reload_list(*file);
-            if (!status) return error(status.error());
+            TRY(file);
+            auto status = reload_list(s->state, *file);
+            TRY(status);
             return to_json(*status);
         },
         Placement::Serial);
     dispatcher.add("browser_update_shield_list", [s](const Args&) -> Reply {
-        auto client = s->make_client();
-        if (!client) return error(std::string(kListUnavailable));
         auto file = folders::shield_list_file(s->env);
-        if (!file) return error(file.error());
-        auto status = update_list(*client, UpdateOptions{s->endpoint}, *file);
-        if (!status) return error(status.error());
+        TRY(file);
+        auto status = update_list(s->state, s->http, UpdateOptions{s->endpoint}, *file);
+        TRY(status);
         return to_json(*status);
     });
 }
 
-void load_stored_list_at_start(Executor& executor, folders::EnvLookup env) {
-    executor.run_serial([env = std::move(env)] {
+void load_stored_list_at_start(ShieldState& state, Executor& executor, folders::EnvLookup env) {
+    executor.run_serial([&state, env = std::move(env)] {
         auto file = folders::shield_list_file(env);
-        if (file) (void)reload_list(*file);
+        if (file) (void)reload_list(state, *file);
     });
 }
 

@@ -12,6 +12,7 @@
 #include "shell/args.h"
 #include "shell/data_folders.h"
 #include "shell/dispatcher.h"
+#include "shield/state.h"
 
 namespace vantrel::shield {
 
@@ -35,26 +36,27 @@ Json to_json(const ShieldStatus& status);
 
 // The tab's mode ("standard" when unset), its count and a copy of its recent hosts. The
 // identifier is not checked.
-Result<ShieldStatus> read_status(std::string_view tab_id);
+Result<ShieldStatus> read_status(ShieldState& state, std::string_view tab_id);
 
 // Normalises and stores the mode first, then checks the identifier, evaluates the page
 // runtime in the tab when it exists and reports the status with the stored mode.
-Result<ShieldStatus> set_mode(TabScripts& tabs, std::string_view tab_id, std::string_view mode);
+Result<ShieldStatus> set_mode(ShieldState& state, TabScripts& tabs, std::string_view tab_id, std::string_view mode);
 
-struct ShieldServices {
+// What the commands use. The referenced objects must outlive the dispatcher.
+struct ShieldDeps {
+    ShieldState& state;
     TabScripts& tabs;
-    std::function<std::unique_ptr<http::Client>()> make_client;
-    folders::EnvLookup env = folders::process_env;
-    std::string endpoint;  // hosts-list server
+    http::Client& http;
+    folders::EnvLookup env;  // where the data folder is
+    std::string endpoint;    // hosts-list server
 };
 
-// Registers the four handlers. `services` must outlive the dispatcher.
-void install_commands(Dispatcher& dispatcher, const ShieldServices& services);
+void register_shield_commands(Dispatcher& dispatcher, ShieldDeps deps);
 
 // At start-up: reloads the stored list into the shared host set on the executor's serial
 // queue (the status command's reload, off the UI thread and in order with status queries),
 // so listed hosts are blocked from the first tab on without waiting for the first status
 // query. A missing or unreadable list leaves the set empty, as the status command would.
-void load_stored_list_at_start(Executor& executor, folders::EnvLookup env);
+void load_stored_list_at_start(ShieldState& state, Executor& executor, folders::EnvLookup env);
 
 }  // namespace vantrel::shield

@@ -228,7 +228,7 @@ void remember_host(std::deque<std::string>& recent, std::string_view host) {
 
 bool RequestFilter::check(std::string_view url, const EngineHost& engine_host) const {
     // Locks in this order, each released before the next: modes, host set, counters, recent.
-    const auto looked_up = state::shield_modes().with([&](const state::ShieldModes& modes) {
+    const auto looked_up = state_->modes.with([&](const ShieldModes& modes) {
         const auto it = modes.find(tab_id_);
         return it == modes.end() ? Mode::Standard : mode_of(it->second);
     });
@@ -251,22 +251,21 @@ bool RequestFilter::check(std::string_view url, const EngineHost& engine_host) c
     }
     if (host.empty() && !block) return false;
 
-    if (!block) block = builtin_match(host) != nullptr;
     if (!block) {
-        const auto listed = state::shield_host_set().with([&](const state::ShieldHostSet& set) {
-            return set && set->contains(host);
+        // The list is probed under its lock; an unusable list blocks nothing beyond the rest.
+        const auto decided = state_->host_set.with([&](const ShieldHostSet& set) {
+            return should_block(mode, first_party_, host, set.get());
         });
-        block = listed && *listed;
+        block = decided ? *decided : should_block(mode, first_party_, host, nullptr);
     }
-    if (!block) block = should_block(mode, first_party_, host, nullptr);
     if (!block) return false;
 
-    (void)state::shield_counters().with([&](state::ShieldCounters& counters) {
+    (void)state_->counters.with([&](ShieldCounters& counters) {
         auto it = counters.find(tab_id_);
         if (it == counters.end()) it = counters.emplace(tab_id_, 0).first;
         ++it->second;
     });
-    (void)state::shield_recent_hosts().with([&](state::ShieldRecentHosts& recent) {
+    (void)state_->recent_hosts.with([&](ShieldRecentHosts& recent) {
         auto it = recent.find(tab_id_);
         if (it == recent.end()) it = recent.emplace(tab_id_, std::deque<std::string>{}).first;
         if (!host.empty()) remember_host(it->second, host);

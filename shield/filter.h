@@ -70,12 +70,15 @@ bool should_block(Mode mode, std::string_view first_party, std::string_view host
 inline constexpr std::size_t kMaxRecentHosts = 20;
 void remember_host(std::deque<std::string>& recent, std::string_view host);
 
+struct ShieldState;  // shield/state.h
+
 // One tab's filter: its identifier and first-party host, fixed when the tab is created.
-// check() reads the tab's current mode and the loaded host list, and records a block.
+// check() reads the tab's current mode and the loaded host list from `state`, decides with
+// should_block() and records a block. `state` must outlive the filter.
 class RequestFilter {
 public:
-    RequestFilter(std::string tab_id, std::string first_party_host)
-        : tab_id_(std::move(tab_id)), first_party_(std::move(first_party_host)) {}
+    RequestFilter(ShieldState& state, std::string tab_id, std::string first_party_host)
+        : state_(&state), tab_id_(std::move(tab_id)), first_party_(std::move(first_party_host)) {}
 
     // The engine's own reading of a request's host, asked for only when this side cannot
     // read the address.
@@ -90,6 +93,7 @@ public:
     const std::string& first_party() const { return first_party_; }
 
 private:
+    ShieldState* state_;
     std::string tab_id_;
     std::string first_party_;
 };

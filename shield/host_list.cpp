@@ -79,9 +79,9 @@ std::int64_t modified_ms(const fs::path& file) {
     return ms < 0 ? 0 : ms;
 }
 
-Status swap_in(HostSet hosts) {
+Status swap_in(ShieldState& state, HostSet hosts) {
     auto fresh = std::make_shared<const HostSet>(std::move(hosts));
-    auto swapped = state::shield_host_set().with([&](state::ShieldHostSet& set) { set.swap(fresh); });
+    auto swapped = state.host_set.with([&](ShieldHostSet& set) { set.swap(fresh); });
     // The old set is freed here, outside the lock.
     if (!swapped) return error(std::string(kListUnavailable));
     return {};
@@ -155,14 +155,14 @@ nlohmann::ordered_json to_json(const ListStatus& status) {
     return {{"domains", status.domains}, {"updated_at", status.updated_at}, {"source", kListSource}};
 }
 
-Result<ListStatus> reload_list(const fs::path& file) {
+Result<ListStatus> reload_list(ShieldState& state, const fs::path& file) {
     auto read = read_file(file);
     std::string text;
     if (read && text::is_valid_utf8(*read)) text = std::move(*read);
     HostSet hosts = parse_hosts(text);
     text = std::string();
     ListStatus status{hosts.size(), 0};
-    if (auto st = swap_in(std::move(hosts)); !st) return error(st.error());
+    TRY(swap_in(state, std::move(hosts)));
     status.updated_at = modified_ms(file);
     return status;
 }
@@ -210,7 +210,7 @@ Status write_file_atomically(const fs::path& file, std::string_view text) {
     return {};
 }
 
-Result<ListStatus> update_list(http::Client& client, const UpdateOptions& options, const fs::path& file) {
+Result<ListStatus> update_list(ShieldState& state, http::Client& client, const UpdateOptions& options, const fs::path& file) {
     http::Request request = http::Request::get(options.endpoint + std::string(kListPath));
     request.user_agent = std::string(kListUserAgent);
     request.timeout = http::Timeout::whole_exchange(options.timeout);
@@ -223,7 +223,7 @@ Result<ListStatus> update_list(http::Client& client, const UpdateOptions& option
         return {};
     };
     auto response = client.send(request);
-    if (!response) return error(response.error());
+    TRY(response);
 
     // Read as text: bytes that are not UTF-8 become U+FFFD, so the stored file always reads back.
     HostSet hosts = text::is_valid_utf8(response->body) ? parse_hosts(response->body)
@@ -231,9 +231,9 @@ Result<ListStatus> update_list(http::Client& client, const UpdateOptions& option
     response->body = std::string();
     if (hosts.size() < kMinListHosts) return error(std::string(kListInvalid));
 
-    if (auto st = write_file_atomically(file, stored_text(hosts)); !st) return error(st.error());
-    if (auto st = swap_in(std::move(hosts)); !st) return error(st.error());
-    return reload_list(file);
+    TRY(write_file_atomically(file, stored_text(hosts)));
+    TRY(swap_in(state, std::move(hosts)));
+    return reload_list(state, file);
 }
 
 }  // namespace vantrel::shield

@@ -13,7 +13,9 @@
 
 #include "platform/http/http.h"
 #include "platform/result.h"
+#include "shell/config.h"
 #include "shield/host_set.h"
+#include "shield/state.h"
 
 namespace vantrel::shield {
 
@@ -23,7 +25,7 @@ inline constexpr std::uint64_t kMaxListBodyBytes = 20'000'000;
 inline constexpr std::size_t kMinListHosts = 1'000;
 inline constexpr std::string_view kListSource = "Grayfield unified hosts";
 inline constexpr std::string_view kListPath = "/Grayfield/hosts/master/hosts";
-inline constexpr std::string_view kListUserAgent = "CorvellaBrowser/0.1";
+inline constexpr std::string_view kListUserAgent = config::kUserAgent;
 inline constexpr std::chrono::milliseconds kListTimeout{30'000};
 
 inline constexpr std::string_view kListUnavailable = "Shield list unavailable.";
@@ -50,7 +52,7 @@ nlohmann::ordered_json to_json(const ListStatus& status);
 
 // Re-reads the stored file (missing, unreadable or not UTF-8 reads as empty), replaces the
 // shared host set with its hosts and reports them.
-Result<ListStatus> reload_list(const std::filesystem::path& file);
+Result<ListStatus> reload_list(ShieldState& state, const std::filesystem::path& file);
 
 // Downloads the list from `endpoint` + "/Grayfield/hosts/master/hosts", checks it, stores
 // it through a temporary file and a rename, swaps the set and reloads. Until the file is
@@ -60,7 +62,7 @@ struct UpdateOptions {
     std::string endpoint;
     std::chrono::milliseconds timeout = kListTimeout;
 };
-Result<ListStatus> update_list(http::Client& client, const UpdateOptions& options,
+Result<ListStatus> update_list(ShieldState& state, http::Client& client, const UpdateOptions& options,
                                const std::filesystem::path& file);
 
 // Writes `text` to `file` through a temporary file beside it and a rename, creating the

@@ -1,6 +1,8 @@
 #pragma once
-// The shield's process-wide objects, each created empty on first use behind a lock of its
-// own (see shell/shared_state.h for the rules every such object follows).
+// The shield's shared state: every tab's mode, block count and recent hosts, and the loaded
+// host list. The program owns one and hands it to the commands and to every tab's filter;
+// tests make their own. Each part sits behind a lock of its own (see shell/shared_state.h
+// for the rules every such object follows).
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -10,13 +12,9 @@
 
 #include "shell/shared_state.h"
 
-namespace vantrel {
+namespace vantrel::shield {
 
-namespace shield {
 class HostSet;  // shield/host_set.h
-}
-
-namespace state {
 
 inline constexpr std::string_view kShieldStateUnavailable = "Shield state unavailable.";
 inline constexpr std::string_view kShieldCountersUnavailable = "Shield counters unavailable.";
@@ -61,24 +59,13 @@ using ShieldCounters = std::map<std::string, uint64_t, std::less<>>;
 using ShieldRecentHosts = std::map<std::string, std::deque<std::string>, std::less<>>;  // newest first
 // The loaded host list: replaced as a whole, never edited; null until first loaded. The
 // request filter probes it under the lock; the old list is freed after the swap, outside it.
-using ShieldHostSet = std::shared_ptr<const shield::HostSet>;
+using ShieldHostSet = std::shared_ptr<const HostSet>;
 
-inline Guarded<ShieldModes>& shield_modes() {
-    static Guarded<ShieldModes> g(kShieldStateUnavailable);
-    return g;
-}
-inline Guarded<ShieldCounters>& shield_counters() {
-    static Guarded<ShieldCounters> g(kShieldCountersUnavailable);
-    return g;
-}
-inline Guarded<ShieldRecentHosts>& shield_recent_hosts() {
-    static Guarded<ShieldRecentHosts> g(kShieldCountersUnavailable);
-    return g;
-}
-inline Guarded<ShieldHostSet>& shield_host_set() {
-    static Guarded<ShieldHostSet> g(kShieldStateUnavailable);
-    return g;
-}
+struct ShieldState {
+    Guarded<ShieldModes> modes{kShieldStateUnavailable};
+    Guarded<ShieldCounters> counters{kShieldCountersUnavailable};
+    Guarded<ShieldRecentHosts> recent_hosts{kShieldCountersUnavailable};
+    Guarded<ShieldHostSet> host_set{kShieldStateUnavailable};
+};
 
-}  // namespace state
-}  // namespace vantrel
+}  // namespace vantrel::shield

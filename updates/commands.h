@@ -4,7 +4,6 @@
 // the installer again before handing it over).
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "platform/http/http.h"
@@ -14,15 +13,17 @@
 
 namespace vantrel::updates {
 
-struct UpdateServices {
-    std::function<std::unique_ptr<http::Client>()> make_client;
+// What the commands use. The referenced objects must outlive the dispatcher.
+struct UpdatesDeps {
+    http::Client& http;
+    EventSink& events;
+    RestartPlatform& restart;
+    const Clock& clock;  // names the update helper's copy
+    VerifiedInstallers& verified;
     std::function<std::filesystem::path()> folder;  // the updates folder, worked out on every use
     std::string download_host;
-    EventSink* events = nullptr;
-    RestartPlatform* restart = nullptr;         // must outlive the dispatcher
-    VerifiedInstallers* verified = nullptr;     // must outlive the dispatcher
 };
 
-void install_update_commands(Dispatcher& dispatcher, UpdateServices services);
+void register_updates_commands(Dispatcher& dispatcher, UpdatesDeps deps);
 
 }  // namespace vantrel::updates

@@ -106,7 +106,7 @@ std::string sanitise_file_name(std::string_view raw) {
 Result<CheckedUpdate> check_update(std::string_view download_url, const std::optional<std::string>& expected_sha256,
                                    std::string_view download_host) {
     auto parsed = url::parse(text::trim_white_space(download_url));
-    if (!parsed) return Error{parsed.error()};
+    TRY(parsed);
     const url::Url& u = *parsed;
     if (u.scheme != "https") return error(std::string(kOnlyHttps));
     if (u.host_record.kind == url::HostKind::Null || u.hostname() != download_host || download_host.empty())
@@ -153,7 +153,7 @@ Result<OfficialUpdateDownload> download_official_update(http::Client& client, co
                                                         std::string_view latest_version,
                                                         const std::optional<std::string>& expected_sha256) {
     auto checked = check_update(download_url, expected_sha256, settings.download_host);
-    if (!checked) return Error{checked.error()};
+    TRY(checked);
 
     std::error_code ec;
     fs::create_directories(settings.folder, ec);
@@ -173,7 +173,7 @@ Result<OfficialUpdateDownload> download_official_update(http::Client& client, co
     std::string block;
     block.reserve(kBlockBytes);
     auto write_block = [&](std::string_view bytes) -> Status {
-        if (auto ok = part.write(bytes); !ok) return ok;
+        TRY(part.write(bytes));
         digest.update(bytes);
         downloaded += bytes.size();
         emit("downloading", downloaded, total);
@@ -181,7 +181,7 @@ Result<OfficialUpdateDownload> download_official_update(http::Client& client, co
     };
 
     http::Request req = http::Request::get(checked->url);
-    req.user_agent = "CorvellaBrowser/" + std::string(config::kVersion);
+    req.user_agent = std::string(config::kUserAgentProduct) + "/" + std::string(config::kVersion);
     req.timeout = http::Timeout::per_read(kTimeout);
     // A redirect could lead off the official host; the address itself must serve the file.
     req.redirects = http::Redirects::refuse;
@@ -199,19 +199,19 @@ Result<OfficialUpdateDownload> download_official_update(http::Client& client, co
             block.append(chunk.substr(0, take));
             chunk.remove_prefix(take);
             if (block.size() == kBlockBytes) {
-                if (auto ok = write_block(block); !ok) return ok;
+                TRY(write_block(block));
                 block.clear();
             }
         }
         return {};
     };
     auto response = client.send(req);
-    if (!response) return Error{response.error()};
+    TRY(response);
     if (!part.is_open()) return error("The update server sent no response.");
     if (!block.empty()) {
-        if (auto ok = write_block(block); !ok) return Error{ok.error()};
+        TRY(write_block(block));
     }
-    if (auto ok = part.close(); !ok) return Error{ok.error()};
+    TRY(part.close());
     const std::string sha = digest.hex();
     emit("verifying", downloaded, total);
 

@@ -142,7 +142,7 @@ Status run_update_helper(HelperPlatform& platform, const std::string& installer,
     const process::Command command = installer_command(installer);
     for (int attempt = 1; attempt <= kInstallerRuns; ++attempt) {
         auto code = platform.run_installer(command);
-        if (!code) return Error{code.error()};
+        TRY(code);
         last_code = *code;
         bool verified = false;
         if (last_code == 0) {

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "platform/process/process.h"
-#include "shell/clock.h"
 #include "updates/system.h"
 
 namespace vantrel::updates {
@@ -28,7 +27,7 @@ public:
     }
     Status start_app(const fs::path& app) override {
         auto started = process::posix_processes().start_detached({app.string(), {}, {}});
-        if (!started) return Error{started.error()};
+        TRY(started);
         return {};
     }
     Status write_log(const fs::path& file, const std::string& line) override {
@@ -47,10 +46,9 @@ public:
     Status can_install() override { return error(std::string(kInstallUnsupported)); }
     Result<fs::path> executable_path() override { return process::posix_processes().executable_path(); }
     std::uint32_t current_pid() override { return static_cast<std::uint32_t>(process::posix_processes().current_pid()); }
-    std::int64_t now_ms() override { return vantrel::now_ms(); }
     Status start_detached(const process::Command& command) override {
         auto started = process::posix_processes().start_detached(command);
-        if (!started) return Error{started.error()};
+        TRY(started);
         return {};
     }
     void request_exit() override {

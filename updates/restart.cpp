@@ -25,7 +25,8 @@ bool is_inside(const fs::path& path, const fs::path& folder) {
     return p != path.end() && !p->empty();
 }
 
-Result<UpdateRestart> restart_into_update(RestartPlatform& platform, const VerifiedInstallers& verified,
+Result<UpdateRestart> restart_into_update(RestartPlatform& platform, const Clock& clock,
+                                          const VerifiedInstallers& verified,
                                           const fs::path& updates_folder, std::string_view installer_path) {
     std::error_code ec;
     fs::create_directories(updates_folder, ec);
@@ -45,20 +46,18 @@ Result<UpdateRestart> restart_into_update(RestartPlatform& platform, const Verif
     const auto recorded = verified.digest_of(installer);
     if (!recorded) return error(std::string(kNotVerified));
     auto digest = crypto::sha256_file_hex(installer);
-    if (!digest) return Error{digest.error()};
+    TRY(digest);
     if (*digest != *recorded) return error(std::string(kChecksumMismatch));
 
-    if (auto ok = platform.can_install(); !ok) return Error{ok.error()};
+    TRY(platform.can_install());
     auto exe = platform.executable_path();
-    if (!exe) return Error{exe.error()};
-    const fs::path helper = folder / (std::string(kHelperPrefix) + std::to_string(platform.now_ms()) + ".exe");
+    TRY(exe);
+    const fs::path helper = folder / (std::string(kHelperPrefix) + std::to_string(clock.now_ms()) + ".exe");
     fs::copy_file(*exe, helper, fs::copy_options::overwrite_existing, ec);
     if (ec) return error(ec.message());
     const std::string shown_installer = display_path(installer.string());
     const std::string app = exe->string();
-    if (auto ok = platform.start_detached(helper_command(helper.string(), shown_installer, platform.current_pid(), app));
-        !ok)
-        return Error{ok.error()};
+    TRY(platform.start_detached(helper_command(helper.string(), shown_installer, platform.current_pid(), app)));
     platform.request_exit();
     return UpdateRestart{shown_installer, app, true};
 }

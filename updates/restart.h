@@ -16,6 +16,7 @@
 #include "platform/process/process.h"
 #include "platform/result.h"
 #include "shell/args.h"
+#include "shell/clock.h"
 #include "updates/verified.h"
 
 namespace vantrel::updates {
@@ -34,7 +35,6 @@ public:
     virtual Status can_install() = 0;
     virtual Result<std::filesystem::path> executable_path() = 0;
     virtual std::uint32_t current_pid() = 0;
-    virtual std::int64_t now_ms() = 0;
     virtual Status start_detached(const process::Command& command) = 0;
     // Closes the application after the reply has gone out, with exit status 0.
     virtual void request_exit() = 0;
@@ -51,7 +51,9 @@ struct UpdateRestart {
 // True when `path` lies strictly inside `folder`; both canonical.
 bool is_inside(const std::filesystem::path& path, const std::filesystem::path& folder);
 
-Result<UpdateRestart> restart_into_update(RestartPlatform& platform, const VerifiedInstallers& verified,
+// `clock` names the helper's copy.
+Result<UpdateRestart> restart_into_update(RestartPlatform& platform, const Clock& clock,
+                                          const VerifiedInstallers& verified,
                                           const std::filesystem::path& updates_folder, std::string_view installer_path);
 
 }  // namespace vantrel::updates

@@ -18,9 +18,4 @@ std::optional<std::string> VerifiedInstallers::digest_of(const fs::path& canonic
     return it->second;
 }
 
-VerifiedInstallers& verified_installers() {
-    static VerifiedInstallers record;
-    return record;
-}
-
 }  // namespace vantrel::updates

@@ -20,7 +20,4 @@ private:
     std::map<std::filesystem::path, std::string> digests_;
 };
 
-// The process-wide record.
-VerifiedInstallers& verified_installers();
-
 }  // namespace vantrel::updates

@@ -96,8 +96,7 @@ TEST(ActivityCommands, ThroughTheDispatcher) {
     doubles::InlineExecutor ex;
     Dispatcher d(ex);
     FakeHost host;
-    install_store_commands(d, [folder] { return folder; });
-    install_view_commands(d, host);
+    register_activity_commands(d, ActivityDeps{[folder] { return folder; }, host});
 
     auto call = [&](const char* name, const char* args) {
         auto r = std::make_shared<doubles::CapturedReply>();
@@ -131,8 +130,7 @@ TEST(ActivityCommands, WhatTheStoreAcceptsTheLoaderReads) {
     doubles::InlineExecutor ex;
     Dispatcher d(ex);
     FakeHost host;
-    install_store_commands(d, [folder] { return folder; });
-    install_view_commands(d, host);
+    register_activity_commands(d, ActivityDeps{[folder] { return folder; }, host});
     auto call = [&](const char* name, const std::string& args) {
         auto r = std::make_shared<doubles::CapturedReply>();
         d.dispatch(name, args, r);

@@ -108,7 +108,7 @@ TEST(ProviderKeys, RealSecretServiceInAPrivateSession) {
     const char* private_keyring = std::getenv("VANTREL_PRIVATE_KEYRING");
     if (!private_keyring || !*private_keyring || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
         GTEST_SKIP() << "needs the private keyring: dbus-run-session -- scripts/with-keyring.sh";
-    auto store = secrets::make_secret_service_store();
+    auto store = secrets::make_secret_service_store(config::kSecretSchema);
     (void)store->remove(kAiService, "anthropic");
     (void)store->remove(kIntegrationService, "notion");
 

@@ -62,7 +62,7 @@ protected:
     doubles::InlineExecutor executor;
     Dispatcher dispatcher{executor};
 
-    void SetUp() override { register_page_tool_commands(dispatcher, PageToolServices{tabs, tabs, store}); }
+    void SetUp() override { register_page_tools_commands(dispatcher, PageToolsDeps{tabs, tabs, store}); }
 
     void open(const std::string& tab_id, const std::string& address) {
         tabs.tabs["browser_" + tab_id] = FakeTabs::Tab{address, {}, std::nullopt};

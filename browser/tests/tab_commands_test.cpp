@@ -44,37 +44,37 @@ struct FakeHost final : TabHost {
     bool exists(std::string_view label) override { return tabs.count(label) || other_labels.count(label); }
     Status create_tab(const NewTab& tab) override {
         EXPECT_TRUE(in_ui_work) << "tab creation must run on the webviews' thread";
-        if (auto st = refusal("create"); !st) return st;
+        TRY(refusal("create"));
         tabs[tab.label] = Tab{tab, {tab.url}, tab.bounds, tab.visible, {}, 0};
         return {};
     }
     Status navigate(std::string_view label, std::string_view url) override {
-        if (auto st = refusal("navigate"); !st) return st;
+        TRY(refusal("navigate"));
         tabs.find(label)->second.urls.emplace_back(url);
         return {};
     }
     Status set_bounds(std::string_view label, const Bounds& b) override {
-        if (auto st = refusal("resize"); !st) return st;
+        TRY(refusal("resize"));
         tabs.find(label)->second.bounds = b;
         return {};
     }
     Status set_visible(std::string_view label, bool visible) override {
-        if (auto st = refusal("show"); !st) return st;
+        TRY(refusal("show"));
         tabs.find(label)->second.visible = visible;
         return {};
     }
     Status run_script(std::string_view label, std::string_view script) override {
-        if (auto st = refusal("evaluate"); !st) return st;
+        TRY(refusal("evaluate"));
         tabs.find(label)->second.scripts.emplace_back(script);
         return {};
     }
     Status reload(std::string_view label) override {
-        if (auto st = refusal("reload"); !st) return st;
+        TRY(refusal("reload"));
         ++tabs.find(label)->second.reloads;
         return {};
     }
     Status close(std::string_view label) override {
-        if (auto st = refusal("close"); !st) return st;
+        TRY(refusal("close"));
         tabs.erase(tabs.find(label));
         return {};
     }
@@ -124,7 +124,7 @@ protected:
     Dispatcher dispatcher{executor};
 
     void SetUp() override {
-        register_commands(dispatcher, BrowserServices{host, clock, processes, "https://vantrel.app"});
+        register_browser_commands(dispatcher, BrowserDeps{host, clock, processes, "https://vantrel.app"});
     }
 
     // The reply as JSON, or the rejection text as a JSON string under "error".

@@ -27,15 +27,15 @@ protected:
         : fake_(std::make_shared<http::testing::FakeClient>([](const http::Request&) {
               return http::testing::FakeReply{.status = 200, .chunks = {"%PDF-1.4 tiny"}};
           })),
-          manager_(state::kDownloadManagerUnavailable),
           dispatcher_(executor_) {
-        Backends b;
-        b.client = fake_;
-        b.scanner = std::make_shared<NoScanner>();
-        b.quarantine_folder = [this] { return tmp_.path() / "quarantine"; };
-        b.now = counting_clock();
-        b.manager = &manager_;
-        register_commands(dispatcher_, events_, std::move(b));
+        register_downloads_commands(dispatcher_, DownloadsDeps{
+                                                     events_,
+                                                     *fake_,
+                                                     scanner_,
+                                                     clock_,
+                                                     manager_,
+                                                     [this] { return tmp_.path() / "quarantine"; },
+                                                 });
     }
     std::shared_ptr<doubles::CapturedReply> call(const char* name, Json args) {
         auto r = std::make_shared<doubles::CapturedReply>();
@@ -45,7 +45,9 @@ protected:
     TempFolder tmp_;
     std::shared_ptr<http::testing::FakeClient> fake_;
     RecordingSink events_;
-    Guarded<DownloadMap> manager_;
+    NoScanner scanner_;
+    CountingClock clock_;
+    DownloadManager manager_;
     doubles::QueueExecutor executor_;
     Dispatcher dispatcher_;
 };

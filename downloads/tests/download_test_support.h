@@ -11,15 +11,29 @@
 #include <vector>
 
 #include "downloads/assessment.h"
+#include "shell/clock.h"
 #include "shell/events.h"
 
 namespace vantrel::downloads {
 
 // 1700000000000, 1700000000001, ...: quarantine names never collide by accident.
-inline std::function<std::int64_t()> counting_clock() {
-    auto next = std::make_shared<std::atomic<std::int64_t>>(1'700'000'000'000);
-    return [next] { return next->fetch_add(1); };
-}
+class CountingClock final : public Clock {
+public:
+    std::int64_t now_ms() const override { return next_.fetch_add(1); }
+
+private:
+    mutable std::atomic<std::int64_t> next_{1'700'000'000'000};
+};
+
+// Always the same instant.
+class FixedClock final : public Clock {
+public:
+    explicit FixedClock(std::int64_t at) : at_(at) {}
+    std::int64_t now_ms() const override { return at_; }
+
+private:
+    std::int64_t at_;
+};
 
 class RecordingSink final : public EventSink {
 public:

@@ -47,10 +47,10 @@ struct NoScanner : Scanner {
 
 class Downloads : public ::testing::Test {
 protected:
-    Downloads() : client_(http::make_curl_client()), manager_(state::kDownloadManagerUnavailable) {
+    Downloads() : client_(http::make_curl_client()) {
         settings_.client = client_.get();
         settings_.folder = tmp_.path() / "quarantine";
-        settings_.now = counting_clock();
+        settings_.clock = &clock_;
         settings_.read_timeout = milliseconds(5'000);
         settings_.managed_timeout = milliseconds(60'000);
     }
@@ -60,9 +60,10 @@ protected:
     }
     TempFolder tmp_;
     std::unique_ptr<http::Client> client_;
+    CountingClock clock_;
     DownloadSettings settings_;
     RecordingSink events_;
-    Guarded<DownloadMap> manager_;
+    DownloadManager manager_;
     NoScanner scanner_;
 };
 
@@ -375,7 +376,8 @@ TEST_F(Downloads, BlockedAssessmentsNeverReachTheNetwork) {
 }
 
 TEST_F(Downloads, SameNameInTheSameMillisecondNeverTruncatesTheOther) {
-    settings_.now = [] { return std::int64_t{1'700'000'000'000}; };
+    const FixedClock same_instant(1'700'000'000'000);
+    settings_.clock = &same_instant;
     LoopbackServer server([](const ReceivedRequest& req) { return Reply(200).body(req.target); });
     auto first = quarantine_assessed(assessment_at(server.url("/first")), settings_, scanner_);
     ASSERT_TRUE(first) << first.error();

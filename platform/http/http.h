@@ -7,15 +7,14 @@
 //
 //   auto client = http::make_curl_client();
 //   http::Request req = http::Request::get(url);
-//   req.user_agent = "CorvellaBrowser/0.1";
+//   req.user_agent = std::string(config::kUserAgent);
 //   req.timeout = http::Timeout::per_read(std::chrono::seconds(45));
 //   req.max_body_bytes = 67'108'864;
 //   req.over_cap_message = "Download exceeds 67108864 bytes safety limit.";
 //   req.on_head = [&](const http::ResponseHead& head) -> Status { ... check head.status ... };
 //   req.on_body = [&](std::string_view chunk) -> Status { ... write chunk ... };
 //   auto res = client->send(req);
-//   if (!res) return error(res.error());   // curl's own text, a time-out sentence, or the
-//                                          // handler's own error, unchanged
+//   TRY(res);  // curl's own text, a time-out sentence, or the handler's own error, unchanged
 //
 // Failures the client reports itself:
 //   - curl's error buffer text, passed through (connection refused, TLS, DNS, the

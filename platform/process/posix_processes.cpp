@@ -75,8 +75,8 @@ Result<Pipe> make_pipe() {
     if (::pipe2(fds, O_CLOEXEC) != 0) return error(os_text(errno));
     auto r = above_std(fds[0]);
     auto w = above_std(fds[1]);
-    if (!r) return error(r.error());
-    if (!w) return error(w.error());
+    TRY(r);
+    TRY(w);
     return Pipe{std::move(*r), std::move(*w)};
 }
 
@@ -216,12 +216,12 @@ public:
 // close-on-exec pipe, whose end-of-file means "all reports are in".
 Result<int> PosixProcesses::start_detached(const Command& command) {
     auto vectors = build_vectors(command);
-    if (!vectors) return error(vectors.error());
+    TRY(vectors);
     const std::vector<std::string> paths = candidate_paths(command.program);
     auto dev_null = open_dev_null();
-    if (!dev_null) return error(dev_null.error());
+    TRY(dev_null);
     auto pipe = make_pipe();
-    if (!pipe) return error(pipe.error());
+    TRY(pipe);
 
     struct rlimit lim {};
     const int fd_limit =
@@ -293,11 +293,11 @@ Result<int> PosixProcesses::start_detached(const Command& command) {
 
 Result<RunOutput> PosixProcesses::run(const Command& command, const RunLimits& limits) {
     auto vectors = build_vectors(command);
-    if (!vectors) return error(vectors.error());
+    TRY(vectors);
     auto out_pipe = make_pipe();
-    if (!out_pipe) return error(out_pipe.error());
+    TRY(out_pipe);
     auto err_pipe = make_pipe();
-    if (!err_pipe) return error(err_pipe.error());
+    TRY(err_pipe);
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;

@@ -16,8 +16,8 @@ void MemoryCredentialStore::fail_with(std::string message) {
 }
 
 Status MemoryCredentialStore::store(std::string_view service, std::string_view account, std::string_view secret) {
-    if (auto s = check_entry_name(service, account); !s) return s;
-    if (auto s = check_secret(secret); !s) return s;
+    TRY(check_entry_name(service, account));
+    TRY(check_secret(secret));
     std::lock_guard lock(mutex_);
     if (!failure_.empty()) return error(failure_);
     entries_[key(service, account)] = std::string(secret);
@@ -25,7 +25,7 @@ Status MemoryCredentialStore::store(std::string_view service, std::string_view a
 }
 
 Result<std::optional<std::string>> MemoryCredentialStore::read(std::string_view service, std::string_view account) {
-    if (auto s = check_entry_name(service, account); !s) return error(s.error());
+    TRY(check_entry_name(service, account));
     std::lock_guard lock(mutex_);
     if (!failure_.empty()) return error(failure_);
     const auto it = entries_.find(key(service, account));
@@ -34,7 +34,7 @@ Result<std::optional<std::string>> MemoryCredentialStore::read(std::string_view 
 }
 
 Status MemoryCredentialStore::remove(std::string_view service, std::string_view account) {
-    if (auto s = check_entry_name(service, account); !s) return s;
+    TRY(check_entry_name(service, account));
     std::lock_guard lock(mutex_);
     if (!failure_.empty()) return error(failure_);
     entries_.erase(key(service, account));
@@ -42,7 +42,7 @@ Status MemoryCredentialStore::remove(std::string_view service, std::string_view 
 }
 
 Result<bool> MemoryCredentialStore::present(std::string_view service, std::string_view account) {
-    if (auto s = check_entry_name(service, account); !s) return error(s.error());
+    TRY(check_entry_name(service, account));
     std::lock_guard lock(mutex_);
     if (!failure_.empty()) return error(failure_);
     return entries_.count(key(service, account)) > 0;

@@ -8,9 +8,10 @@ namespace vantrel::secrets {
 
 namespace {
 
-const SecretSchema* schema() {
-    static const SecretSchema s = {
-        "com.corvella.browser.Secret",
+// Entries of one schema: the attributes "service" and "account".
+SecretSchema make_schema(const char* name) {
+    return SecretSchema{
+        name,
         SECRET_SCHEMA_NONE,
         {
             {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
@@ -19,7 +20,6 @@ const SecretSchema* schema() {
         },
         0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     };
-    return &s;
 }
 
 // Takes a GError and returns its own message text.
@@ -31,14 +31,19 @@ Error take_error(GError* err, const char* fallback) {
 
 class SecretServiceStore final : public CredentialStore {
 public:
+    explicit SecretServiceStore(std::string schema_name)
+        : schema_name_(std::move(schema_name)), schema_(make_schema(schema_name_.c_str())) {}
+    SecretServiceStore(const SecretServiceStore&) = delete;
+    SecretServiceStore& operator=(const SecretServiceStore&) = delete;
+
     Status store(std::string_view service, std::string_view account, std::string_view secret) override {
-        if (auto s = check_entry_name(service, account); !s) return s;
-        if (auto s = check_secret(secret); !s) return s;
+        TRY(check_entry_name(service, account));
+        TRY(check_secret(secret));
         const std::string svc(service), acc(account);
         const std::string label = svc + "/" + acc;
         SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
         GError* err = nullptr;
-        const gboolean ok = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+        const gboolean ok = secret_password_store_binary_sync(&schema_, SECRET_COLLECTION_DEFAULT, label.c_str(),
                                                               value, nullptr, &err, "service", svc.c_str(),
                                                               "account", acc.c_str(), nullptr);
         secret_value_unref(value);
@@ -47,10 +52,10 @@ public:
     }
 
     Result<std::optional<std::string>> read(std::string_view service, std::string_view account) override {
-        if (auto s = check_entry_name(service, account); !s) return error(s.error());
+        TRY(check_entry_name(service, account));
         const std::string svc(service), acc(account);
         GError* err = nullptr;
-        SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &err, "service", svc.c_str(),
+        SecretValue* value = secret_password_lookup_binary_sync(&schema_, nullptr, &err, "service", svc.c_str(),
                                                                 "account", acc.c_str(), nullptr);
         if (err) {
             if (value) secret_value_unref(value);
@@ -65,32 +70,38 @@ public:
     }
 
     Status remove(std::string_view service, std::string_view account) override {
-        if (auto s = check_entry_name(service, account); !s) return s;
+        TRY(check_entry_name(service, account));
         const std::string svc(service), acc(account);
         GError* err = nullptr;
         // FALSE without an error means there was nothing to remove.
-        secret_password_clear_sync(schema(), nullptr, &err, "service", svc.c_str(), "account", acc.c_str(),
+        secret_password_clear_sync(&schema_, nullptr, &err, "service", svc.c_str(), "account", acc.c_str(),
                                    nullptr);
         if (err) return take_error(err, "The credential store could not remove the entry.");
         return {};
     }
 
     Result<bool> present(std::string_view service, std::string_view account) override {
-        if (auto s = check_entry_name(service, account); !s) return error(s.error());
+        TRY(check_entry_name(service, account));
         const std::string svc(service), acc(account);
         GError* err = nullptr;
         // A search sees locked entries too and loads no secret, so it never asks to unlock.
-        GList* items = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, &err, "service",
+        GList* items = secret_password_search_sync(&schema_, SECRET_SEARCH_ALL, nullptr, &err, "service",
                                                    svc.c_str(), "account", acc.c_str(), nullptr);
         const bool found = items != nullptr;
         g_list_free_full(items, g_object_unref);
         if (err) return take_error(err, "The credential store could not be searched.");
         return found;
     }
+
+private:
+    std::string schema_name_;
+    SecretSchema schema_;
 };
 
 }  // namespace
 
-std::unique_ptr<CredentialStore> make_secret_service_store() { return std::make_unique<SecretServiceStore>(); }
+std::unique_ptr<CredentialStore> make_secret_service_store(std::string_view schema_name) {
+    return std::make_unique<SecretServiceStore>(std::string(schema_name));
+}
 
 }  // namespace vantrel::secrets

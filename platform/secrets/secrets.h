@@ -51,9 +51,9 @@ Status check_entry_name(std::string_view service, std::string_view account);
 Status check_secret(std::string_view secret);
 
 // The Secret Service backend (libsecret; GNOME Keyring, KWallet and others). Entries live in
-// the default (persistent "login") collection under the schema
-// "com.corvella.browser.Secret" with the attributes "service" and "account".
-std::unique_ptr<CredentialStore> make_secret_service_store();
+// the default (persistent "login") collection under the schema `schema_name` (the program's
+// is "<app identifier>.Secret") with the attributes "service" and "account".
+std::unique_ptr<CredentialStore> make_secret_service_store(std::string_view schema_name);
 
 // An in-memory store for unit tests of the commands that use the credential store.
 class MemoryCredentialStore final : public CredentialStore {

@@ -223,7 +223,7 @@ Result<Host> parse_host(std::string_view input, bool opaque) {
         input.find('%') == std::string_view::npos ? std::string(input) : percent_decode(input);
     if (!text::is_valid_utf8(domain)) domain = text::to_valid_utf8(domain);
     auto ascii = domain_to_ascii(domain);
-    if (!ascii) return Error{ascii.error()};
+    TRY(ascii);
     if (ends_in_a_number(*ascii)) return parse_ipv4(*ascii);
     Host h;
     h.kind = HostKind::Domain;

@@ -301,7 +301,7 @@ Result<Url> Parser::run() {
                 if (c == ':' && !inside_brackets) {
                     if (buffer.empty()) return error("The address has a port but no host.");
                     auto host = parse_host(buffer, !special);
-                    if (!host) return Error{host.error()};
+                    TRY(host);
                     url_.host_record = std::move(*host);
                     buffer.clear();
                     state = State::Port;
@@ -312,7 +312,7 @@ Result<Url> Parser::run() {
                         return error("The address has no host.");
                     }
                     auto host = parse_host(buffer, !special);
-                    if (!host) return Error{host.error()};
+                    TRY(host);
                     url_.host_record = std::move(*host);
                     if (url_.host_record.kind == HostKind::Opaque && url_.host_record.name.empty()) {
                         url_.host_record.kind = HostKind::Empty;
@@ -413,7 +413,7 @@ Result<Url> Parser::run() {
                         state = State::PathStart;
                     } else {
                         auto host = parse_host(buffer, false);
-                        if (!host) return Error{host.error()};
+                        TRY(host);
                         url_.host_record = std::move(*host);
                         if (url_.host_record.kind == HostKind::Domain &&
                             url_.host_record.name == "localhost") {

@@ -173,28 +173,29 @@ TEST(ShieldRecentHosts, NewestFirstAtMostTwentyRepeatsKeepTheirPlace) {
     EXPECT_EQ(recent[14], "h10.example");
 }
 
-void set_stored_mode(const std::string& tab, std::string_view mode) {
-    (void)state::shield_modes().with([&](state::ShieldModes& m) { m.set(tab, mode); });
+void set_stored_mode(ShieldState& state, const std::string& tab, std::string_view mode) {
+    (void)state.modes.with([&](ShieldModes& m) { m.set(tab, mode); });
 }
 
 TEST(ShieldRequestFilter, CountsAndRemembersBlocksAndFollowsTheCurrentMode) {
+    ShieldState state;
     const std::string tab = "filter-tab-1";
-    RequestFilter filter(tab, first_party_host("https://news.example/article"));
+    RequestFilter filter(state, tab, first_party_host("https://news.example/article"));
     EXPECT_EQ(filter.first_party(), "news.example");
 
     EXPECT_TRUE(filter.check("https://pixel.doubleclick.net/a.gif"));  // no mode yet: standard
     EXPECT_FALSE(filter.check("https://cdn.other.example/lib.js"));
     EXPECT_FALSE(filter.check("data:image/png;base64,AAAA"));
 
-    set_stored_mode(tab, "off");
+    set_stored_mode(state, tab, "off");
     EXPECT_FALSE(filter.check("https://pixel.doubleclick.net/a.gif"));
 
-    set_stored_mode(tab, "strict");
+    set_stored_mode(state, tab, "strict");
     EXPECT_TRUE(filter.check("https://cdn.other.example/lib.js"));
     EXPECT_FALSE(filter.check("https://img.news.example/1.png"));
     for (int i = 0; i < 29; ++i) EXPECT_TRUE(filter.check("https://pixel.doubleclick.net/b.gif?" + std::to_string(i)));
 
-    auto status = read_status(tab);
+    auto status = read_status(state, tab);
     ASSERT_TRUE(status.ok());
     EXPECT_EQ(status->mode, "strict");
     EXPECT_EQ(status->blocked, 31u);
@@ -202,11 +203,12 @@ TEST(ShieldRequestFilter, CountsAndRemembersBlocksAndFollowsTheCurrentMode) {
 }
 
 TEST(ShieldRequestFilter, KeepsTheTwentyNewestDistinctHosts) {
+    ShieldState state;
     const std::string tab = "filter-tab-2";
-    set_stored_mode(tab, "strict");
-    RequestFilter filter(tab, "news.example");
+    set_stored_mode(state, tab, "strict");
+    RequestFilter filter(state, tab, "news.example");
     for (int i = 0; i < 25; ++i) EXPECT_TRUE(filter.check("https://h" + std::to_string(i) + ".example/"));
-    auto status = read_status(tab);
+    auto status = read_status(state, tab);
     ASSERT_TRUE(status.ok());
     EXPECT_EQ(status->blocked, 25u);
     ASSERT_EQ(status->recent.size(), 20u);
@@ -217,10 +219,11 @@ TEST(ShieldRequestFilter, KeepsTheTwentyNewestDistinctHosts) {
 // A final dot names the same host: it neither escapes the built-in table or the list nor
 // makes the tab's own site an outside host.
 TEST(ShieldRequestFilter, HostsWithAFinalDotAreTheSameHosts) {
-    ASSERT_TRUE(state::shield_host_set().with([](state::ShieldHostSet& set) {
+    ShieldState state;
+    ASSERT_TRUE(state.host_set.with([](ShieldHostSet& set) {
         set = std::make_shared<const HostSet>(listed_set());
     }).ok());
-    RequestFilter standard("filter-tab-dot", first_party_host("https://news.example./"));
+    RequestFilter standard(state, "filter-tab-dot", first_party_host("https://news.example./"));
     EXPECT_EQ(standard.first_party(), "news.example");
     EXPECT_TRUE(standard.check("https://ads.doubleclick.net./x.js"));
     EXPECT_TRUE(standard.check("https://doubleclick.net../x.js"));
@@ -228,12 +231,11 @@ TEST(ShieldRequestFilter, HostsWithAFinalDotAreTheSameHosts) {
     EXPECT_TRUE(standard.check("https://LISTED.example./x.js"));
     EXPECT_FALSE(standard.check("https://cdn.other.example./x.js"));
 
-    set_stored_mode("filter-tab-dot-strict", "strict");
-    RequestFilter strict("filter-tab-dot-strict", "news.example");
+    set_stored_mode(state, "filter-tab-dot-strict", "strict");
+    RequestFilter strict(state, "filter-tab-dot-strict", "news.example");
     EXPECT_FALSE(strict.check("https://news.example./x.js"));
     EXPECT_FALSE(strict.check("https://img.news.example./x.js"));
     EXPECT_TRUE(strict.check("https://other.example./x.js"));
-    (void)state::shield_host_set().with([](state::ShieldHostSet& set) { set.reset(); });
 }
 
 RequestFilter::EngineHost engine(std::string host) {
@@ -243,33 +245,35 @@ RequestFilter::EngineHost engine(std::string host) {
 // An address this side cannot read is refused in strict mode and judged by the engine's
 // own reading of its host otherwise.
 TEST(ShieldRequestFilter, AnUnreadableAddressFailsClosedInStrictMode) {
+    ShieldState state;
     const std::string_view unreadable = "https://exa mple.com/x.js";
-    set_stored_mode("filter-tab-bad-strict", "strict");
-    RequestFilter strict("filter-tab-bad-strict", "news.example");
+    set_stored_mode(state, "filter-tab-bad-strict", "strict");
+    RequestFilter strict(state, "filter-tab-bad-strict", "news.example");
     EXPECT_TRUE(strict.check(unreadable));
     EXPECT_TRUE(strict.check(unreadable, engine("news.example")));
-    auto status = read_status("filter-tab-bad-strict");
+    auto status = read_status(state, "filter-tab-bad-strict");
     ASSERT_TRUE(status.ok());
     EXPECT_EQ(status->blocked, 2u);
     EXPECT_EQ(status->recent, (std::vector<std::string>{"news.example"}));
 
-    RequestFilter standard("filter-tab-bad-standard", "news.example");
+    RequestFilter standard(state, "filter-tab-bad-standard", "news.example");
     EXPECT_TRUE(standard.check(unreadable, engine("Ads.DoubleClick.net.")));
     EXPECT_FALSE(standard.check(unreadable, engine("cdn.other.example")));
     EXPECT_FALSE(standard.check(unreadable));
 
-    set_stored_mode("filter-tab-bad-off", "off");
-    EXPECT_FALSE(RequestFilter("filter-tab-bad-off", "news.example").check(unreadable, engine("ads.doubleclick.net")));
+    set_stored_mode(state, "filter-tab-bad-off", "off");
+    EXPECT_FALSE(RequestFilter(state, "filter-tab-bad-off", "news.example").check(unreadable, engine("ads.doubleclick.net")));
 }
 
 TEST(ShieldRequestFilter, ChecksTheLoadedHostListExactly) {
-    ASSERT_TRUE(state::shield_host_set().with([](state::ShieldHostSet& set) {
+    ShieldState state;
+    ASSERT_TRUE(state.host_set.with([](ShieldHostSet& set) {
         set = std::make_shared<const HostSet>(listed_set());
     }).ok());
-    RequestFilter filter("filter-tab-3", "news.example");
+    RequestFilter filter(state, "filter-tab-3", "news.example");
     EXPECT_TRUE(filter.check("https://listed.example/x.js"));
     EXPECT_FALSE(filter.check("https://www.listed.example/x.js"));
-    (void)state::shield_host_set().with([](state::ShieldHostSet& set) { set.reset(); });
+    (void)state.host_set.with([](ShieldHostSet& set) { set.reset(); });
     EXPECT_FALSE(filter.check("https://listed.example/x.js"));
 }
 

@@ -140,17 +140,18 @@ protected:
         std::ofstream(file(), std::ios::binary) << bytes;
     }
     fs::path file() const { return dir_ / "browser-shield-hosts.txt"; }
-    static std::size_t loaded() {
-        return *state::shield_host_set().with([](state::ShieldHostSet& s) { return s ? s->size() : 0; });
+    std::size_t loaded() {
+        return *state_.host_set.with([](ShieldHostSet& s) { return s ? s->size() : 0; });
     }
     fs::path dir_;
+    ShieldState state_;
 };
 
 TEST_F(ShieldListFile, AMissingFileReportsNothingAndEmptiesTheSet) {
     write("a.example\nb.example");
-    ASSERT_EQ(reload_list(file())->domains, 2u);
+    ASSERT_EQ(reload_list(state_, file())->domains, 2u);
     fs::remove(file());
-    auto status = reload_list(file());
+    auto status = reload_list(state_, file());
     ASSERT_TRUE(status.ok());
     EXPECT_EQ(status->domains, 0u);
     EXPECT_EQ(status->updated_at, 0);
@@ -161,7 +162,7 @@ TEST_F(ShieldListFile, AMissingFileReportsNothingAndEmptiesTheSet) {
 TEST_F(ShieldListFile, AHandEditedHostsFileIsReadAndItsTimeReported) {
     write("# mine\n0.0.0.0 one.example\ntwo.example # two\n127.0.0.1 localhost\n");
     const auto before = std::chrono::system_clock::now() - std::chrono::seconds(5);
-    auto status = reload_list(file());
+    auto status = reload_list(state_, file());
     ASSERT_TRUE(status.ok());
     EXPECT_EQ(status->domains, 2u);
     EXPECT_EQ(loaded(), 2u);
@@ -171,7 +172,7 @@ TEST_F(ShieldListFile, AHandEditedHostsFileIsReadAndItsTimeReported) {
 
 TEST_F(ShieldListFile, ATextThatIsNotUtf8ReadsAsEmpty) {
     write("a.example\nb.example\n\xff\xfe.example\n");
-    auto status = reload_list(file());
+    auto status = reload_list(state_, file());
     ASSERT_TRUE(status.ok());
     EXPECT_EQ(status->domains, 0u);
     EXPECT_GT(status->updated_at, 0);

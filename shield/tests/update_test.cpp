@@ -40,7 +40,7 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     Result<ListStatus> update(const LoopbackServer& server, std::chrono::milliseconds timeout = 10s) {
-        return update_list(*client_, UpdateOptions{server.url(""), timeout}, file_);
+        return update_list(state_, *client_, UpdateOptions{server.url(""), timeout}, file_);
     }
     // A stored list of 1,000 "old" hosts, loaded into the set.
     void store_old_list() {
@@ -53,7 +53,7 @@ protected:
         EXPECT_EQ(read(file_), old_text_);
         EXPECT_EQ(fs::last_write_time(file_), old_time_);
         EXPECT_EQ(std::distance(fs::directory_iterator(file_.parent_path()), fs::directory_iterator()), 1);
-        const auto probe = state::shield_host_set().with([](state::ShieldHostSet& s) {
+        const auto probe = state_.host_set.with([](ShieldHostSet& s) {
             return s ? std::pair{s->size(), s->contains("old7.example")} : std::pair{std::size_t{0}, false};
         });
         EXPECT_EQ(probe->first, 1000u);
@@ -63,6 +63,7 @@ protected:
     fs::path dir_;
     fs::path file_;
     std::unique_ptr<http::Client> client_;
+    ShieldState state_;
     std::string old_text_;
     fs::file_time_type old_time_;
 };
@@ -91,7 +92,7 @@ TEST_F(ShieldListUpdate, StoresTheSortedListSwapsTheSetAndReports) {
     EXPECT_EQ(lines.size(), 1500u);
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
     EXPECT_EQ(lines.front(), "h0.example");
-    const auto probe = state::shield_host_set().with([](state::ShieldHostSet& s) {
+    const auto probe = state_.host_set.with([](ShieldHostSet& s) {
         return s && s->size() == 1500 && s->contains("h1499.example");
     });
     EXPECT_TRUE(*probe);
@@ -155,7 +156,7 @@ TEST_F(ShieldListUpdate, AnUnwritableFolderGivesTheSystemsTextAndKeepsTheSet) {
     auto status = update(server);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error(), "Not a directory");
-    const auto size = state::shield_host_set().with([](state::ShieldHostSet& s) { return s ? s->size() : 0; });
+    const auto size = state_.host_set.with([](ShieldHostSet& s) { return s ? s->size() : 0; });
     EXPECT_EQ(*size, 1000u);
 }
 

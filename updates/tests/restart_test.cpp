@@ -21,7 +21,6 @@ struct FakeRestart final : RestartPlatform {
     Status can_install() override { return {}; }
     Result<fs::path> executable_path() override { return exe; }
     std::uint32_t current_pid() override { return 4242; }
-    std::int64_t now_ms() override { return 1'760'000'000'123; }
     Status start_detached(const process::Command& c) override {
         started.push_back(c);
         return {};
@@ -29,14 +28,19 @@ struct FakeRestart final : RestartPlatform {
     void request_exit() override { ++exits; }
 };
 
-struct Room {
+struct FixedClock final : Clock {
+    std::int64_t now_ms() const override { return 1'760'000'000'123; }
+};
+
+struct Folders {
     TempFolder t;
     fs::path updates = t.path() / "data" / "updates";
     fs::path installer = updates / "Vantrel_0.1.76_x64-setup.exe";
     FakeRestart platform;
+    FixedClock clock;
     VerifiedInstallers verified;
 
-    Room() {
+    Folders() {
         fs::create_directories(updates);
         write_file(installer, "installer bytes");
         platform.exe = t.path() / "app" / "vantrel";
@@ -45,14 +49,14 @@ struct Room {
     }
     void verify(const fs::path& p) { verified.remember(p, crypto::sha256_hex(read_file(p))); }
     Result<UpdateRestart> restart(std::string_view path) {
-        return restart_into_update(platform, verified, updates, path);
+        return restart_into_update(platform, clock, verified, updates, path);
     }
 };
 
 }  // namespace
 
 TEST(RestartIntoUpdate, HandsAVerifiedInstallerToTheHelper) {
-    Room s;
+    Folders s;
     s.verify(s.installer);
     auto r = s.restart("  " + s.installer.string() + " ");
     ASSERT_TRUE(r) << r.error();
@@ -70,7 +74,7 @@ TEST(RestartIntoUpdate, HandsAVerifiedInstallerToTheHelper) {
 }
 
 TEST(RestartIntoUpdate, OtherFormsOfTheSamePathAreAccepted) {
-    Room s;
+    Folders s;
     s.verify(s.installer);
     fs::create_symlink(s.updates, s.t.path() / "link");
     const fs::path cwd = fs::current_path();
@@ -85,7 +89,7 @@ TEST(RestartIntoUpdate, OtherFormsOfTheSamePathAreAccepted) {
 }
 
 TEST(RestartIntoUpdate, RefusalsBeforeAnythingIsCopiedOrClosed) {
-    Room s;
+    Folders s;
     // A verified copy outside the folder, a sibling folder sharing the prefix, a link out.
     const fs::path outside = s.t.path() / "Vantrel_0.1.76_x64-setup.exe";
     fs::copy_file(s.installer, outside);
@@ -137,11 +141,11 @@ TEST(RestartIntoUpdate, RefusalsBeforeAnythingIsCopiedOrClosed) {
 }
 
 TEST(RestartIntoUpdate, ThisSystemRefusesBeforeCopyingOrClosing) {
-    Room s;
+    Folders s;
     s.verify(s.installer);
     int exits = 0;
     auto platform = system_restart_platform([&] { ++exits; });
-    auto r = restart_into_update(*platform, s.verified, s.updates, s.installer.string());
+    auto r = restart_into_update(*platform, s.clock, s.verified, s.updates, s.installer.string());
 #ifdef _WIN32
     GTEST_SKIP() << "installers run here";
 #else

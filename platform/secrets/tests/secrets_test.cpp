@@ -14,6 +14,9 @@
 namespace vantrel::secrets {
 namespace {
 
+constexpr std::string_view kTestSchema = "com.corvella.browser.Secret";
+
+
 // Why the real Secret Service cannot be used here, or "" when it can. Only asks the bus who
 // owns the name, so it never starts (activates) a keyring daemon by itself.
 std::string secret_service_unavailable() {
@@ -200,7 +203,7 @@ TEST_P(CredentialStoreTest, BadNamesAndOversizedSecretsAreRefusedWithoutQuotingT
 
 INSTANTIATE_TEST_SUITE_P(Backends, CredentialStoreTest,
                          ::testing::Values(Backend{"Memory", [] { return std::make_unique<MemoryCredentialStore>(); }, false},
-                                           Backend{"SecretService", [] { return make_secret_service_store(); }, true}),
+                                           Backend{"SecretService", [] { return make_secret_service_store(kTestSchema); }, true}),
                          [](const ::testing::TestParamInfo<Backend>& info) { return info.param.name; });
 
 TEST(MemoryCredentialStore, AnUnreachableStoreFailsWithItsOwnText) {
@@ -222,7 +225,7 @@ TEST(SecretServiceStoreDeathTest, UnreachableBusPassesTheStoreErrorThrough) {
     EXPECT_EXIT(
         {
             ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantrel-no-bus", 1);
-            auto s = make_secret_service_store();
+            auto s = make_secret_service_store(kTestSchema);
             const auto stored = s->store("com.corvella.browser.test", "openai", "sk-must-not-leak");
             const auto read = s->read("com.corvella.browser.test", "openai");
             const auto present = s->present("com.corvella.browser.test", "openai");

@@ -1,4 +1,4 @@
-#include "ai/room.h"
+#include "ai/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +37,19 @@ public:
     void reject(std::string message) override { out = "error: " + message; }
 };
 
-class Room : public ::testing::Test {
+class AiCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        RoomBackends b;
-        b.http = client_;
-        b.store = store_;
-        b.processes = &process::posix_processes();
-        b.ai = {"https://openai.test/v1", "https://anthropic.test/v1", "http://127.0.0.1:11434/v1"};
-        b.notion_base = "https://notion.test/v1";
-        b.address_rule = browser::tab_address;
-        install_ai_room(dispatcher_, std::move(b));
+        register_ai_commands(dispatcher_,
+                             AiDeps{
+                                 *client_,
+                                 *store_,
+                                 process::posix_processes(),
+                                 {"https://openai.test/v1", "https://anthropic.test/v1", "http://127.0.0.1:11434/v1"},
+                                 "https://notion.test/v1",
+                                 {},
+                                 browser::tab_address,
+                             });
     }
     std::string call(std::string_view name, std::string_view args) {
         auto responder = std::make_shared<Capture>();
@@ -64,7 +66,7 @@ protected:
     });
 };
 
-TEST_F(Room, EveryCommandOfTheRoomIsInstalled) {
+TEST_F(AiCommands, EveryCommandIsRegistered) {
     for (const char* name : {"browser_ai_generate", "browser_ai_save_secret", "browser_ai_secret_status",
                              "browser_ai_delete_secret", "browser_notion_save_secret", "browser_notion_secret_status",
                              "browser_notion_delete_secret", "browser_ollama_models", "browser_ollama_ensure_started",
@@ -72,7 +74,7 @@ TEST_F(Room, EveryCommandOfTheRoomIsInstalled) {
         EXPECT_TRUE(dispatcher_.has_handler(name)) << name;
 }
 
-TEST_F(Room, KeyCommandsRunOffTheUserInterfaceThreadAndNeverEchoTheSecret) {
+TEST_F(AiCommands, KeyCommandsRunOffTheUserInterfaceThreadAndNeverEchoTheSecret) {
     EXPECT_EQ(call("browser_ai_save_secret", R"({"provider":" OpenAI ","secret":" sk-live-123 "})"), R"({"present":true})");
     EXPECT_EQ(call("browser_ai_secret_status", R"({"provider":"openai"})"), R"({"present":true})");
     EXPECT_EQ(call("browser_notion_save_secret", R"({"secret":"secret_xyz"})"), R"({"present":true})");
@@ -84,7 +86,7 @@ TEST_F(Room, KeyCommandsRunOffTheUserInterfaceThreadAndNeverEchoTheSecret) {
               "error: Command \"browser_ai_save_secret\" is missing the argument \"secret\".");
 }
 
-TEST_F(Room, GenerateReadsItsRequestStrictly) {
+TEST_F(AiCommands, GenerateReadsItsRequestStrictly) {
     EXPECT_EQ(call("browser_ai_generate",
                    R"({"request":{"provider":"Ollama","model":" m ","query":"q","sources":[],"endpoint":null}})"),
               R"({"text":"ok","provider":"ollama","model":"m"})");
@@ -93,7 +95,7 @@ TEST_F(Room, GenerateReadsItsRequestStrictly) {
     EXPECT_EQ(executor_.queues, std::vector<std::string>(2, "async"));
 }
 
-TEST_F(Room, NotionSearchQueryMayBeAbsentOrNull) {
+TEST_F(AiCommands, NotionSearchQueryMayBeAbsentOrNull) {
     ASSERT_TRUE(store_->store(kIntegrationService, "notion", "tok"));
     EXPECT_EQ(call("browser_notion_search", "{}"), R"({"results":[]})");
     EXPECT_EQ(call("browser_notion_search", R"({"query":null})"), R"({"results":[]})");

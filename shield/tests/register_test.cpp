@@ -1,4 +1,4 @@
-// The four commands through the dispatcher, as the program installs them: the stored list's
+// The four commands through the dispatcher, as the program registers them: the stored list's
 // place comes from the environment, the update goes to the configured server.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include "platform/http/testing/loopback_server.h"
 #include "shield/commands.h"
 #include "shield/host_set.h"
-#include "shield/state.h"
 #include "shell/testing/dispatch.h"
 
 using namespace vantrel;
@@ -25,26 +24,28 @@ struct NoTabs : TabScripts {
     void run_if_exists(std::string_view, std::string_view) override {}
 };
 
-TEST(ShieldRoom, ListCommandsReadAndWriteTheStoredListUnderTheDataFolder) {
-    const fs::path data = fs::temp_directory_path() / ("shield-room-" + std::to_string(::getpid()));
+TEST(ShieldRegistration, ListCommandsReadAndWriteTheStoredListUnderTheDataFolder) {
+    const fs::path data = fs::temp_directory_path() / ("shield-register-" + std::to_string(::getpid()));
     fs::remove_all(data);
     std::string body = "127.0.0.1 localhost\n";
     for (int i = 0; i < 1200; ++i) body += "0.0.0.0 ad" + std::to_string(i) + ".example\n";
     LoopbackServer server([&](const ReceivedRequest&) { return http::testing::Reply(200).body(body); });
 
     NoTabs tabs;
-    const ShieldServices services{
-        tabs,
-        [] { return http::make_curl_client(); },
-        [&](std::string_view name) -> std::optional<std::string> {
-            if (name == "XDG_DATA_HOME") return data.string();
-            return std::nullopt;
-        },
-        server.url(""),
-    };
+    ShieldState state;
+    const auto client = http::make_curl_client();
     doubles::QueueExecutor executor;
     Dispatcher dispatcher(executor);
-    install_commands(dispatcher, services);
+    register_shield_commands(dispatcher, ShieldDeps{
+                                             state,
+                                             tabs,
+                                             *client,
+                                             [&](std::string_view name) -> std::optional<std::string> {
+                                                 if (name == "XDG_DATA_HOME") return data.string();
+                                                 return std::nullopt;
+                                             },
+                                             server.url(""),
+                                         });
 
     // Reading the list is file work: it runs on the serial queue, not on the caller.
     auto status = std::make_shared<doubles::CapturedReply>();
@@ -77,7 +78,7 @@ TEST(ShieldRoom, ListCommandsReadAndWriteTheStoredListUnderTheDataFolder) {
     fs::remove_all(data);
 }
 
-TEST(ShieldRoom, TheStoredListIsLoadedAtStartOffTheCallersThread) {
+TEST(ShieldRegistration, TheStoredListIsLoadedAtStartOffTheCallersThread) {
     const fs::path data = fs::temp_directory_path() / ("shield-start-" + std::to_string(::getpid()));
     fs::remove_all(data);
     fs::create_directories(data / "com.corvella.browser");
@@ -86,14 +87,14 @@ TEST(ShieldRoom, TheStoredListIsLoadedAtStartOffTheCallersThread) {
         if (name == "XDG_DATA_HOME") return data.string();
         return std::nullopt;
     };
-    const auto listed = [](const char* host) {
-        return *state::shield_host_set().with([&](const state::ShieldHostSet& set) { return set && set->contains(host); });
+    // A new state, as a new process has.
+    ShieldState state;
+    const auto listed = [&state](const char* host) {
+        return *state.host_set.with([&](const ShieldHostSet& set) { return set && set->contains(host); });
     };
-    // Start from an empty set, as a new process does.
-    ASSERT_TRUE(state::shield_host_set().with([](state::ShieldHostSet& set) { set = std::make_shared<const HostSet>(); }));
 
     doubles::QueueExecutor executor;
-    load_stored_list_at_start(executor, env);
+    load_stored_list_at_start(state, executor, env);
     EXPECT_FALSE(listed("ads.example")) << "nothing is read on the caller's thread";
     ASSERT_EQ(executor.serial.size(), 1u);
     executor.serial.front()();
@@ -104,22 +105,23 @@ TEST(ShieldRoom, TheStoredListIsLoadedAtStartOffTheCallersThread) {
     // No stored list: the set stays empty and nothing fails.
     fs::remove_all(data);
     executor.serial.clear();
-    load_stored_list_at_start(executor, env);
+    load_stored_list_at_start(state, executor, env);
     executor.serial.front()();
     EXPECT_FALSE(listed("ads.example"));
 }
 
-TEST(ShieldRoom, ModeCommandsRefuseMissingArgumentsBeforeStoringAnything) {
+TEST(ShieldRegistration, ModeCommandsRefuseMissingArgumentsBeforeStoringAnything) {
     NoTabs tabs;
-    const ShieldServices services{tabs, [] { return http::make_curl_client(); }, folders::process_env, ""};
+    ShieldState state;
+    const auto client = http::make_curl_client();
     doubles::QueueExecutor executor;
     Dispatcher dispatcher(executor);
-    install_commands(dispatcher, services);
+    register_shield_commands(dispatcher, ShieldDeps{state, tabs, *client, folders::process_env, ""});
     auto r = std::make_shared<doubles::CapturedReply>();
-    dispatcher.dispatch("browser_set_shield_mode", R"({"tabId":"room-tab"})", r);
+    dispatcher.dispatch("browser_set_shield_mode", R"({"tabId":"a-tab"})", r);
     ASSERT_TRUE(r->rejection);
     auto status = std::make_shared<doubles::CapturedReply>();
-    dispatcher.dispatch("browser_shield_status", R"({"tabId":"room-tab"})", status);
+    dispatcher.dispatch("browser_shield_status", R"({"tabId":"a-tab"})", status);
     ASSERT_TRUE(status->result);
     EXPECT_EQ((*status->result)["mode"], "standard");
 }

@@ -1,32 +1,18 @@
-#include "ai/room.h"
+#include "ai/commands.h"
 
 #include "ai/keys.h"
 #include "ai/notion.h"
-#include "browser/navigation.h"
-#include "shell/config.h"
-#include "shell/dispatcher.h"
 
 namespace vantrel::ai {
 
-RoomBackends shipped_backends() {
-    RoomBackends b;
-    b.http = std::shared_ptr<http::Client>(http::make_curl_client());
-    b.store = std::shared_ptr<secrets::CredentialStore>(secrets::make_secret_service_store());
-    b.processes = &process::posix_processes();
-    b.ai = shipped_ai_endpoints();
-    b.notion_base = std::string(config::kNotionApiBase);
-    b.address_rule = browser::tab_address;
-    return b;
-}
-
-void install_ai_room(Dispatcher& d, RoomBackends backends) {
-    auto b = std::make_shared<const RoomBackends>(std::move(backends));
-    auto& store = *b->store;
-    auto& client = *b->http;
+void register_ai_commands(Dispatcher& d, AiDeps deps) {
+    auto b = std::make_shared<const AiDeps>(std::move(deps));
+    auto& store = b->store;
+    auto& client = b->http;
 
     d.add("browser_ai_generate", [b, &store, &client](const Args& args) -> Reply {
         auto request = read_ai_request(args.value("request"));
-        if (!request) return error(request.error());
+        TRY(request);
         return generate(*request, client, store, b->ai);
     });
 
@@ -53,8 +39,8 @@ void install_ai_room(Dispatcher& d, RoomBackends backends) {
         return ollama_models(client, b->runner);
     });
     d.add("browser_ollama_ensure_started", [b, &client](const Args&) -> Reply {
-        const auto candidates = runner_candidates(b->processes->environment("PATH"));
-        return ensure_runner_started(client, *b->processes, candidates, b->runner);
+        const auto candidates = runner_candidates(b->processes.environment("PATH"));
+        return ensure_runner_started(client, b->processes, candidates, b->runner);
     });
 
     d.add("browser_notion_search", [b, &store, &client](const Args& args) -> Reply {
