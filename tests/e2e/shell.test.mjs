@@ -10,7 +10,12 @@ const WORKSPACE = "vantrel://app/app.html?v=0.1.75&native=1";
 // The address the workspace document was loaded from: the first entry of the page's
 // history (the loader replaced itself; the workspace may push its own routes later).
 async function loadedFrom(ws) {
-  const { entries } = await ws.send("Page.getNavigationHistory");
+  // The page is found as soon as its first address is set; its history has an entry once
+  // that navigation commits.
+  const { entries } = await waitUntil(async () => {
+    const history = await ws.send("Page.getNavigationHistory");
+    return history.entries?.length ? history : null;
+  }, { what: "the workspace's first navigation" });
   assert.ok(!entries.some((e) => e.url.includes("native-loader.html")), "the loader leaves no history entry");
   return entries[0].url;
 }
