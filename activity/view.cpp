@@ -8,8 +8,7 @@ Result<std::string> push_message(const Json& events) {
     if (!events.is_array()) return error(std::string(kNotAnArray));
     if (events.size() > kMaxEvents) return error(std::string(kPushTooManyEvents));
     return "window.postMessage({source:'corvella-activity-tracker',events:" +
-           events.dump(-1, ' ', false, Json::error_handler_t::replace) +
-           ",activeTab:null}, window.location.origin);";
+           events.dump(-1, ' ', false, Json::error_handler_t::replace) + ",activeTab:null}, window.location.origin);";
 }
 
 Status create_view(ViewHost& host, const Bounds& bounds, bool visible) {

@@ -16,28 +16,32 @@ void register_ai_commands(Dispatcher& d, AiDeps deps) {
         return generate(*request, client, store, b->ai);
     });
 
-    d.add("browser_ai_save_secret", [b, &store](const Args& args) -> Reply {
-        return save_ai_secret(store, args.string("provider"), args.string("secret"));
-    }, Placement::Serial);
-    d.add("browser_ai_secret_status", [b, &store](const Args& args) -> Reply {
-        return ai_secret_status(store, args.string("provider"));
-    }, Placement::Serial);
-    d.add("browser_ai_delete_secret", [b, &store](const Args& args) -> Reply {
-        return delete_ai_secret(store, args.string("provider"));
-    }, Placement::Serial);
-    d.add("browser_notion_save_secret", [b, &store](const Args& args) -> Reply {
-        return save_notion_secret(store, args.string("secret"));
-    }, Placement::Serial);
-    d.add("browser_notion_secret_status", [b, &store](const Args&) -> Reply {
-        return notion_secret_status(store);
-    }, Placement::Serial);
-    d.add("browser_notion_delete_secret", [b, &store](const Args&) -> Reply {
-        return delete_notion_secret(store);
-    }, Placement::Serial);
+    d.add(
+        "browser_ai_save_secret",
+        [b, &store](const Args& args) -> Reply {
+            return save_ai_secret(store, args.string("provider"), args.string("secret"));
+        },
+        Placement::Serial);
+    d.add(
+        "browser_ai_secret_status",
+        [b, &store](const Args& args) -> Reply { return ai_secret_status(store, args.string("provider")); },
+        Placement::Serial);
+    d.add(
+        "browser_ai_delete_secret",
+        [b, &store](const Args& args) -> Reply { return delete_ai_secret(store, args.string("provider")); },
+        Placement::Serial);
+    d.add(
+        "browser_notion_save_secret",
+        [b, &store](const Args& args) -> Reply { return save_notion_secret(store, args.string("secret")); },
+        Placement::Serial);
+    d.add(
+        "browser_notion_secret_status", [b, &store](const Args&) -> Reply { return notion_secret_status(store); },
+        Placement::Serial);
+    d.add(
+        "browser_notion_delete_secret", [b, &store](const Args&) -> Reply { return delete_notion_secret(store); },
+        Placement::Serial);
 
-    d.add("browser_ollama_models", [b, &client](const Args&) -> Reply {
-        return ollama_models(client, b->runner);
-    });
+    d.add("browser_ollama_models", [b, &client](const Args&) -> Reply { return ollama_models(client, b->runner); });
     d.add("browser_ollama_ensure_started", [b, &client](const Args&) -> Reply {
         const auto candidates = runner_candidates(b->processes.environment("PATH"));
         return ensure_runner_started(client, b->processes, candidates, b->runner);

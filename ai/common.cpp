@@ -8,7 +8,8 @@ Result<Json> decode_json(std::string_view body) {
     try {
         return Json::parse(body.begin(), body.end());
     } catch (const Json::parse_error& e) {
-        return error("The response body could not be decoded as JSON (stopped at byte " + std::to_string(e.byte) + ").");
+        return error("The response body could not be decoded as JSON (stopped at byte " + std::to_string(e.byte) +
+                     ").");
     } catch (const std::exception&) {
         return error("The response body could not be decoded as JSON.");
     }

@@ -12,7 +12,8 @@ namespace vantrel::ai {
 namespace {
 
 std::string request_member_error(std::string_view member, std::string_view what) {
-    return "Command \"browser_ai_generate\" needs \"request." + std::string(member) + "\" to be " + std::string(what) + ".";
+    return "Command \"browser_ai_generate\" needs \"request." + std::string(member) + "\" to be " + std::string(what) +
+           ".";
 }
 
 Result<std::string> required_string(const Json& object, std::string_view member, std::string_view path) {
@@ -57,7 +58,8 @@ AiEndpoints shipped_ai_endpoints() {
 }
 
 Result<AiRequest> read_ai_request(const Json& request) {
-    if (!request.is_object()) return error("Command \"browser_ai_generate\" needs the argument \"request\" to be an object.");
+    if (!request.is_object())
+        return error("Command \"browser_ai_generate\" needs the argument \"request\" to be an object.");
     AiRequest out;
     auto provider = required_string(request, "provider", "provider");
     TRY(provider);
@@ -80,7 +82,8 @@ Result<AiRequest> read_ai_request(const Json& request) {
         const std::string at = "sources[" + std::to_string(i) + "]";
         if (!s.is_object()) return error(request_member_error(at, "an object"));
         AiSource source;
-        for (auto [member, field] : {std::pair{"title", &source.title}, {"url", &source.url}, {"snippet", &source.snippet}}) {
+        for (auto [member, field] :
+             {std::pair{"title", &source.title}, {"url", &source.url}, {"snippet", &source.snippet}}) {
             auto value = required_string(s, member, at + "." + member);
             TRY(value);
             *field = std::move(*value);
@@ -129,8 +132,8 @@ std::string chat_body(std::string_view model, float temperature, std::string_vie
     Json body;
     body["model"] = model;
     body["temperature"] = temperature_json(temperature);
-    body["messages"] = Json::array({Json{{"role", "system"}, {"content", kInstructions}},
-                                    Json{{"role", "user"}, {"content", user}}});
+    body["messages"] =
+        Json::array({Json{{"role", "system"}, {"content", kInstructions}}, Json{{"role", "user"}, {"content", user}}});
     return body.dump();
 }
 
@@ -179,11 +182,13 @@ Result<std::string> read_answer(std::string_view kind, int status, std::string_v
                 }
             }
         } else {
-            if (auto choices = json.find("choices"); choices != json.end() && choices->is_array() && !choices->empty()) {
+            if (auto choices = json.find("choices");
+                choices != json.end() && choices->is_array() && !choices->empty()) {
                 const Json& first = (*choices)[0];
                 if (first.is_object()) {
                     if (auto message = first.find("message"); message != first.end() && message->is_object()) {
-                        if (auto c = message->find("content"); c != message->end() && c->is_string()) answer = c->get<std::string>();
+                        if (auto c = message->find("content"); c != message->end() && c->is_string())
+                            answer = c->get<std::string>();
                     }
                 }
             }

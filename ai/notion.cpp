@@ -147,9 +147,8 @@ Result<Json> notion_page(http::Client& client, secrets::CredentialStore& store, 
     auto page = decode_json(res->body);
     TRY(page);
 
-    auto walk = walk_blocks(id, [&](const std::string& block_id) {
-        return fetch_block_children(client, api_base, *token, block_id);
-    });
+    auto walk = walk_blocks(
+        id, [&](const std::string& block_id) { return fetch_block_children(client, api_base, *token, block_id); });
     TRY(walk);
     Json blocks = Json::array();
     for (Json& b : walk->blocks) blocks.push_back(std::move(b));

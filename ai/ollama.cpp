@@ -28,8 +28,8 @@ std::vector<std::string> model_names(const Json& tags) {
     return names;
 }
 
-std::vector<std::filesystem::path> runner_candidates(const process::EnvLookup& path_variable,
-                                                     const std::function<bool(const std::filesystem::path&)>& is_executable) {
+std::vector<std::filesystem::path> runner_candidates(
+    const process::EnvLookup& path_variable, const std::function<bool(const std::filesystem::path&)>& is_executable) {
     std::vector<std::filesystem::path> out;
     if (path_variable.present()) {
         std::string_view rest = path_variable.value;
@@ -73,7 +73,8 @@ Result<Json> ollama_models(http::Client& client, const RunnerSettings& runner) {
     req.timeout = http::Timeout::whole_exchange(kModelListTimeout);
     auto res = client.send(req);
     if (!res) return error("Ollama is not running on " + runner.origin + ".");
-    if (res->status < 200 || res->status > 299) return error("Ollama returned HTTP " + http::status_text(res->status) + ".");
+    if (res->status < 200 || res->status > 299)
+        return error("Ollama returned HTTP " + http::status_text(res->status) + ".");
     auto body = decode_json(res->body);
     TRY(body);
     Json models = Json::array();

@@ -35,8 +35,8 @@ std::vector<std::string> model_names(const Json& tags);
 // Programs to try, in order: the first executable "ollama" in an absolute PATH entry (empty
 // and relative entries are skipped, so the current folder never counts), then the install
 // location.
-std::vector<std::filesystem::path> runner_candidates(const process::EnvLookup& path_variable,
-                                                     const std::function<bool(const std::filesystem::path&)>& is_executable);
+std::vector<std::filesystem::path> runner_candidates(
+    const process::EnvLookup& path_variable, const std::function<bool(const std::filesystem::path&)>& is_executable);
 // The same with the real file system.
 std::vector<std::filesystem::path> runner_candidates(const process::EnvLookup& path_variable);
 

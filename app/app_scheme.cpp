@@ -32,7 +32,8 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    if (job->requestMethod() != "GET" || url.host() != QLatin1String(config::kAppHost.data(), int(config::kAppHost.size()))) {
+    if (job->requestMethod() != "GET" ||
+        url.host() != QLatin1String(config::kAppHost.data(), int(config::kAppHost.size()))) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }

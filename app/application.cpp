@@ -65,8 +65,7 @@ void quit_on_signals(QObject* parent) {
     auto* notifier = new QSocketNotifier(quit_pipe[0], QSocketNotifier::Read, parent);
     QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
         char sink[16];
-        while (::read(quit_pipe[0], sink, sizeof sink) > 0) {
-        }
+        while (::read(quit_pipe[0], sink, sizeof sink) > 0) {}
         QCoreApplication::quit();
     });
     struct sigaction action {};

@@ -50,7 +50,8 @@ bool Bridge::caller_is_workspace() const { return page_ && is_app_origin(page_->
 
 void Bridge::invoke(const QString& call_id, const QString& command, const QString& args_json) {
     if (!caller_is_workspace()) {
-        post_reply(call_id, false, QString::fromStdString(Json("Commands are accepted only from the workspace.").dump()));
+        post_reply(call_id, false,
+                   QString::fromStdString(Json("Commands are accepted only from the workspace.").dump()));
         return;
     }
     dispatcher_.dispatch(command.toStdString(), args_json.toStdString(),

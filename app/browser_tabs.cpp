@@ -55,8 +55,10 @@ class TabPage final : public AnswersDialogs<QWebEnginePage> {
 public:
     TabPage(QWebEngineProfile* profile, TabPageInfo info, browser::TabEvents events, const TabHooks& hooks,
             QObject* parent)
-        : AnswersDialogs("tab " + info.tab_id.toStdString(), profile, parent), info_(std::move(info)),
-          events_(std::move(events)), hooks_(hooks) {
+        : AnswersDialogs("tab " + info.tab_id.toStdString(), profile, parent),
+          info_(std::move(info)),
+          events_(std::move(events)),
+          hooks_(hooks) {
         connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& loading) {
             if (closed_) return;
             const bool started = loading.status() == QWebEngineLoadingInfo::LoadStartedStatus;
@@ -99,7 +101,8 @@ public:
     NativePage(QWebEngineProfile* profile, browser::NativePageEvents events, QWidget* window)
         : AnswersDialogs("window " + events.label(), profile, window), events_(std::move(events)) {
         connect(this, &QWebEnginePage::titleChanged, this, [this, window](const QString& title) {
-            if (auto text = events_.on_title(title.toStdString())) window->setWindowTitle(QString::fromStdString(*text));
+            if (auto text = events_.on_title(title.toStdString()))
+                window->setWindowTitle(QString::fromStdString(*text));
         });
         connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
             events_.on_new_window(text_of(request.requestedUrl()));
@@ -272,7 +275,8 @@ public:
         window->setAttribute(Qt::WA_DeleteOnClose);
         // The program ends with its main window; a native page does not keep it running.
         window->setAttribute(Qt::WA_QuitOnClose, false);
-        auto* page = new NativePage(&profile_, browser::NativePageEvents(spec.label, events_, clock_, log_line), window);
+        auto* page =
+            new NativePage(&profile_, browser::NativePageEvents(spec.label, events_, clock_, log_line), window);
         window->setPage(page);
         window->setWindowTitle(qstr(spec.title));
         window->resize(spec.width, spec.height);
@@ -357,7 +361,8 @@ void save_workspace_download(QWebEngineDownloadRequest* download, QWidget* dialo
 
 void route_download(WebviewRegistry& registry, QWebEngineDownloadRequest* download) {
     const std::string address = text_of(download->url());
-    const std::string destination = QDir(download->downloadDirectory()).filePath(download->downloadFileName()).toStdString();
+    const std::string destination =
+        QDir(download->downloadDirectory()).filePath(download->downloadFileName()).toStdString();
     QWebEnginePage* page = download->page();
     if (auto* tab = dynamic_cast<TabPage*>(page)) {
         download->cancel();
@@ -393,8 +398,7 @@ struct BrowserTabs::Impl {
     QtTabHost host;
 };
 
-BrowserTabs::BrowserTabs(WebviewRegistry& registry, QWebEngineProfile& profile, EventSink& events,
-                         const Clock& clock)
+BrowserTabs::BrowserTabs(WebviewRegistry& registry, QWebEngineProfile& profile, EventSink& events, const Clock& clock)
     : impl_(std::make_unique<Impl>(registry, profile, events, clock)) {
     profile.installUrlSchemeHandler(qbytes(browser::kInspectScheme), new InspectSchemeHandler(&profile));
     QtTabHost* host = &impl_->host;

@@ -13,8 +13,9 @@ bool answer_page_dialog(browser::PageDialogs& dialogs, browser::DialogKind kind,
 }
 
 bool is_leave_page_question(const QString& text) {
-    return text == QCoreApplication::translate(
-                       "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    return text ==
+           QCoreApplication::translate(
+               "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
 }
 
 }  // namespace vantrel::app

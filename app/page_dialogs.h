@@ -17,8 +17,7 @@ template <class Page>
 class AnswersDialogs : public Page {
 public:
     template <class... A>
-    explicit AnswersDialogs(std::string name, A&&... args)
-        : Page(std::forward<A>(args)...), dialogs_(std::move(name)) {
+    explicit AnswersDialogs(std::string name, A&&... args) : Page(std::forward<A>(args)...), dialogs_(std::move(name)) {
         Page::connect(this, &Page::loadStarted, this, [this] { dialogs_.new_document(); });
     }
 
@@ -40,8 +39,8 @@ bool is_leave_page_question(const QString& text);
 
 template <class Page>
 bool AnswersDialogs<Page>::javaScriptConfirm(const QUrl&, const QString& text) {
-    return answer_page_dialog(dialogs_, is_leave_page_question(text) ? browser::DialogKind::Leave : browser::DialogKind::Confirm,
-                              text);
+    return answer_page_dialog(
+        dialogs_, is_leave_page_question(text) ? browser::DialogKind::Leave : browser::DialogKind::Confirm, text);
 }
 
 }  // namespace vantrel::app

@@ -59,8 +59,9 @@ public:
     void watch(QWebEnginePage& tab) {
         QWebEnginePage* p = &tab;
         QObject::connect(p, &QObject::destroyed, [this, p] { switches_.erase(p); });
-        QObject::connect(p, &QWebEnginePage::featurePermissionRequested, p,
-                         [this, p](const QUrl& origin, QWebEnginePage::Feature feature) { on_request(p, origin, feature); });
+        QObject::connect(
+            p, &QWebEnginePage::featurePermissionRequested, p,
+            [this, p](const QUrl& origin, QWebEnginePage::Feature feature) { on_request(p, origin, feature); });
         QObject::connect(p, &QWebEnginePage::featurePermissionRequestCanceled, p,
                          [this, p](const QUrl& origin, QWebEnginePage::Feature feature) {
                              auto it = prompts_.find(Key{p, origin, feature});
@@ -117,12 +118,12 @@ private:
             prompts_.erase(it);
             if (!target) return;
             // The switch may have been turned off while the question was open.
-            const bool granted = box->clickedButton() == allow &&
-                                 browser::feature_answer(switches_of(target), feature_of(feature)) ==
-                                     browser::FeatureAnswer::AskUser;
-            target->setFeaturePermission(origin, feature,
-                                         granted ? QWebEnginePage::PermissionGrantedByUser
-                                                 : QWebEnginePage::PermissionDeniedByUser);
+            const bool granted =
+                box->clickedButton() == allow &&
+                browser::feature_answer(switches_of(target), feature_of(feature)) == browser::FeatureAnswer::AskUser;
+            target->setFeaturePermission(
+                origin, feature,
+                granted ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
         });
         box->open();
     }

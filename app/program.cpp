@@ -73,8 +73,8 @@ void register_every_command(Program& p) {
 
     // The browser first: its tab host and tab hooks are what the page tools and the shield
     // act through.
-    browser::register_browser_commands(p.dispatcher,
-                                       browser::BrowserDeps{p.tabs.host(), p.clock, p.processes, config::kVendorOrigin});
+    browser::register_browser_commands(
+        p.dispatcher, browser::BrowserDeps{p.tabs.host(), p.clock, p.processes, config::kVendorOrigin});
 
     // Page tools after the browser: they evaluate in its tabs, answer the engine's feature
     // requests of every tab page it creates and install the inspector bridge in every
@@ -82,10 +82,10 @@ void register_every_command(Program& p) {
     // after every load (reloads and same-document loads included) leaves one listener.
     browser::register_page_tools_commands(p.dispatcher,
                                           browser::PageToolsDeps{p.tabs.host(), p.page_tools, *p.credentials});
-    p.tabs.on_tab_page_created([&pages = p.page_tools](const TabPageInfo&, QWebEnginePage& page) { pages.watch(page); });
-    p.tabs.on_tab_load_finished([](const TabPageInfo&, QWebEnginePage& page) {
-        page.runJavaScript(qstr(browser::inspector_bridge_script()));
-    });
+    p.tabs.on_tab_page_created(
+        [&pages = p.page_tools](const TabPageInfo&, QWebEnginePage& page) { pages.watch(page); });
+    p.tabs.on_tab_load_finished(
+        [](const TabPageInfo&, QWebEnginePage& page) { page.runJavaScript(qstr(browser::inspector_bridge_script())); });
 
     // The shield after the browser too: every tab page gets its request filter before its
     // first load.
@@ -105,14 +105,17 @@ void register_every_command(Program& p) {
                                                    return folders::quarantine_folder(folders::process_env,
                                                                                      folders::process_temp_dir());
                                                }});
-    ai::register_ai_commands(p.dispatcher, ai::AiDeps{*p.http, *p.credentials, p.processes, ai::shipped_ai_endpoints(),
-                                                      std::string(config::kNotionApiBase), {}, browser::tab_address});
+    ai::register_ai_commands(p.dispatcher, ai::AiDeps{*p.http,
+                                                      *p.credentials,
+                                                      p.processes,
+                                                      ai::shipped_ai_endpoints(),
+                                                      std::string(config::kNotionApiBase),
+                                                      {},
+                                                      browser::tab_address});
     activity::register_activity_commands(
-        p.dispatcher, activity::ActivityDeps{[] {
-                                                 return folders::activity_folder(folders::process_env,
-                                                                                 folders::process_temp_dir());
-                                             },
-                                             p.activity_view});
+        p.dispatcher, activity::ActivityDeps{
+                          [] { return folders::activity_folder(folders::process_env, folders::process_temp_dir()); },
+                          p.activity_view});
     updates::register_updates_commands(
         p.dispatcher,
         updates::UpdatesDeps{*p.http, p.events, *p.update_restart, p.clock, p.verified_updates,

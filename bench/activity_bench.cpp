@@ -113,10 +113,10 @@ int main(int argc, char** argv) {
     vantrel::bench::run_with_ratios(argc, argv, reporter);
     std::printf("\n5,000 events, %zu bytes of compact JSON\n", text().size());
     reporter.print_ratios("Activity store against plain file I/O", {
-                                                                        {"BM_StoreEvents", "BM_WriteSameBytesFlushed"},
-                                                                        {"BM_StoreEvents", "BM_WriteSameBytesUnflushed"},
-                                                                        {"BM_LoadEvents", "BM_ReadSameBytes"},
-                                                                    });
+                                                                       {"BM_StoreEvents", "BM_WriteSameBytesFlushed"},
+                                                                       {"BM_StoreEvents", "BM_WriteSameBytesUnflushed"},
+                                                                       {"BM_LoadEvents", "BM_ReadSameBytes"},
+                                                                   });
     std::error_code ec;
     fs::remove_all(folder(), ec);
     return 0;

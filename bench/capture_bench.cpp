@@ -27,21 +27,25 @@ namespace http = vantrel::http;
 // with an inline script, a style block or an icon, cut to exactly 1,500,000 bytes.
 const std::string& large_page() {
     static const std::string page = [] {
-        std::string p = "<!doctype html><html><head><meta charset=utf-8><title>Daily &amp; Weekly Digest</title>"
-                        "<style>body{font:16px/1.5 serif}.a{color:#333}</style></head><body>";
+        std::string p =
+            "<!doctype html><html><head><meta charset=utf-8><title>Daily &amp; Weekly Digest</title>"
+            "<style>body{font:16px/1.5 serif}.a{color:#333}</style></head><body>";
         for (int i = 0; p.size() < 1'500'000; ++i) {
             p += "<article class=\"a\" id=\"a" + std::to_string(i) + "\"><h2><a href=\"/story/" + std::to_string(i) +
                  "\">Story number " + std::to_string(i) + " &mdash; what changed</a></h2>\n";
-            p += "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore "
-                 "et dolore magna aliqua &amp; more.&nbsp;Ut enim ad minim veniam, quis nostrud exercitation.</p>\n";
+            p +=
+                "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore "
+                "et dolore magna aliqua &amp; more.&nbsp;Ut enim ad minim veniam, quis nostrud exercitation.</p>\n";
             if (i % 5 == 0) p += "<script>window.__track&&window.__track(" + std::to_string(i) + ");</script>";
             if (i % 5 == 1) p += "<style>#a" + std::to_string(i) + "{margin:0 auto}</style>";
             if (i % 5 == 2) p += "<svg viewBox=\"0 0 10 10\"><path d=\"M0 0L10 10\"/></svg>";
-            p += "<p>Caf\xc3\xa9 cr\xc3\xa8me &lt;br&gt; \xe2\x80\x94 na\xc3\xafve r\xc3\xa9sum\xc3\xa9</p></article>\n";
+            p +=
+                "<p>Caf\xc3\xa9 cr\xc3\xa8me &lt;br&gt; \xe2\x80\x94 na\xc3\xafve r\xc3\xa9sum\xc3\xa9</p></article>\n";
         }
         p.resize(1'500'000);
         // Never end inside a character.
-        while ((static_cast<unsigned char>(p.back()) & 0xC0) == 0x80 || static_cast<unsigned char>(p.back()) >= 0xC0) p.pop_back();
+        while ((static_cast<unsigned char>(p.back()) & 0xC0) == 0x80 || static_cast<unsigned char>(p.back()) >= 0xC0)
+            p.pop_back();
         return p;
     }();
     return page;
@@ -110,15 +114,17 @@ BENCHMARK(BM_HtmlToText)->ArgName("limited")->Arg(1)->Arg(0)->Unit(benchmark::kM
 // Ten sources of 18,000 characters each, as the page summary sends them.
 std::vector<ai::AiSource> summary_sources() {
     std::vector<ai::AiSource> s;
-    for (int i = 0; i < 10; ++i) s.push_back({"Source " + std::to_string(i), "https://example.com/" + std::to_string(i),
-                                              large_page().substr(static_cast<std::size_t>(i) * 18'000, 18'000)});
+    for (int i = 0; i < 10; ++i)
+        s.push_back({"Source " + std::to_string(i), "https://example.com/" + std::to_string(i),
+                     large_page().substr(static_cast<std::size_t>(i) * 18'000, 18'000)});
     return s;
 }
 
 void BM_BuildChatRequest(benchmark::State& state) {
     const auto sources = summary_sources();
     for (auto _ : state) {
-        std::string body = ai::chat_body("llama3.2:3b", ai::effective_temperature(0.7), ai::user_text("What changed?", sources));
+        std::string body =
+            ai::chat_body("llama3.2:3b", ai::effective_temperature(0.7), ai::user_text("What changed?", sources));
         benchmark::DoNotOptimize(body.data());
     }
 }
@@ -142,7 +148,8 @@ public:
             std::string name = run.run_name.str();
             if (const auto at = name.find("/real_time"); at != std::string::npos) name.erase(at);
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !times_.count(name))) times_[name] = run.GetAdjustedRealTime();
+            if (median || (run.run_type == Run::RT_Iteration && !times_.count(name)))
+                times_[name] = run.GetAdjustedRealTime();
         }
     }
     void Finalize() override {

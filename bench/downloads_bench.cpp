@@ -171,7 +171,7 @@ void BM_CurlProgram(benchmark::State& state) {
 }
 
 const fs::path kSignatures = fs::path(VANTREL_TESTDATA_DIR) / "signatures";
-const char* const kInspected[] = {"mini.exe", "pdf.pdf", "zip.zip", "png.png", "jpg.jpg", "gzip.gz",
+const char* const kInspected[] = {"mini.exe",  "pdf.pdf",  "zip.zip",  "png.png",  "jpg.jpg",  "gzip.gz",
                                   "gif89.gif", "rar5.rar", "7-Zip.7z", "mini.elf", "pe64.exe", "cabinet.cab"};
 
 void BM_Inspect(benchmark::State& state) {
@@ -202,7 +202,8 @@ struct ScanFixture {
         fs::copy_file(kSignatures / "png.png", file);
         const fs::path infected = tmp.write("other.bin", "vantrel bench signature\n");
         db = write_signature_database(tmp.path(), infected);
-        if (have_program(kClamd) && have_program(kClamdscan)) clamd = std::make_unique<PrivateClamd>(tmp.path(), db.parent_path());
+        if (have_program(kClamd) && have_program(kClamdscan))
+            clamd = std::make_unique<PrivateClamd>(tmp.path(), db.parent_path());
     }
 };
 ScanFixture& scan_fixture() {
@@ -261,15 +262,17 @@ int main(int argc, char** argv) {
     }
     vantrel::bench::RatioReporter reporter;
     vantrel::bench::run_with_ratios(argc, argv, reporter);
-    reporter.print_ratios("Download guard against its baselines", {
-        {"BM_ManagedDownload/real_time", "BM_CurlProgram/real_time"},
-        {"BM_QuarantineDownload/real_time", "BM_CurlProgram/real_time"},
-        {"BM_Inspect", "BM_ReadHead"},
-        {"BM_ScanClamdscan/real_time", "BM_ScanClamscan/real_time"},
-    });
-    reporter.print_counter_ratios("CPU milliseconds per 32 MiB download against the curl program", "cpu_ms", {
-        {"BM_ManagedDownload/real_time", "BM_CurlProgram/real_time"},
-        {"BM_QuarantineDownload/real_time", "BM_CurlProgram/real_time"},
-    });
+    reporter.print_ratios("Download guard against its baselines",
+                          {
+                              {"BM_ManagedDownload/real_time", "BM_CurlProgram/real_time"},
+                              {"BM_QuarantineDownload/real_time", "BM_CurlProgram/real_time"},
+                              {"BM_Inspect", "BM_ReadHead"},
+                              {"BM_ScanClamdscan/real_time", "BM_ScanClamscan/real_time"},
+                          });
+    reporter.print_counter_ratios("CPU milliseconds per 32 MiB download against the curl program", "cpu_ms",
+                                  {
+                                      {"BM_ManagedDownload/real_time", "BM_CurlProgram/real_time"},
+                                      {"BM_QuarantineDownload/real_time", "BM_CurlProgram/real_time"},
+                                  });
     return 0;
 }

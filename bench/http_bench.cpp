@@ -26,7 +26,8 @@ void BM_LoopbackGet(benchmark::State& state) {
     std::uint64_t bytes = 0;
     for (auto _ : state) {
         vantrel::http::Request req = vantrel::http::Request::get(server.url("/blob"));
-        req.timeout = state.range(1) ? vantrel::http::Timeout::per_read(std::chrono::seconds(10)) : vantrel::http::Timeout::whole_exchange(std::chrono::seconds(10));
+        req.timeout = state.range(1) ? vantrel::http::Timeout::per_read(std::chrono::seconds(10))
+                                     : vantrel::http::Timeout::whole_exchange(std::chrono::seconds(10));
         if (streamed) {
             req.on_body = [&](std::string_view chunk) -> vantrel::Status {
                 bytes += chunk.size();
@@ -42,7 +43,11 @@ void BM_LoopbackGet(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_LoopbackGet)->ArgNames({"streamed", "per_read"})->ArgsProduct({{1, 0}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoopbackGet)
+    ->ArgNames({"streamed", "per_read"})
+    ->ArgsProduct({{1, 0}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -74,7 +74,8 @@ struct Commands {
     Commands() {
         register_page_tools_commands(dispatcher, PageToolsDeps{tabs, tabs, store});
         auto sink = std::make_shared<Sink>();
-        dispatcher.dispatch_value("browser_save_login", Json{{"tabId", "shop"}, {"username", kUser}, {"password", kPassword}}, sink);
+        dispatcher.dispatch_value("browser_save_login",
+                                  Json{{"tabId", "shop"}, {"username", kUser}, {"password", kPassword}}, sink);
         if (!sink->ok) std::abort();
     }
     void run(benchmark::State& state, const char* command) {

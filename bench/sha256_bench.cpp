@@ -46,7 +46,8 @@ void BM_Sha256Streaming(benchmark::State& state) {
     const auto chunk = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
         vantrel::crypto::Sha256 h;
-        for (std::size_t pos = 0; pos < data.size(); pos += chunk) h.update(data.data() + pos, std::min(chunk, data.size() - pos));
+        for (std::size_t pos = 0; pos < data.size(); pos += chunk)
+            h.update(data.data() + pos, std::min(chunk, data.size() - pos));
         benchmark::DoNotOptimize(h.digest());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
@@ -95,7 +96,8 @@ int main(int argc, char** argv) {
     for (const std::string& name : reporter.order) {
         if (name == one_shot->first) continue;
         const double rate = reporter.rates[name];
-        std::printf("%-30s %10.1f %14.1f %7.3f\n", name.c_str(), rate / 1e6, one_shot->second / 1e6, rate / one_shot->second);
+        std::printf("%-30s %10.1f %14.1f %7.3f\n", name.c_str(), rate / 1e6, one_shot->second / 1e6,
+                    rate / one_shot->second);
     }
     return 0;
 }

@@ -79,11 +79,11 @@ const std::vector<std::string>& request_urls() {
             const int k = kind(rng);
             std::string host;
             if (k < 3) host = std::string(hosts[pick(rng)]);
-            else if (k < 6) host = "cdn" + std::to_string(n(rng)) + ".assets-" + std::to_string(n(rng)) + ".example.com";
+            else if (k < 6)
+                host = "cdn" + std::to_string(n(rng)) + ".assets-" + std::to_string(n(rng)) + ".example.com";
             else if (k < 7) host = "stats.g.doubleclick.net";
             else host = "img.news.example";
-            out.push_back("https://" + host + "/static/js/app." + std::to_string(n(rng)) +
-                          ".js?v=3&utm_source=feed");
+            out.push_back("https://" + host + "/static/js/app." + std::to_string(n(rng)) + ".js?v=3&utm_source=feed");
         }
         return out;
     }();
@@ -215,8 +215,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                median_ns[r.run_name.function_name] = r.GetAdjustedCPUTime() *
-                                                      (r.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
+                median_ns[r.run_name.function_name] =
+                    r.GetAdjustedCPUTime() * (r.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -237,7 +237,8 @@ int main(int argc, char** argv) {
     ratio("BM_FilterWithSharedState", "BM_BaselineUnorderedSet");
     ratio("BM_Load150k", "BM_Load150kBaselineUnorderedSet");
     if (m.count("BM_Decision"))
-        std::printf("  decision goal 200 ns: %s (%.1f ns)\n", m["BM_Decision"] < 200 ? "met" : "missed", m["BM_Decision"]);
+        std::printf("  decision goal 200 ns: %s (%.1f ns)\n", m["BM_Decision"] < 200 ? "met" : "missed",
+                    m["BM_Decision"]);
     if (m.count("BM_FilterWithSharedState"))
         std::printf("  whole filter with locks: %.1f ns\n", m["BM_FilterWithSharedState"]);
     if (m.count("BM_Load150k"))

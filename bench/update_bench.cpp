@@ -66,8 +66,9 @@ void BM_DownloadOfficialUpdate(benchmark::State& state) {
     const std::string sha = crypto::sha256_hex(body());
     std::size_t events = 0;
     for (auto _ : state) {
-        auto r = updates::download_official_update(client, {"vantrel.app", folder(), nullptr},
-                                                   [&](const Json&) { ++events; }, std::string(kOfficial) + kPath, "0.1.76", sha);
+        auto r = updates::download_official_update(
+            client, {"vantrel.app", folder(), nullptr}, [&](const Json&) { ++events; }, std::string(kOfficial) + kPath,
+            "0.1.76", sha);
         if (!r) state.SkipWithError(r.error().c_str());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBodyBytes));
@@ -101,7 +102,8 @@ void BM_PlainGetSha256AndWrite(benchmark::State& state) {
         http::Request req = http::Request::get(server().url(kPath));
         req.max_body_bytes = kBodyBytes;
         req.on_body = [&](std::string_view chunk) -> Status {
-            if (::write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) return error("write failed");
+            if (::write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size()))
+                return error("write failed");
             h.update(chunk);
             return {};
         };
@@ -123,10 +125,11 @@ int main(int argc, char** argv) {
     bench::RatioReporter reporter;
     bench::run_with_ratios(argc, argv, reporter);
     std::printf("\nInstaller of %zu MiB over loopback HTTP\n", kBodyBytes >> 20);
-    reporter.print_ratios("Update download against plain GETs", {
-                                                                    {"BM_DownloadOfficialUpdate", "BM_PlainGetAndSha256"},
-                                                                    {"BM_DownloadOfficialUpdate", "BM_PlainGetSha256AndWrite"},
-                                                                });
+    reporter.print_ratios("Update download against plain GETs",
+                          {
+                              {"BM_DownloadOfficialUpdate", "BM_PlainGetAndSha256"},
+                              {"BM_DownloadOfficialUpdate", "BM_PlainGetSha256AndWrite"},
+                          });
     std::error_code ec;
     fs::remove_all(folder(), ec);
     return 0;

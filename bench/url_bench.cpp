@@ -58,7 +58,8 @@ std::vector<Input> long_inputs() {
         "https://accounts.example.com/o/oauth2/v2/auth?client_id=1234567890-abcdefghijklmnop"
         ".apps.example.com&redirect_uri=https%3A%2F%2Fapp.example.org%2Fcallback&response_type=code"
         "&scope=openid%20email%20profile&state=af0ifjsldkj&nonce=n-0S6_WzA2Mj&prompt=consent",
-        "https://m\xC3\xBCnchen.example/stra\xC3\x9F" "e/caf\xC3\xA9?q=\xE6\x9D\xB1\xE4\xBA\xAC#\xC3\xA9t\xC3\xA9",
+        "https://m\xC3\xBCnchen.example/stra\xC3\x9F"
+        "e/caf\xC3\xA9?q=\xE6\x9D\xB1\xE4\xBA\xAC#\xC3\xA9t\xC3\xA9",
         "http://[2001:db8:85a3:0:0:8a2e:370:7334]:8080/path/to/../resource/./file.html?x=1",
         "http://0x7f.0.0.1:3000/static/js/main.3f4a9c2e.chunk.js?v=20240611T120000Z",
         "https://cdn.jsdelivr.net/npm/bootstrap@5.3.3/dist/css/bootstrap.min.css?integrity=sha384-"
@@ -87,8 +88,7 @@ void report(benchmark::State& state, const std::vector<Input>& inputs) {
     state.SetItemsProcessed(state.iterations() * inputs.size());
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["ns_per_url"] = benchmark::Counter(
-        static_cast<double>(inputs.size()),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+        static_cast<double>(inputs.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
         benchmark::Counter::kIs1000);
 }
 
@@ -174,9 +174,10 @@ public:
             double copy = ns_["BM_CopyScan" + suffix];
             double split = ns_["BM_TrivialSplit" + suffix];
             if (parse <= 0 || copy <= 0 || split <= 0) continue;
-            std::printf("%s (%zu addresses): parse %.1f ns/URL, %.1fx copy+scan (%.1f ns), "
-                        "%.1fx trivial split (%.1f ns)\n",
-                        names[s], set(s).size(), parse, parse / copy, copy, parse / split, split);
+            std::printf(
+                "%s (%zu addresses): parse %.1f ns/URL, %.1fx copy+scan (%.1f ns), "
+                "%.1fx trivial split (%.1f ns)\n",
+                names[s], set(s).size(), parse, parse / copy, copy, parse / split, split);
         }
     }
 

@@ -10,9 +10,7 @@ namespace {
 constexpr std::string_view kTitlePrefix = "Corvella Browser - ";
 constexpr size_t kMaxNameChars = 40;
 
-bool is_ascii_alnum(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 bool is_scheme_char(char c) { return is_ascii_alnum(c) || c == '+' || c == '-' || c == '.'; }
 
@@ -66,12 +64,9 @@ Result<std::string> tab_address(std::string_view input) {
     }
 
     std::string candidate;
-    if (starts_with_web_prefix(tv))
-        candidate = t;
-    else if (looks_like_host(tv))
-        candidate = "https://" + t;
-    else
-        candidate = std::string(brave_search_origin()) + "/search?q=" + url::form::encode(t);
+    if (starts_with_web_prefix(tv)) candidate = t;
+    else if (looks_like_host(tv)) candidate = "https://" + t;
+    else candidate = std::string(brave_search_origin()) + "/search?q=" + url::form::encode(t);
 
     auto parsed = url::parse(candidate);
     TRY(parsed);
@@ -159,6 +154,5 @@ bool native_page_allows(std::string_view address) {
     const std::string scheme = scheme_of(address);
     return scheme == "https" || scheme == "about";
 }
-
 
 }  // namespace vantrel::browser

@@ -32,7 +32,9 @@ DialogAnswer PageDialogs::answer(DialogKind kind, std::string_view text) {
     a.accepted = kind == DialogKind::Leave;
     if (count_ < kLoggedDialogsPerDocument) {
         a.log_line = "Page " + std::string(kind_name(kind)) + " answered without a window (" +
-                     (kind == DialogKind::Leave ? "left" : kind == DialogKind::Alert ? "dismissed" : "declined") +
+                     (kind == DialogKind::Leave   ? "left"
+                      : kind == DialogKind::Alert ? "dismissed"
+                                                  : "declined") +
                      ") in " + page_ + ": \"" + loggable(text) + "\"";
     } else if (count_ == kLoggedDialogsPerDocument) {
         a.log_line = "Further dialogs from " + page_ + " are answered without a log line until it loads another page.";

@@ -61,8 +61,7 @@ bool TabEvents::on_navigation(std::string_view address) {
         case TabNavigation::Action::Allow:
             events_.send("browser-tab-navigated", Json{{"tab_id", tab_id_}, {"url", address}});
             return true;
-        case TabNavigation::Action::Cancel:
-            return false;
+        case TabNavigation::Action::Cancel: return false;
     }
     return false;
 }
@@ -73,9 +72,9 @@ void TabEvents::on_new_window(std::string_view address) {
 
 bool TabEvents::on_load(std::string_view address, LoadPhase phase) {
     if (decide_tab_navigation(address).action != TabNavigation::Action::Allow) return false;
-    events_.send("browser-tab-load", Json{{"tab_id", tab_id_},
-                                          {"url", address},
-                                          {"phase", phase == LoadPhase::Started ? "started" : "finished"}});
+    events_.send(
+        "browser-tab-load",
+        Json{{"tab_id", tab_id_}, {"url", address}, {"phase", phase == LoadPhase::Started ? "started" : "finished"}});
     return true;
 }
 

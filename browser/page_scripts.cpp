@@ -227,16 +227,17 @@ std::string js_string_literal(std::string_view text) {
             case U'\n': out += "\\n"; break;
             case U'\r': out += "\\r"; break;
             case U'\t': out += "\\t"; break;
-            case U'<': case U'>': case U'&': case U'\'': case U'\u2028': case U'\u2029': case U'\x7f':
-                unicode_escape(unsigned(c));
-                break;
+            case U'<':
+            case U'>':
+            case U'&':
+            case U'\'':
+            case U'\u2028':
+            case U'\u2029':
+            case U'\x7f': unicode_escape(unsigned(c)); break;
             default:
-                if (c < 0x20)
-                    unicode_escape(unsigned(c));
-                else if (d.valid)
-                    out.append(text.substr(pos, length));
-                else
-                    text::append_utf8(out, c);
+                if (c < 0x20) unicode_escape(unsigned(c));
+                else if (d.valid) out.append(text.substr(pos, length));
+                else text::append_utf8(out, c);
         }
         pos += length;
     }
@@ -279,8 +280,9 @@ std::string permission_guard_script(const SitePermissions& switches) {
 }
 
 std::string autofill_script(std::string_view host, std::string_view username, std::string_view password) {
-    std::string s = "(() => {\n  const host = " + js_string_literal(host) + ";\n  const username = " +
-                    js_string_literal(username) + ";\n  const password = " + js_string_literal(password) + ";";
+    std::string s = "(() => {\n  const host = " + js_string_literal(host) +
+                    ";\n  const username = " + js_string_literal(username) +
+                    ";\n  const password = " + js_string_literal(password) + ";";
     s += kAutofillBody;
     return s;
 }

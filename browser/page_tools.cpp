@@ -86,7 +86,8 @@ Reply autofill_login(const PageToolsDeps& s, const Args& args) {
 
 void register_page_tools_commands(Dispatcher& dispatcher, PageToolsDeps deps) {
     auto add = [&](std::string_view name, auto fn, Placement placement = Placement::Caller) {
-        dispatcher.add(name, [deps, fn](const Args& args) -> Reply { return fn(deps, args); }, placement);
+        dispatcher.add(
+            name, [deps, fn](const Args& args) -> Reply { return fn(deps, args); }, placement);
     };
     add("browser_start_inspector", start_inspector);
     add("browser_run_official_extension", run_official_extension);

@@ -14,7 +14,7 @@ namespace vantrel::browser {
 struct BrowserDeps {
     TabHost& host;
     const Clock& clock;
-    process::Processes& processes;  // xdg-open and memory counters
+    process::Processes& processes;   // xdg-open and memory counters
     std::string_view vendor_origin;  // the only host open_external_url hands over
 };
 

@@ -25,9 +25,8 @@ void register_downloads_commands(Dispatcher& dispatcher, DownloadsDeps deps) {
     auto b = std::make_shared<const DownloadsDeps>(std::move(deps));
     EventSink* sink = &b->events;
 
-    dispatcher.add("assess_download_url", [](const Args& args) -> Reply {
-        return to_json(assess(args.string("input")));
-    });
+    dispatcher.add("assess_download_url",
+                   [](const Args& args) -> Reply { return to_json(assess(args.string("input"))); });
     dispatcher.add("security_profile", [](const Args&) -> Reply { return security_profile(); });
     dispatcher.add(
         "quarantine_download",
@@ -56,8 +55,8 @@ void register_downloads_commands(Dispatcher& dispatcher, DownloadsDeps deps) {
     dispatcher.add(
         "release_quarantined_file",
         [b](const Args& args) -> Reply {
-            auto r = release_quarantined_file(args.string("path"), args.string("destinationDir"), b->quarantine_folder(),
-                                              b->scanner);
+            auto r = release_quarantined_file(args.string("path"), args.string("destinationDir"),
+                                              b->quarantine_folder(), b->scanner);
             TRY(r);
             return to_json(*r);
         },

@@ -104,7 +104,8 @@ FileInspection inspect_head(std::string_view head, std::string_view extension) {
     r.detected_type = std::string(kind.type);
     r.detected_extension = std::string(kind.extension);
     r.mime_hint = std::string(kind.mime);
-    r.mismatch = !r.extension.empty() && !r.detected_extension.empty() && !compatible(r.detected_extension, r.extension);
+    r.mismatch =
+        !r.extension.empty() && !r.detected_extension.empty() && !compatible(r.detected_extension, r.extension);
     r.risky_content = &kind == &kWindowsExecutable || &kind == &kScript;
     if (&kind == &kUnknown) r.reasons.emplace_back("No trusted file signature was detected.");
     if (r.mismatch)

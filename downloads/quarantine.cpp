@@ -111,7 +111,8 @@ Result<QuarantineResult> quarantine_assessed(const DownloadAssessment& assessmen
                                              Scanner& scanner) {
     if (assessment.blocked()) return error(blocked_message(assessment));
     TRY(ensure_folder(settings.folder));
-    const fs::path target = fs::absolute(settings.folder) / quarantine_file_name(now_of(settings), assessment.file_name);
+    const fs::path target =
+        fs::absolute(settings.folder) / quarantine_file_name(now_of(settings), assessment.file_name);
 
     NewFile file;
     crypto::Sha256 hash;

@@ -168,9 +168,10 @@ Result<ReleaseResult> release_quarantined_file(std::string_view path, std::strin
     NewFile target;
     crypto::Sha256 released_digest;
     Status created = target.create(target_path, 0644);
-    if (!created && target.create_errno() == EEXIST) created = error("Destination already has a file named " + name + ".");
-    Result<std::uint64_t> written = created ? copy_into(copy_fd, target, released_digest)
-                                            : Result<std::uint64_t>(error(created.error()));
+    if (!created && target.create_errno() == EEXIST)
+        created = error("Destination already has a file named " + name + ".");
+    Result<std::uint64_t> written =
+        created ? copy_into(copy_fd, target, released_digest) : Result<std::uint64_t>(error(created.error()));
     ::close(copy_fd);
     TRY(written);
     const std::string digest = released_digest.hex();

@@ -56,7 +56,9 @@ using Status = Result<void>;
 // Forwards a failure unchanged: `TRY(expr);` returns expr's error from the enclosing
 // function when expr (a Result or a Status) failed, and goes on otherwise. expr is evaluated
 // once. The empty branch keeps a following `else` with the caller's own `if`.
+// clang-format off
 #define TRY(...)                                                              \
     if (auto&& vantrel_try_result_ = (__VA_ARGS__); vantrel_try_result_.ok()) { \
     } else                                                                    \
         return ::vantrel::Error { vantrel_try_result_.error() }
+// clang-format on

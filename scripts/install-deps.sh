@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git ca-certificates
+  build-essential cmake ninja-build pkg-config git ca-certificates clang-format
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   qt6-webengine-dev-tools libqt6opengl6-dev libgl-dev
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libbrotli-dev

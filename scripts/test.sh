@@ -10,6 +10,14 @@ cd "$root"
 
 step() { printf '\n== %s\n' "$1"; }
 
+step "C++ formatting"
+# Every tracked C++ file as .clang-format lays it out; `clang-format -i <file>` fixes one.
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git -C "$root" ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+else
+  echo "Not a git checkout: formatting not checked."
+fi
+
 step "Unit tests"
 dbus-run-session -- "$root/scripts/with-keyring.sh" \
   ctest --test-dir "$build" --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"

@@ -38,8 +38,8 @@ bool type_matches(commands::ArgType type, const Json& v) {
     return false;
 }
 
-constexpr std::array<std::string_view, 5> kPermissionMembers{"camera", "microphone", "location",
-                                                             "notifications", "clipboard"};
+constexpr std::array<std::string_view, 5> kPermissionMembers{"camera", "microphone", "location", "notifications",
+                                                             "clipboard"};
 
 }  // namespace
 

@@ -65,9 +65,9 @@ const Entry* find(Table table, std::string_view path) {
 Result<std::string> decompress(const Entry& entry) {
     std::string out(entry.size, '\0');
     size_t out_size = out.size();
-    const auto rc = BrotliDecoderDecompress(entry.compressed.size(),
-                                            reinterpret_cast<const uint8_t*>(entry.compressed.data()), &out_size,
-                                            reinterpret_cast<uint8_t*>(out.data()));
+    const auto rc =
+        BrotliDecoderDecompress(entry.compressed.size(), reinterpret_cast<const uint8_t*>(entry.compressed.data()),
+                                &out_size, reinterpret_cast<uint8_t*>(out.data()));
     if (rc != BROTLI_DECODER_RESULT_SUCCESS || out_size != entry.size)
         return error("The embedded asset " + std::string(entry.path) + " is damaged.");
     return out;
@@ -75,16 +75,32 @@ Result<std::string> decompress(const Entry& entry) {
 
 std::string_view mime_type(std::string_view path) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 26> kTypes{{
-        {"html", "text/html; charset=utf-8"}, {"htm", "text/html; charset=utf-8"},
-        {"js", "text/javascript; charset=utf-8"}, {"mjs", "text/javascript; charset=utf-8"},
-        {"css", "text/css; charset=utf-8"}, {"json", "application/json"},
-        {"map", "application/json"}, {"webmanifest", "application/manifest+json"},
-        {"svg", "image/svg+xml"}, {"png", "image/png"}, {"webp", "image/webp"},
-        {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"gif", "image/gif"}, {"ico", "image/x-icon"},
-        {"zip", "application/zip"}, {"md", "text/markdown; charset=utf-8"},
-        {"txt", "text/plain; charset=utf-8"}, {"woff2", "font/woff2"}, {"woff", "font/woff"},
-        {"ttf", "font/ttf"}, {"otf", "font/otf"}, {"wasm", "application/wasm"},
-        {"mp3", "audio/mpeg"}, {"ogg", "audio/ogg"}, {"wav", "audio/wav"},
+        {"html", "text/html; charset=utf-8"},
+        {"htm", "text/html; charset=utf-8"},
+        {"js", "text/javascript; charset=utf-8"},
+        {"mjs", "text/javascript; charset=utf-8"},
+        {"css", "text/css; charset=utf-8"},
+        {"json", "application/json"},
+        {"map", "application/json"},
+        {"webmanifest", "application/manifest+json"},
+        {"svg", "image/svg+xml"},
+        {"png", "image/png"},
+        {"webp", "image/webp"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},
+        {"ico", "image/x-icon"},
+        {"zip", "application/zip"},
+        {"md", "text/markdown; charset=utf-8"},
+        {"txt", "text/plain; charset=utf-8"},
+        {"woff2", "font/woff2"},
+        {"woff", "font/woff"},
+        {"ttf", "font/ttf"},
+        {"otf", "font/otf"},
+        {"wasm", "application/wasm"},
+        {"mp3", "audio/mpeg"},
+        {"ogg", "audio/ogg"},
+        {"wav", "audio/wav"},
     }};
     const size_t slash = path.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);

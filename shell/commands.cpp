@@ -99,8 +99,8 @@ constexpr std::string_view kPopup[] = {"source_tab_id", "url"};
 constexpr std::string_view kPageNavigated[] = {"page_label", "url", "at"};
 constexpr std::string_view kDownloadBlocked[] = {"page_label", "url", "destination", "blocked_at", "reason"};
 constexpr std::string_view kInspect[] = {"tab_id", "selector"};
-constexpr std::string_view kDownloadProgress[] = {"id", "url", "file_name", "path", "state",
-                                                  "downloaded", "total", "progress", "message"};
+constexpr std::string_view kDownloadProgress[] = {"id",         "url",   "file_name", "path",   "state",
+                                                  "downloaded", "total", "progress",  "message"};
 constexpr std::string_view kUpdateProgress[] = {"status", "downloaded", "total", "percent", "message"};
 
 const std::array<EventSpec, 9> kEvents{{

@@ -8,13 +8,13 @@
 namespace vantrel::commands {
 
 enum class ArgType {
-    String,        // JSON string
-    Boolean,       // JSON true/false
-    Object,        // JSON object (its members are read by the handler)
-    Array,         // JSON array
-    Bounds,        // object {x,y,width,height} or array [x,y,w,h]
-    Permissions,   // object of five booleans or array of five booleans
-    NullableString // string, null, or absent
+    String,         // JSON string
+    Boolean,        // JSON true/false
+    Object,         // JSON object (its members are read by the handler)
+    Array,          // JSON array
+    Bounds,         // object {x,y,width,height} or array [x,y,w,h]
+    Permissions,    // object of five booleans or array of five booleans
+    NullableString  // string, null, or absent
 };
 
 enum class Mode {

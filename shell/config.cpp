@@ -12,8 +12,7 @@ std::string app_origin() { return std::string(kAppScheme) + "://" + std::string(
 std::string content_security_policy(std::string_view script_nonce) {
     std::string script_src = "'self'";
     if (!script_nonce.empty()) script_src += " 'nonce-" + std::string(script_nonce) + "'";
-    const std::string connect_src = "'self' " + std::string(kDuckDuckGoApiOrigin) + " " +
-                                    std::string(kVendorOrigin) +
+    const std::string connect_src = "'self' " + std::string(kDuckDuckGoApiOrigin) + " " + std::string(kVendorOrigin) +
                                     " http://127.0.0.1:* http://localhost:*";
     const std::array<std::pair<std::string_view, std::string>, 9> directives{{
         {"default-src", "'self'"},

@@ -13,9 +13,15 @@ fs::path data_folder(const EnvLookup& env, const fs::path& temp_dir) {
     return temp_dir / "CorvellaBrowser";
 }
 
-fs::path activity_folder(const EnvLookup& env, const fs::path& temp_dir) { return data_folder(env, temp_dir) / "activity"; }
-fs::path quarantine_folder(const EnvLookup& env, const fs::path& temp_dir) { return data_folder(env, temp_dir) / "quarantine"; }
-fs::path updates_folder(const EnvLookup& env, const fs::path& temp_dir) { return data_folder(env, temp_dir) / "updates"; }
+fs::path activity_folder(const EnvLookup& env, const fs::path& temp_dir) {
+    return data_folder(env, temp_dir) / "activity";
+}
+fs::path quarantine_folder(const EnvLookup& env, const fs::path& temp_dir) {
+    return data_folder(env, temp_dir) / "quarantine";
+}
+fs::path updates_folder(const EnvLookup& env, const fs::path& temp_dir) {
+    return data_folder(env, temp_dir) / "updates";
+}
 
 Result<fs::path> shell_folder(const EnvLookup& env) {
     // XDG base directories: a relative XDG_DATA_HOME is invalid and ignored.

@@ -17,17 +17,13 @@ void run(const Handler& handler, const Json& args, Responder& responder, std::st
             return error("Command \"" + std::string(name) + "\" failed.");
         }
     }();
-    if (reply.ok())
-        responder.resolve(std::move(reply).value());
-    else
-        responder.reject(reply.error());
+    if (reply.ok()) responder.resolve(std::move(reply).value());
+    else responder.reject(reply.error());
 }
 
 }  // namespace
 
-std::string unknown_command_message(std::string_view name) {
-    return "Unknown command \"" + std::string(name) + "\".";
-}
+std::string unknown_command_message(std::string_view name) { return "Unknown command \"" + std::string(name) + "\"."; }
 
 bool Dispatcher::add(std::string_view name, Handler handler, Placement placement) {
     const auto* spec = commands::find_command(name);
@@ -39,8 +35,7 @@ bool Dispatcher::add(std::string_view name, Handler handler, Placement placement
 
 bool Dispatcher::has_handler(std::string_view name) const { return handlers_.count(name) != 0; }
 
-void Dispatcher::dispatch(std::string_view name, std::string_view args_json,
-                          std::shared_ptr<Responder> responder) {
+void Dispatcher::dispatch(std::string_view name, std::string_view args_json, std::shared_ptr<Responder> responder) {
     if (!handlers_.count(name)) return responder->reject(unknown_command_message(name));
     const std::string quoted = "\"" + std::string(name) + "\"";
     if (args_json.size() > kMaxArgumentBytes)

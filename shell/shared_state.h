@@ -28,7 +28,7 @@ public:
     // is marked unusable from then on and the "unavailable" message is returned.
     template <class Fn>
     auto with(Fn&& fn) -> Result<std::conditional_t<std::is_void_v<std::invoke_result_t<Fn, T&>>, std::monostate,
-                                                      std::invoke_result_t<Fn, T&>>> {
+                                                    std::invoke_result_t<Fn, T&>>> {
         std::lock_guard lock(mutex_);
         if (poisoned_) return error(std::string(unavailable_));
         try {

@@ -37,8 +37,10 @@ std::string handoff_script(std::string_view version) {
     const std::string literal = nlohmann::json(std::string(version)).dump(-1, ' ', /*ensure_ascii=*/true);
     const std::string marker = nlohmann::json(std::string(kRestartMarker)).dump();
     return R"JS((function () {
-  const version = )JS" + literal + R"JS(;
-  const marker = )JS" + marker + R"JS(;
+  const version = )JS" +
+           literal + R"JS(;
+  const marker = )JS" +
+           marker + R"JS(;
   const openApp = function () {
     const target = new URL("app.html", window.location.href);
     target.searchParams.set("v", version);

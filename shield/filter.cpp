@@ -10,12 +10,12 @@
 namespace vantrel::shield {
 
 const std::array<BuiltinDomain, 20> kBuiltinDomains = {{
-    {"doubleclick.net", Category::Advertising},         // Google ad serving
-    {"googlesyndication.com", Category::Advertising},   // Google ad syndication
-    {"google-analytics.com", Category::Analytics},      // Google web analytics
-    {"googleadservices.com", Category::Advertising},    // Google ad services
-    {"facebook.net", Category::SocialSdk},              // Facebook SDK
-    {"connect.facebook.net", Category::SocialSdk},      // Facebook SDK loader
+    {"doubleclick.net", Category::Advertising},        // Google ad serving
+    {"googlesyndication.com", Category::Advertising},  // Google ad syndication
+    {"google-analytics.com", Category::Analytics},     // Google web analytics
+    {"googleadservices.com", Category::Advertising},   // Google ad services
+    {"facebook.net", Category::SocialSdk},             // Facebook SDK
+    {"connect.facebook.net", Category::SocialSdk},     // Facebook SDK loader
     {"scorecardresearch.com", Category::Analytics},
     {"hotjar.com", Category::Analytics},
     {"segment.com", Category::Analytics},
@@ -24,7 +24,7 @@ const std::array<BuiltinDomain, 20> kBuiltinDomains = {{
     {"taboola.com", Category::Advertising},
     {"outbrain.com", Category::Advertising},
     {"criteo.com", Category::Advertising},
-    {"adnxs.com", Category::Advertising},                // AppNexus ad exchange
+    {"adnxs.com", Category::Advertising},  // AppNexus ad exchange
     {"coinhive.com", Category::Mining},
     {"coin-hive.com", Category::Mining},
     {"crypto-loot.com", Category::Mining},
@@ -58,8 +58,7 @@ namespace {
 // `host` is `domain` or ends with "." + `domain`.
 inline bool is_or_under(std::string_view host, std::string_view domain) noexcept {
     if (host.size() == domain.size()) return host == domain;
-    return host.size() > domain.size() && host[host.size() - domain.size() - 1] == '.' &&
-           host.ends_with(domain);
+    return host.size() > domain.size() && host[host.size() - domain.size() - 1] == '.' && host.ends_with(domain);
 }
 
 constexpr bool is_lower_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
@@ -102,9 +101,7 @@ bool ends_in_number(std::string_view host) noexcept {
     return false;
 }
 
-bool is_special_network_scheme(std::string_view s) {
-    return s == "https" || s == "http" || s == "wss" || s == "ws";
-}
+bool is_special_network_scheme(std::string_view s) { return s == "https" || s == "http" || s == "wss" || s == "ws"; }
 
 inline std::string_view without_final_dots(std::string_view host) noexcept {
     while (host.ends_with('.')) host.remove_suffix(1);
@@ -253,9 +250,8 @@ bool RequestFilter::check(std::string_view url, const EngineHost& engine_host) c
 
     if (!block) {
         // The list is probed under its lock; an unusable list blocks nothing beyond the rest.
-        const auto decided = state_->host_set.with([&](const ShieldHostSet& set) {
-            return should_block(mode, first_party_, host, set.get());
-        });
+        const auto decided = state_->host_set.with(
+            [&](const ShieldHostSet& set) { return should_block(mode, first_party_, host, set.get()); });
         block = decided ? *decided : should_block(mode, first_party_, host, nullptr);
     }
     if (!block) return false;

@@ -44,8 +44,7 @@ std::string_view next_token(std::string_view line, std::size_t& pos) {
 bool is_ip_address(std::string_view token) {
     if (token == "0.0.0.0" || token == "127.0.0.1") return true;  // the usual sinks, asked of every line
     // An IPv6 address has a ":"; an IPv4 one only digits and dots.
-    if (token.find(':') == std::string_view::npos &&
-        token.find_first_not_of("0123456789.") != std::string_view::npos)
+    if (token.find(':') == std::string_view::npos && token.find_first_not_of("0123456789.") != std::string_view::npos)
         return false;
     char buffer[64];
     if (token.size() >= sizeof buffer) return false;
@@ -210,7 +209,8 @@ Status write_file_atomically(const fs::path& file, std::string_view text) {
     return {};
 }
 
-Result<ListStatus> update_list(ShieldState& state, http::Client& client, const UpdateOptions& options, const fs::path& file) {
+Result<ListStatus> update_list(ShieldState& state, http::Client& client, const UpdateOptions& options,
+                               const fs::path& file) {
     http::Request request = http::Request::get(options.endpoint + std::string(kListPath));
     request.user_agent = std::string(kListUserAgent);
     request.timeout = http::Timeout::whole_exchange(options.timeout);

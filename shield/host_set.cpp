@@ -68,8 +68,8 @@ void HostSet::grow() {
     const std::size_t mask = slots_.size() - 1;
     for (std::uint64_t slot : old) {
         if (slot == kEmpty) continue;
-        const std::uint64_t h = bits_ <= 24 ? slot
-                                            : hash({bytes_.data() + std::uint32_t(slot), std::size_t((slot >> 32) & 0xFF)});
+        const std::uint64_t h =
+            bits_ <= 24 ? slot : hash({bytes_.data() + std::uint32_t(slot), std::size_t((slot >> 32) & 0xFF)});
         std::size_t i = home_of(h);
         while (slots_[i] != kEmpty) i = (i + 1) & mask;
         slots_[i] = slot;

@@ -17,7 +17,8 @@ void register_updates_commands(Dispatcher& dispatcher, UpdatesDeps deps) {
     dispatcher.add(
         "restart_into_update",
         [s](const Args& args) -> Reply {
-            auto restarted = restart_into_update(s->restart, s->clock, s->verified, s->folder(), args.string("installerPath"));
+            auto restarted =
+                restart_into_update(s->restart, s->clock, s->verified, s->folder(), args.string("installerPath"));
             TRY(restarted);
             return restarted->to_json();
         },

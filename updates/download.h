@@ -73,8 +73,8 @@ struct OfficialUpdateDownload {
 };
 
 struct DownloadSettings {
-    std::string download_host;       // official_download_host() in the program
-    std::filesystem::path folder;    // the updates folder
+    std::string download_host;     // official_download_host() in the program
+    std::filesystem::path folder;  // the updates folder
     // Where a verified installer is recorded before "ready" goes out; may be null.
     VerifiedInstallers* record = nullptr;
 };

@@ -38,7 +38,9 @@ std::string_view file_name_of(std::string_view path) {
 std::optional<std::string> expected_version(std::string_view file_name) {
     std::size_t i = 0;
     while (i < file_name.size()) {
-        auto in_run = [&](std::size_t k) { return (file_name[k] >= '0' && file_name[k] <= '9') || file_name[k] == '.'; };
+        auto in_run = [&](std::size_t k) {
+            return (file_name[k] >= '0' && file_name[k] <= '9') || file_name[k] == '.';
+        };
         if (!in_run(i)) {
             ++i;
             continue;
@@ -49,7 +51,8 @@ std::optional<std::string> expected_version(std::string_view file_name) {
         while (!run.empty() && run.front() == '.') run.remove_prefix(1);
         while (!run.empty() && run.back() == '.') run.remove_suffix(1);
         const auto parts = split_dots(run);
-        if (parts.size() == 3 && is_digits(parts[0]) && is_digits(parts[1]) && is_digits(parts[2])) return std::string(run);
+        if (parts.size() == 3 && is_digits(parts[0]) && is_digits(parts[1]) && is_digits(parts[2]))
+            return std::string(run);
         i = end;
     }
     return std::nullopt;
@@ -69,8 +72,8 @@ std::string installer_status(std::uint32_t exit_code) {
 }
 
 std::string log_line(const LogEntry& e) {
-    return "installer=" + e.installer + " attempt=" + std::to_string(e.attempt) + " status=" +
-           installer_status(e.exit_code) + " expected=" + version_text(e.expected) +
+    return "installer=" + e.installer + " attempt=" + std::to_string(e.attempt) +
+           " status=" + installer_status(e.exit_code) + " expected=" + version_text(e.expected) +
            " installed=" + version_text(e.installed) + " verified=" + (e.verified ? "true" : "false") +
            " relaunch=" + e.relaunch + "\n";
 }
@@ -97,7 +100,8 @@ std::string file_extension(std::string_view file_name) {
 }
 
 process::Command installer_command(const std::string& installer) {
-    if (file_extension(file_name_of(installer)) == "msi") return {"msiexec", {"/i", installer, "/qn", "/norestart"}, {}};
+    if (file_extension(file_name_of(installer)) == "msi")
+        return {"msiexec", {"/i", installer, "/qn", "/norestart"}, {}};
     return {installer, {"/S", "/NCRC"}, {}};
 }
 

@@ -45,7 +45,9 @@ public:
     explicit PosixRestartPlatform(std::function<void()> request_exit) : request_exit_(std::move(request_exit)) {}
     Status can_install() override { return error(std::string(kInstallUnsupported)); }
     Result<fs::path> executable_path() override { return process::posix_processes().executable_path(); }
-    std::uint32_t current_pid() override { return static_cast<std::uint32_t>(process::posix_processes().current_pid()); }
+    std::uint32_t current_pid() override {
+        return static_cast<std::uint32_t>(process::posix_processes().current_pid());
+    }
     Status start_detached(const process::Command& command) override {
         auto started = process::posix_processes().start_detached(command);
         TRY(started);

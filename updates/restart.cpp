@@ -26,8 +26,8 @@ bool is_inside(const fs::path& path, const fs::path& folder) {
 }
 
 Result<UpdateRestart> restart_into_update(RestartPlatform& platform, const Clock& clock,
-                                          const VerifiedInstallers& verified,
-                                          const fs::path& updates_folder, std::string_view installer_path) {
+                                          const VerifiedInstallers& verified, const fs::path& updates_folder,
+                                          std::string_view installer_path) {
     std::error_code ec;
     fs::create_directories(updates_folder, ec);
     if (ec) return error(ec.message());

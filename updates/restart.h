@@ -27,7 +27,6 @@ inline constexpr std::string_view kNotVerified = "Only verified Corvella updates
 inline constexpr std::string_view kInstallUnsupported = "Installing updates is not supported on this platform.";
 inline constexpr std::string_view kHelperPrefix = "corvella-update-helper-";
 
-
 class RestartPlatform {
 public:
     virtual ~RestartPlatform() = default;

@@ -43,7 +43,8 @@ void write_file(const fs::path& p, std::string_view text) {
 
 Json events_of(std::size_t n) {
     Json a = Json::array();
-    for (std::size_t i = 0; i < n; ++i) a.push_back({{"type", "visit"}, {"url", "https://example.com/" + std::to_string(i)}});
+    for (std::size_t i = 0; i < n; ++i)
+        a.push_back({{"type", "visit"}, {"url", "https://example.com/" + std::to_string(i)}});
     return a;
 }
 

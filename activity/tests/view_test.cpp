@@ -45,8 +45,9 @@ struct FakeHost final : ViewHost {
 }  // namespace
 
 TEST(ActivityPush, MessageText) {
-    EXPECT_EQ(*push_message(Json::array()),
-              "window.postMessage({source:'corvella-activity-tracker',events:[],activeTab:null}, window.location.origin);");
+    EXPECT_EQ(
+        *push_message(Json::array()),
+        "window.postMessage({source:'corvella-activity-tracker',events:[],activeTab:null}, window.location.origin);");
     EXPECT_EQ(*push_message(Json::parse(R"([{"title":"a'b</script>","n":1.5}])")),
               "window.postMessage({source:'corvella-activity-tracker',events:[{\"title\":\"a'b</script>\",\"n\":1.5}],"
               "activeTab:null}, window.location.origin);");
@@ -151,7 +152,8 @@ TEST(ActivityCommands, WhatTheStoreAcceptsTheLoaderReads) {
         for (const char* name : {"activity_store_events", "activity_push_events"}) {
             const auto r = call(name, nested(depth));
             ASSERT_TRUE(r->rejection) << name << " " << depth;
-            EXPECT_EQ(*r->rejection, "Command \"" + std::string(name) + "\" received arguments nested more than 10000 levels deep.");
+            EXPECT_EQ(*r->rejection,
+                      "Command \"" + std::string(name) + "\" received arguments nested more than 10000 levels deep.");
         }
     }
     EXPECT_TRUE(host.scripts.empty());

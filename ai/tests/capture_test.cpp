@@ -45,7 +45,7 @@ TEST(HtmlToText, Rules) {
         {"abcdef", 3, "abc"},
         {"ab cdef", 3, "ab"},
         {"ab<p>cd", 3, "ab c"},
-        {"aé", 2, "aé"},   // the limit is bytes; the last character may pass it
+        {"aé", 2, "aé"},  // the limit is bytes; the last character may pass it
         {"aéb", 2, "aé"},
         {"ab\u00e9", 2, "ab"},
         {"a\u20acb", 2, "a\u20ac"},
@@ -79,9 +79,11 @@ TEST(CapturePage, OverHttp) {
     big += "\xc3\xa9";  // a two-byte character across the 1,500,000-byte cut
     LoopbackServer server([&](const ReceivedRequest& r) {
         if (r.target == "/page")
-            return Reply(200).header("Content-Type", "text/html")
-                .body("<html><head><title>Fish &amp; Chips</title><script>x()</script></head>"
-                      "<body><h1>Menu</h1>\n<p>Cod &lt;3</p></body></html>");
+            return Reply(200)
+                .header("Content-Type", "text/html")
+                .body(
+                    "<html><head><title>Fish &amp; Chips</title><script>x()</script></head>"
+                    "<body><h1>Menu</h1>\n<p>Cod &lt;3</p></body></html>");
         if (r.target == "/untitled") return Reply(200).body("<p>Just text</p>");
         if (r.target == "/missing") return Reply(404).body("nope");
         if (r.target == "/moved") return Reply(302).header("Location", "/page").body("");
@@ -93,9 +95,11 @@ TEST(CapturePage, OverHttp) {
     auto client = http::make_curl_client();
     AddressRule rule = browser::tab_address;
 
-    EXPECT_EQ(clip(capture_page(*client, "  " + server.url("/page") + " ", rule)),
-              R"({"url":")" + server.url("/page") + R"(","title":"Fish & Chips","description":"","text":"Fish & Chips Menu Cod <3",)"
-              R"("html":"<html><head><title>Fish &amp; Chips</title><script>x()</script></head><body><h1>Menu</h1>\n<p>Cod &lt;3</p></body></html>"})");
+    EXPECT_EQ(
+        clip(capture_page(*client, "  " + server.url("/page") + " ", rule)),
+        R"({"url":")" + server.url("/page") +
+            R"(","title":"Fish & Chips","description":"","text":"Fish & Chips Menu Cod <3",)"
+            R"("html":"<html><head><title>Fish &amp; Chips</title><script>x()</script></head><body><h1>Menu</h1>\n<p>Cod &lt;3</p></body></html>"})");
     auto untitled = capture_page(*client, server.url("/untitled"), rule);
     ASSERT_TRUE(untitled) << untitled.error();
     EXPECT_EQ((*untitled)["title"], "127.0.0.1");
@@ -106,7 +110,8 @@ TEST(CapturePage, OverHttp) {
     EXPECT_EQ((*moved)["url"], server.url("/moved"));  // the address asked for, not the one reached
     EXPECT_EQ((*moved)["title"], "Fish & Chips");
 
-    EXPECT_EQ(clip(capture_page(*client, server.url("/missing"), rule)), "error: Capture request failed with HTTP 404 Not Found.");
+    EXPECT_EQ(clip(capture_page(*client, server.url("/missing"), rule)),
+              "error: Capture request failed with HTTP 404 Not Found.");
     EXPECT_EQ(clip(capture_page(*client, server.url("/other"), rule)),
               "error: Capture request failed with HTTP 500 Internal Server Error.");
     auto large = capture_page(*client, server.url("/large"), rule);

@@ -61,7 +61,8 @@ protected:
     Dispatcher dispatcher_{executor_};
     std::shared_ptr<secrets::MemoryCredentialStore> store_ = std::make_shared<secrets::MemoryCredentialStore>();
     std::shared_ptr<FakeClient> client_ = std::make_shared<FakeClient>([](const http::Request& r) {
-        if (r.url.find("/search") != std::string::npos) return FakeReply{.status = 200, .chunks = {R"({"results":[]})"}};
+        if (r.url.find("/search") != std::string::npos)
+            return FakeReply{.status = 200, .chunks = {R"({"results":[]})"}};
         return FakeReply{.status = 200, .chunks = {R"({"choices":[{"message":{"content":"ok"}}]})"}};
     });
 };
@@ -75,7 +76,8 @@ TEST_F(AiCommands, EveryCommandIsRegistered) {
 }
 
 TEST_F(AiCommands, KeyCommandsRunOffTheUserInterfaceThreadAndNeverEchoTheSecret) {
-    EXPECT_EQ(call("browser_ai_save_secret", R"({"provider":" OpenAI ","secret":" sk-live-123 "})"), R"({"present":true})");
+    EXPECT_EQ(call("browser_ai_save_secret", R"({"provider":" OpenAI ","secret":" sk-live-123 "})"),
+              R"({"present":true})");
     EXPECT_EQ(call("browser_ai_secret_status", R"({"provider":"openai"})"), R"({"present":true})");
     EXPECT_EQ(call("browser_notion_save_secret", R"({"secret":"secret_xyz"})"), R"({"present":true})");
     EXPECT_EQ(call("browser_notion_secret_status", "{}"), R"({"present":true})");

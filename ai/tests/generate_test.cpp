@@ -25,7 +25,8 @@ const std::string kInstr(kInstructions);
 std::vector<AiSource> numbered_sources(int n) {
     std::vector<AiSource> out;
     for (int i = 1; i <= n; ++i) {
-        out.push_back({"Title " + std::to_string(i), "https://s" + std::to_string(i) + ".example/", "Snippet " + std::to_string(i)});
+        out.push_back({"Title " + std::to_string(i), "https://s" + std::to_string(i) + ".example/",
+                       "Snippet " + std::to_string(i)});
     }
     return out;
 }
@@ -50,9 +51,8 @@ TEST(AiPrompt, Temperature) {
         std::string sent;
     };
     const Case cases[] = {
-        {std::nullopt, "0.25"}, {3.0, "1.5"},     {-1.0, "0.0"},       {0.7, "0.699999988079071"},
-        {1.5, "1.5"},           {0.0, "0.0"},     {1e300, "1.5"},      {-1e300, "0.0"},
-        {0.1, "0.10000000149011612"},
+        {std::nullopt, "0.25"}, {3.0, "1.5"},   {-1.0, "0.0"},   {0.7, "0.699999988079071"},   {1.5, "1.5"},
+        {0.0, "0.0"},           {1e300, "1.5"}, {-1e300, "0.0"}, {0.1, "0.10000000149011612"},
     };
     for (const auto& c : cases) {
         const Json body = Json::parse(chat_body("m", effective_temperature(c.in), "u"));
@@ -63,9 +63,10 @@ TEST(AiPrompt, Temperature) {
 
 TEST(AiPrompt, GoldenBodies) {
     const std::string user = user_text("Qu'est-ce que \"X\"?", {{"Tïtle", "https://a.example/p?q=1", "Snip"}});
-    EXPECT_EQ(chat_body("llama3.2:1b", 0.25f, user),
-              R"({"model":"llama3.2:1b","temperature":0.25,"messages":[{"role":"system","content":")" + kInstr +
-                  R"("},{"role":"user","content":"Question: Qu'est-ce que \"X\"?\n\nWeb sources:\n[1] Tïtle\nURL: https://a.example/p?q=1\nExcerpt: Snip"}]})");
+    EXPECT_EQ(
+        chat_body("llama3.2:1b", 0.25f, user),
+        R"({"model":"llama3.2:1b","temperature":0.25,"messages":[{"role":"system","content":")" + kInstr +
+            R"("},{"role":"user","content":"Question: Qu'est-ce que \"X\"?\n\nWeb sources:\n[1] Tïtle\nURL: https://a.example/p?q=1\nExcerpt: Snip"}]})");
     EXPECT_EQ(messages_body("claude-x", 0.7f, "U"),
               R"({"model":"claude-x","max_tokens":1400,"temperature":0.699999988079071,"system":")" + kInstr +
                   R"(","messages":[{"role":"user","content":"U"}]})");
@@ -104,17 +105,20 @@ TEST(AiAnswer, ReadingReplies) {
         {"openai", 200, R"({"choices":[],"result":"From result"})", "From result"},
         {"openai", 200, R"({"choices":[{"message":{"content":null}}],"result":"R"})", "R"},
         {"openai", 200, R"({"choices":[{"message":{"content":"\n\nLead"}}]})", "\n\nLead"},
-        {"openai", 200, R"({"choices":[{"message":{"content":" \n\t "}}]})", "error: The AI provider returned an empty answer."},
+        {"openai", 200, R"({"choices":[{"message":{"content":" \n\t "}}]})",
+         "error: The AI provider returned an empty answer."},
         {"openai", 200, R"({})", "error: The AI provider returned an empty answer."},
         {"openai", 200, R"([1,2])", "error: The AI provider returned an empty answer."},
         {"anthropic", 200, R"({"content":[{"type":"tool_use"},{"type":"text","text":"Second"}]})", "Second"},
         {"anthropic", 200, R"({"content":[{"text":5},"x",{"text":"Third"}]})", "Third"},
-        {"anthropic", 200, R"({"content":{"text":"not an array"}})", "error: The AI provider returned an empty answer."},
+        {"anthropic", 200, R"({"content":{"text":"not an array"}})",
+         "error: The AI provider returned an empty answer."},
         {"anthropic", 200, R"({"result":"ignored for anthropic"})", "error: The AI provider returned an empty answer."},
         {"openai-compatible", 401, R"({"error":{"message":"Incorrect API key provided."}})",
          "error: AI provider returned HTTP 401 Unauthorized: Incorrect API key provided."},
         {"openai-compatible", 401, R"({})", "error: AI provider returned HTTP 401 Unauthorized: request failed"},
-        {"openai", 429, R"({"error":{"message":7}})", "error: AI provider returned HTTP 429 Too Many Requests: request failed"},
+        {"openai", 429, R"({"error":{"message":7}})",
+         "error: AI provider returned HTTP 429 Too Many Requests: request failed"},
         {"anthropic", 529, R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})",
          "error: Anthropic returned HTTP 529 <unknown status code>: Overloaded"},
         {"openai", 502, "<html><body>Bad gateway</body></html>",
@@ -141,7 +145,8 @@ TEST(AiRequestShape, StrictReading) {
     const Case cases[] = {
         {R"({"model":null})", "Command \"browser_ai_generate\" needs \"request.model\" to be a string."},
         {R"({"endpoint":5})", "Command \"browser_ai_generate\" needs \"request.endpoint\" to be a string or null."},
-        {R"({"temperature":"0.5"})", "Command \"browser_ai_generate\" needs \"request.temperature\" to be a number or null."},
+        {R"({"temperature":"0.5"})",
+         "Command \"browser_ai_generate\" needs \"request.temperature\" to be a number or null."},
         {R"({"sources":{}})", "Command \"browser_ai_generate\" needs \"request.sources\" to be an array."},
         {R"({"sources":[{"title":"t","url":"u"}]})",
          "Command \"browser_ai_generate\" needs \"request.sources[0].snippet\" to be a string."},
@@ -193,7 +198,8 @@ TEST_F(Generate, ChecksBeforeAnythingIsSent) {
         {request("openai-compatible"), "error: Configure the compatible API endpoint."},
         {request("openai-compatible", "m", "https://c.test/v1"), "error: openai-compatible API key is not configured."},
         {request("openai", "m", "http://evil.test/v1"), "error: AI endpoints that use a stored key must use HTTPS."},
-        {request("openai", "m", "http://192.168.1.2:8080/v1"), "error: AI endpoints that use a stored key must use HTTPS."},
+        {request("openai", "m", "http://192.168.1.2:8080/v1"),
+         "error: AI endpoints that use a stored key must use HTTPS."},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.req), c.expected) << c.req.provider;
     EXPECT_TRUE(client_.requests().empty());
@@ -245,17 +251,25 @@ TEST_F(Generate, TheModelIsTrimmedButNotLowerCased) {
 
 // The real client against a loopback provider speaking the chat-completions and Messages formats.
 TEST(GenerateOverHttp, LoopbackProviders) {
-    std::string status_401_body = R"({"error":{"message":"Incorrect API key provided: sk-c***","type":"invalid_request_error"}})";
+    std::string status_401_body =
+        R"({"error":{"message":"Incorrect API key provided: sk-c***","type":"invalid_request_error"}})";
     LoopbackServer server([&](const ReceivedRequest& req) {
         if (req.target == "/ok/chat/completions")
-            return Reply(200).header("Content-Type", "application/json")
-                .body(R"({"id":"x","object":"chat.completion","choices":[{"index":0,"message":{"role":"assistant","content":"Answer [1]"},"finish_reason":"stop"}]})");
+            return Reply(200)
+                .header("Content-Type", "application/json")
+                .body(
+                    R"({"id":"x","object":"chat.completion","choices":[{"index":0,"message":{"role":"assistant","content":"Answer [1]"},"finish_reason":"stop"}]})");
         if (req.target == "/v1/messages")
-            return Reply(200).header("Content-Type", "application/json")
-                .body(R"({"id":"msg","type":"message","role":"assistant","content":[{"type":"text","text":"Claude says"}]})");
-        if (req.target == "/denied/chat/completions") return Reply(401).header("Content-Type", "application/json").body(status_401_body);
-        if (req.target == "/gateway/chat/completions") return Reply(502).header("Content-Type", "text/html").body("<html>502</html>");
-        if (req.target == "/moved/chat/completions") return Reply(307).header("Location", "/ok/chat/completions").body("{}");
+            return Reply(200)
+                .header("Content-Type", "application/json")
+                .body(
+                    R"({"id":"msg","type":"message","role":"assistant","content":[{"type":"text","text":"Claude says"}]})");
+        if (req.target == "/denied/chat/completions")
+            return Reply(401).header("Content-Type", "application/json").body(status_401_body);
+        if (req.target == "/gateway/chat/completions")
+            return Reply(502).header("Content-Type", "text/html").body("<html>502</html>");
+        if (req.target == "/moved/chat/completions")
+            return Reply(307).header("Location", "/ok/chat/completions").body("{}");
         return Reply(404).body("{}");
     });
     auto client = http::make_curl_client();
@@ -273,7 +287,8 @@ TEST(GenerateOverHttp, LoopbackProviders) {
               "error: AI provider returned HTTP 401 Unauthorized: Incorrect API key provided: sk-c***");
     EXPECT_EQ(run("ollama", "/gateway"), "error: The response body could not be decoded as JSON (stopped at byte 1).");
     // A key-bearing request does not follow the redirect: the 307 itself is the answer.
-    EXPECT_EQ(run("openai-compatible", "/moved"), "error: AI provider returned HTTP 307 Temporary Redirect: request failed");
+    EXPECT_EQ(run("openai-compatible", "/moved"),
+              "error: AI provider returned HTTP 307 Temporary Redirect: request failed");
     AiRequest anthropic{"anthropic", std::nullopt, "claude", "q", {}, std::nullopt};
     auto a = generate(anthropic, *client, store, endpoints);
     ASSERT_TRUE(a) << a.error();
@@ -285,7 +300,8 @@ TEST(GenerateOverHttp, LoopbackProviders) {
     EXPECT_EQ(received[0].header("content-type"), "application/json");
     const Json body = Json::parse(received[0].body);
     EXPECT_EQ(body["temperature"].dump(), "0.699999988079071");
-    EXPECT_EQ(body["messages"][1]["content"], "Question: Why?\n\nWeb sources:\n[1] T\nURL: https://a.example/\nExcerpt: S");
+    EXPECT_EQ(body["messages"][1]["content"],
+              "Question: Why?\n\nWeb sources:\n[1] T\nURL: https://a.example/\nExcerpt: S");
     EXPECT_EQ(received[2].header("authorization"), std::nullopt);  // ollama sends no key
     EXPECT_EQ(received[4].target, "/v1/messages");
     EXPECT_EQ(received[4].header("x-api-key"), "sk-ant");

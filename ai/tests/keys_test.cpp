@@ -28,8 +28,8 @@ TEST(ProviderKeys, CommandsAgainstAnEmptyStore) {
     const KeyCase cases[] = {
         {"save for a provider written with capitals and spaces",
          [](auto& s) { return save_ai_secret(s, " OpenAI ", "  sk-1  "); }, R"({"present":true})"},
-        {"blank key is refused before the provider",
-         [](auto& s) { return save_ai_secret(s, "ollama", " \t\n"); }, "error: API key is empty."},
+        {"blank key is refused before the provider", [](auto& s) { return save_ai_secret(s, "ollama", " \t\n"); },
+         "error: API key is empty."},
         {"blank key for a known provider", [](auto& s) { return save_ai_secret(s, "anthropic", ""); },
          "error: API key is empty."},
         {"ollama has no stored key", [](auto& s) { return save_ai_secret(s, "ollama", "k"); },

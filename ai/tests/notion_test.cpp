@@ -40,7 +40,8 @@ TEST(NotionBodies, Search) {
 TEST(NotionIds, Rule) {
     for (std::string ok : {"59833787-2cf9-4fdf-8782-e53db20768a5", "598337872cf94fdf8782e53db20768a5", "a", "-"})
         EXPECT_TRUE(valid_notion_id(ok)) << ok;
-    for (std::string bad : {"", "a_b", "a/b", "../x", "a b", "a?b", "ä", "a%2F"}) EXPECT_FALSE(valid_notion_id(bad)) << bad;
+    for (std::string bad : {"", "a_b", "a/b", "../x", "a b", "a?b", "ä", "a%2F"})
+        EXPECT_FALSE(valid_notion_id(bad)) << bad;
 }
 
 TEST(NotionWalk, DocumentOrderWithDepths) {
@@ -86,7 +87,8 @@ TEST(NotionWalk, CapCountsNestedBlocksToo) {
     top.push_back(block("t0", true));
     for (int i = 1; i < 1000; ++i) top.push_back(block("t" + std::to_string(i)));
     for (int i = 0; i < 600; ++i) nested.push_back(block("n" + std::to_string(i)));
-    auto walk = walk_blocks("p", [&](const std::string& id) -> Result<std::vector<Json>> { return id == "p" ? top : nested; });
+    auto walk =
+        walk_blocks("p", [&](const std::string& id) -> Result<std::vector<Json>> { return id == "p" ? top : nested; });
     ASSERT_TRUE(walk);
     EXPECT_TRUE(walk->truncated);
     ASSERT_EQ(walk->blocks.size(), 1500u);
@@ -147,11 +149,14 @@ protected:
     // Children of "big": 1200 blocks in pages of 100 with cursors "c100", "c200", ...
     static Reply children_page(const std::string& target) {
         std::size_t start = 0;
-        if (auto at = target.find("&start_cursor="); at != std::string::npos) start = std::stoul(target.substr(at + 15));
+        if (auto at = target.find("&start_cursor="); at != std::string::npos)
+            start = std::stoul(target.substr(at + 15));
         Json results = Json::array();
         for (std::size_t i = start; i < start + 100 && i < 1200; ++i) results.push_back(block("k" + std::to_string(i)));
         const bool more = start + 100 < 1200;
-        return json(200, Json{{"object", "list"}, {"results", results}, {"has_more", more},
+        return json(200, Json{{"object", "list"},
+                              {"results", results},
+                              {"has_more", more},
                               {"next_cursor", more ? Json("c" + std::to_string(start + 100)) : Json(nullptr)}});
     }
 
@@ -159,16 +164,21 @@ protected:
         const std::string& t = r.target;
         if (t == "/v1/search") {
             if (r.body.find("broken") != std::string::npos) return Reply(200).body("<html>");
-            if (r.body.find("denied") != std::string::npos) return json(400, Json{{"object", "error"}, {"message", "body failed validation"}});
+            if (r.body.find("denied") != std::string::npos)
+                return json(400, Json{{"object", "error"}, {"message", "body failed validation"}});
             if (r.body.find("nomsg") != std::string::npos) return json(500, Json{{"object", "error"}});
-            return json(200, Json{{"object", "list"}, {"results", Json::array({Json{{"object", "page"}, {"id", "p1"}}})}, {"has_more", false}});
+            return json(200, Json{{"object", "list"},
+                                  {"results", Json::array({Json{{"object", "page"}, {"id", "p1"}}})},
+                                  {"has_more", false}});
         }
         if (t == "/v1/pages/p-1") return json(200, Json{{"object", "page"}, {"id", "p-1"}});
         if (t == "/v1/pages/big") return json(200, Json{{"object", "page"}, {"id", "big"}});
         if (t == "/v1/pages/bad-children") return json(200, Json{{"object", "page"}});
         if (t == "/v1/pages/gone") return json(404, Json{{"object", "error"}, {"message", "Could not find page"}});
         if (t == "/v1/blocks/p-1/children?page_size=100")
-            return json(200, Json{{"results", {block("t1", true), block("t2")}}, {"has_more", true}, {"next_cursor", "cur/+1"}});
+            return json(
+                200,
+                Json{{"results", {block("t1", true), block("t2")}}, {"has_more", true}, {"next_cursor", "cur/+1"}});
         if (t == "/v1/blocks/p-1/children?page_size=100&start_cursor=cur%2F%2B1")
             return json(200, Json{{"results", {block("t3")}}, {"has_more", false}, {"next_cursor", nullptr}});
         if (t == "/v1/blocks/t1/children?page_size=100")
@@ -195,14 +205,17 @@ protected:
 
 TEST_F(NotionOverHttp, Search) {
     EXPECT_EQ(search(std::nullopt), R"({"object":"list","results":[{"object":"page","id":"p1"}],"has_more":false})");
-    EXPECT_EQ(search(std::string(" plans ")), R"({"object":"list","results":[{"object":"page","id":"p1"}],"has_more":false})");
+    EXPECT_EQ(search(std::string(" plans ")),
+              R"({"object":"list","results":[{"object":"page","id":"p1"}],"has_more":false})");
     EXPECT_EQ(search(std::string("denied")), "error: body failed validation");
     EXPECT_EQ(search(std::string("nomsg")), "error: Notion rejected the request.");
-    EXPECT_EQ(search(std::string("broken")), "error: The response body could not be decoded as JSON (stopped at byte 1).");
+    EXPECT_EQ(search(std::string("broken")),
+              "error: The response body could not be decoded as JSON (stopped at byte 1).");
     const auto received = server_.requests();
     ASSERT_EQ(received.size(), 5u);
     EXPECT_EQ(received[0].method, "POST");
-    EXPECT_EQ(received[0].body, R"({"page_size":100,"sort":{"direction":"descending","timestamp":"last_edited_time"}})");
+    EXPECT_EQ(received[0].body,
+              R"({"page_size":100,"sort":{"direction":"descending","timestamp":"last_edited_time"}})");
     EXPECT_EQ(received[1].body,
               R"({"page_size":100,"sort":{"direction":"descending","timestamp":"last_edited_time"},"query":"plans"})");
     EXPECT_EQ(received[0].header("authorization"), "Bearer secret_tok");
@@ -211,12 +224,13 @@ TEST_F(NotionOverHttp, Search) {
 }
 
 TEST_F(NotionOverHttp, PageWithNestedBlocksAndCursors) {
-    EXPECT_EQ(page("  p-1 "),
-              R"({"page":{"object":"page","id":"p-1"},"blocks":[)"
-              R"({"object":"block","id":"t1","has_children":true,"type":"paragraph","corvella_depth":0},)"
-              R"({"object":"block","id":"t1a","has_children":false,"type":"paragraph","corvella_depth":1},)"
-              R"({"object":"block","id":"t2","has_children":false,"type":"paragraph","corvella_depth":0},)"
-              R"({"object":"block","id":"t3","has_children":false,"type":"paragraph","corvella_depth":0}],"truncated":false})");
+    EXPECT_EQ(
+        page("  p-1 "),
+        R"({"page":{"object":"page","id":"p-1"},"blocks":[)"
+        R"({"object":"block","id":"t1","has_children":true,"type":"paragraph","corvella_depth":0},)"
+        R"({"object":"block","id":"t1a","has_children":false,"type":"paragraph","corvella_depth":1},)"
+        R"({"object":"block","id":"t2","has_children":false,"type":"paragraph","corvella_depth":0},)"
+        R"({"object":"block","id":"t3","has_children":false,"type":"paragraph","corvella_depth":0}],"truncated":false})");
     for (const auto& r : server_.requests()) {
         EXPECT_EQ(r.method, "GET");
         EXPECT_EQ(r.header("authorization"), "Bearer secret_tok");
@@ -236,7 +250,8 @@ TEST_F(NotionOverHttp, ChildrenStopAtAThousand) {
 TEST_F(NotionOverHttp, Failures) {
     EXPECT_EQ(page("gone"), "error: Notion page is unavailable or not shared with this integration.");
     EXPECT_EQ(page("bad-children"), "error: start_cursor is invalid");
-    for (std::string bad : {"", "   ", "a_b", "a/b", "p-1?x=1"}) EXPECT_EQ(page(bad), "error: Invalid Notion page identifier.") << bad;
+    for (std::string bad : {"", "   ", "a_b", "a/b", "p-1?x=1"})
+        EXPECT_EQ(page(bad), "error: Invalid Notion page identifier.") << bad;
     EXPECT_EQ(server_.requests().size(), 3u);
 
     ASSERT_TRUE(store_.remove(kIntegrationService, "notion"));

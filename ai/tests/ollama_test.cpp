@@ -119,7 +119,9 @@ public:
         started.push_back(c);
         return on_start(c);
     }
-    Result<process::RunOutput> run(const process::Command&, const process::RunLimits&) override { return error("unused."); }
+    Result<process::RunOutput> run(const process::Command&, const process::RunLimits&) override {
+        return error("unused.");
+    }
     bool is_running(int) override { return false; }
     int current_pid() override { return 1; }
     Result<fs::path> executable_path() override { return error("unused."); }
@@ -142,7 +144,12 @@ TEST(EnsureStarted, DecisionsOverAFakeRunner) {
         {"an error status is not up", {503, 0, 0, 204}, {true}, R"({"running":true,"started":true})", 1, 3},
         {"first candidate fails, second starts", {0, 200}, {false, true}, R"({"running":true,"started":true})", 2, 1},
         {"no candidate starts", {0}, {false, false}, "error: second: No such file or directory", 2, 0},
-        {"never ready", std::vector<int>(17, 0), {true, true}, "error: Ollama started but did not become ready in time.", 1, 16},
+        {"never ready",
+         std::vector<int>(17, 0),
+         {true, true},
+         "error: Ollama started but did not become ready in time.",
+         1,
+         16},
     };
     for (const auto& c : cases) {
         std::size_t probe = 0;

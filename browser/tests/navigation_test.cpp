@@ -121,7 +121,7 @@ TEST(NativePage, NameFromHost) {
         {"192.168.0.1", "192-168-0-1"},
         {"...", "site"},
         {".a.b-", "a-b"},
-        {"é.de", "de"},                 // one "-" per character, then trimmed
+        {"é.de", "de"},  // one "-" per character, then trimmed
         {"aé1", "a-1"},
         {std::string(45, 'x') + ".com", std::string(40, 'x')},
         {std::string(39, 'x') + ".com", std::string(39, 'x') + "-"},  // cut after trimming
@@ -222,14 +222,20 @@ TEST(TabNavigationDecision, BySchemeOfTheAddress) {
         A action;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:9/", A::Allow},      {"https://example.com/", A::Allow},
-        {"about:blank", A::Allow},              {"HTTPS://example.com/", A::Allow},
+        {"http://127.0.0.1:9/", A::Allow},
+        {"https://example.com/", A::Allow},
+        {"about:blank", A::Allow},
+        {"HTTPS://example.com/", A::Allow},
         {"corvella-inspect://open?selector=x", A::Inspect},
         {"Corvella-Inspect://open", A::Inspect},
-        {"mailto:a@example.com", A::Cancel},    {"file:///etc/passwd", A::Cancel},
-        {"javascript:alert(1)", A::Cancel},     {"data:text/html,hi", A::Cancel},
-        {"ftp://example.com/", A::Cancel},      {"vantrel://app/app.html", A::Cancel},
-        {"", A::Cancel},                        {"no-scheme", A::Cancel},
+        {"mailto:a@example.com", A::Cancel},
+        {"file:///etc/passwd", A::Cancel},
+        {"javascript:alert(1)", A::Cancel},
+        {"data:text/html,hi", A::Cancel},
+        {"ftp://example.com/", A::Cancel},
+        {"vantrel://app/app.html", A::Cancel},
+        {"", A::Cancel},
+        {"no-scheme", A::Cancel},
     };
     for (const auto& c : cases) EXPECT_EQ(decide_tab_navigation(c.address).action, c.action) << c.address;
     EXPECT_EQ(decide_tab_navigation("corvella-inspect://open?selector=ul%3Eli%3Anth-of-type(2)").selector,

@@ -52,9 +52,21 @@ TEST(Titles, BlankTitlesAreDroppedLongOnesCutByScalarValue) {
         {"   \t\xE3\x80\x80", std::nullopt, std::nullopt},  // ideographic space counts as blank
         {"  Hello ", "  Hello ", "Corvella Browser -   Hello "},
         {std::string(300, 'a'), std::string(120, 'a'), "Corvella Browser - " + std::string(80, 'a')},
-        {[&] { std::string s; for (int i = 0; i < 130; ++i) s += emoji; return s; }(),
-         [&] { std::string s; for (int i = 0; i < 120; ++i) s += emoji; return s; }(),
-         [&] { std::string s = "Corvella Browser - "; for (int i = 0; i < 80; ++i) s += emoji; return s; }()},
+        {[&] {
+             std::string s;
+             for (int i = 0; i < 130; ++i) s += emoji;
+             return s;
+         }(),
+         [&] {
+             std::string s;
+             for (int i = 0; i < 120; ++i) s += emoji;
+             return s;
+         }(),
+         [&] {
+             std::string s = "Corvella Browser - ";
+             for (int i = 0; i < 80; ++i) s += emoji;
+             return s;
+         }()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tab_title(c.title), c.tab) << c.title;
@@ -94,18 +106,19 @@ TEST(TabPageEvents, LoadsTitlesPopupsAndDownloads) {
     tab.on_title("Same");
     tab.on_new_window("http://127.0.0.1:9/popup");
     tab.on_download("http://127.0.0.1:9/file.bin", "/home/u/Downloads/file.bin");
-    EXPECT_EQ(events.sent,
-              (Sent{
-                  {"browser-tab-load", R"({"tab_id":"t1","url":"http://127.0.0.1:9/","phase":"started"})"},
-                  {"browser-tab-load", R"({"tab_id":"t1","url":"http://127.0.0.1:9/","phase":"finished"})"},
-                  {"browser-tab-title", R"({"tab_id":"t1","title":"Same"})"},
-                  {"browser-tab-title", R"({"tab_id":"t1","title":"Same"})"},
-                  {"browser-popup-requested", R"({"source_tab_id":"t1","url":"http://127.0.0.1:9/popup"})"},
-                  {"download-blocked",
-                   R"({"page_label":"t1","url":"http://127.0.0.1:9/file.bin","destination":"/home/u/Downloads/file.bin",)"
-                   R"("blocked_at":1700000000123,"reason":"Automatic download blocked. Use Download guard to assess, )"
-                   R"(quarantine, scan, then release manually."})"},
-              }));
+    EXPECT_EQ(
+        events.sent,
+        (Sent{
+            {"browser-tab-load", R"({"tab_id":"t1","url":"http://127.0.0.1:9/","phase":"started"})"},
+            {"browser-tab-load", R"({"tab_id":"t1","url":"http://127.0.0.1:9/","phase":"finished"})"},
+            {"browser-tab-title", R"({"tab_id":"t1","title":"Same"})"},
+            {"browser-tab-title", R"({"tab_id":"t1","title":"Same"})"},
+            {"browser-popup-requested", R"({"source_tab_id":"t1","url":"http://127.0.0.1:9/popup"})"},
+            {"download-blocked",
+             R"({"page_label":"t1","url":"http://127.0.0.1:9/file.bin","destination":"/home/u/Downloads/file.bin",)"
+             R"("blocked_at":1700000000123,"reason":"Automatic download blocked. Use Download guard to assess, )"
+             R"(quarantine, scan, then release manually."})"},
+        }));
 }
 
 TEST(NativePageWindowEvents, HttpsOnlyAndLoggedRefusals) {
@@ -122,9 +135,10 @@ TEST(NativePageWindowEvents, HttpsOnlyAndLoggedRefusals) {
     EXPECT_EQ(page.on_title(" "), std::nullopt);
 
     EXPECT_EQ(events.sent.size(), 2u);
-    EXPECT_EQ(events.sent[0], (std::pair<std::string, std::string>{
-                                  "page-navigated",
-                                  R"({"page_label":"page-example-com-5","url":"https://example.com/a","at":1700000000123})"}));
+    EXPECT_EQ(events.sent[0],
+              (std::pair<std::string, std::string>{
+                  "page-navigated",
+                  R"({"page_label":"page-example-com-5","url":"https://example.com/a","at":1700000000123})"}));
     EXPECT_EQ(events.sent[1].first, "download-blocked");
     EXPECT_EQ(Json::parse(events.sent[1].second)["page_label"], "page-example-com-5");
     EXPECT_EQ(log, (std::vector<std::string>{

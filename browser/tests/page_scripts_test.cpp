@@ -51,8 +51,11 @@ TEST(JsStringLiteral, EscapesEveryCharacterThatCouldEndTheLiteralOrAScript) {
         {"</script>", R"("\u003c/script\u003e")"},
         {"it's & that", R"("it\u0027s \u0026 that")"},
         {"a\u2028b\u2029c", R"("a\u2028b\u2029c")"},
-        {"é🔑", "\"é🔑\""},                        // other text stays as it is
-        {"a\xff" "b", "\"a\xEF\xBF\xBD" "b\""},   // ill-formed UTF-8 becomes U+FFFD
+        {"é🔑", "\"é🔑\""},  // other text stays as it is
+        {"a\xff"
+         "b",
+         "\"a\xEF\xBF\xBD"
+         "b\""},  // ill-formed UTF-8 becomes U+FFFD
     };
     for (const auto& c : cases) EXPECT_EQ(js_string_literal(c.text), c.literal) << c.text;
 }
@@ -92,9 +95,10 @@ TEST(PermissionGuardScript, TakesEachSwitchFromItsOwnMember) {
     };
     auto flag = [](bool on) { return on ? std::string("true") : std::string("false"); };
     for (const auto& p : cases) {
-        const std::string expected = "const allow = { camera: " + flag(p.camera) + ", microphone: " + flag(p.microphone) +
-                                     ", location: " + flag(p.location) + ", notifications: " + flag(p.notifications) +
-                                     ", clipboard: " + flag(p.clipboard) + " };";
+        const std::string expected = "const allow = { camera: " + flag(p.camera) +
+                                     ", microphone: " + flag(p.microphone) + ", location: " + flag(p.location) +
+                                     ", notifications: " + flag(p.notifications) + ", clipboard: " + flag(p.clipboard) +
+                                     " };";
         EXPECT_NE(permission_guard_script(p).find(expected), std::string::npos) << expected;
     }
 }

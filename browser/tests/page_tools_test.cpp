@@ -67,7 +67,9 @@ protected:
     void open(const std::string& tab_id, const std::string& address) {
         tabs.tabs["browser_" + tab_id] = FakeTabs::Tab{address, {}, std::nullopt};
     }
-    const std::vector<std::string>& scripts(const std::string& tab_id) { return tabs.tabs.at("browser_" + tab_id).scripts; }
+    const std::vector<std::string>& scripts(const std::string& tab_id) {
+        return tabs.tabs.at("browser_" + tab_id).scripts;
+    }
 
     // The reply, or the rejection text under "error".
     Json call(std::string_view command, Json args) {
@@ -98,12 +100,20 @@ TEST_F(PageTools, PickerAndExtensionsRefuseInTheirOwnWords) {
     const Case cases[] = {
         {"browser_start_inspector", {{"tabId", ""}}, err("Invalid browser tab identifier.")},
         {"browser_start_inspector", {{"tabId", "gone"}}, err("Browser tab not found.")},
-        {"browser_run_official_extension", {{"tabId", std::string(81, 'x')}, {"extensionId", "clean"}},
+        {"browser_run_official_extension",
+         {{"tabId", std::string(81, 'x')}, {"extensionId", "clean"}},
          err("Invalid browser tab identifier.")},
-        {"browser_run_official_extension", {{"tabId", "gone"}, {"extensionId", "clean"}}, err("Browser tab unavailable.")},
-        {"browser_run_official_extension", {{"tabId", "gone"}, {"extensionId", "Reader"}}, err("Browser tab unavailable.")},
-        {"browser_run_official_extension", {{"tabId", "t"}, {"extensionId", "Reader"}}, err("Unknown official extension.")},
-        {"browser_apply_site_permissions", {{"tabId", "gone"}, {"permissions", Json::array({true, true, true, true, true})}},
+        {"browser_run_official_extension",
+         {{"tabId", "gone"}, {"extensionId", "clean"}},
+         err("Browser tab unavailable.")},
+        {"browser_run_official_extension",
+         {{"tabId", "gone"}, {"extensionId", "Reader"}},
+         err("Browser tab unavailable.")},
+        {"browser_run_official_extension",
+         {{"tabId", "t"}, {"extensionId", "Reader"}},
+         err("Unknown official extension.")},
+        {"browser_apply_site_permissions",
+         {{"tabId", "gone"}, {"permissions", Json::array({true, true, true, true, true})}},
          err("Browser tab unavailable.")},
     };
     for (const auto& c : cases) EXPECT_EQ(call(c.command, c.args), c.reply) << c.command << " " << c.args.dump();
@@ -123,24 +133,27 @@ TEST_F(PageTools, ToolsEvaluateTheirScriptInTheTab) {
     EXPECT_EQ(call("browser_start_inspector", {{"tabId", "t"}}), Json());
     for (std::string id : {"clean", "contrast", "reader"})
         EXPECT_EQ(call("browser_run_official_extension", {{"tabId", "t"}, {"extensionId", id}}), Json());
-    EXPECT_EQ(scripts("t"), (std::vector<std::string>{picker_script(), *official_extension_script("clean"),
-                                                      *official_extension_script("contrast"),
-                                                      *official_extension_script("reader")}));
+    EXPECT_EQ(scripts("t"),
+              (std::vector<std::string>{picker_script(), *official_extension_script("clean"),
+                                        *official_extension_script("contrast"), *official_extension_script("reader")}));
     tabs.refuse_script = "The page is closing.";
     EXPECT_EQ(call("browser_start_inspector", {{"tabId", "t"}}), err("The page is closing."));
-    EXPECT_EQ(call("browser_run_official_extension", {{"tabId", "t"}, {"extensionId", "clean"}}), err("The page is closing."));
+    EXPECT_EQ(call("browser_run_official_extension", {{"tabId", "t"}, {"extensionId", "clean"}}),
+              err("The page is closing."));
 }
 
 TEST_F(PageTools, SwitchesAsObjectOrArrayReachTheGuardAndTheNativeSide) {
     open("t", "https://example.com/");
     const SitePermissions expected{true, false, true, false, true};
     const Json forms[] = {
-        Json::parse(R"({"clipboard":true,"notifications":false,"location":true,"microphone":false,"camera":true,"x":1})"),
+        Json::parse(
+            R"({"clipboard":true,"notifications":false,"location":true,"microphone":false,"camera":true,"x":1})"),
         Json::array({true, false, true, false, true}),
     };
     for (const auto& form : forms) {
         tabs.tabs.at("browser_t") = FakeTabs::Tab{"https://example.com/", {}, std::nullopt};
-        EXPECT_EQ(call("browser_apply_site_permissions", {{"tabId", "t"}, {"permissions", form}}), Json()) << form.dump();
+        EXPECT_EQ(call("browser_apply_site_permissions", {{"tabId", "t"}, {"permissions", form}}), Json())
+            << form.dump();
         EXPECT_EQ(tabs.tabs.at("browser_t").switches, expected) << form.dump();
         EXPECT_EQ(scripts("t"), std::vector<std::string>{permission_guard_script(expected)}) << form.dump();
     }
@@ -213,7 +226,8 @@ TEST(LoginHosts, AccountIsTheTrimmedLowerCaseHostOfAtMost253Bytes) {
 
 TEST(LoginValues, StoredValueKeepsThePasswordAsTypedAndTrimsTheUserName) {
     EXPECT_EQ(*encode_login("  alice \n", "   "), R"({"password":"   ","username":"alice"})");
-    EXPECT_EQ(*encode_login("jürgen", "pässwörd \"q\" \\ 🔑"), "{\"password\":\"pässwörd \\\"q\\\" \\\\ 🔑\",\"username\":\"jürgen\"}");
+    EXPECT_EQ(*encode_login("jürgen", "pässwörd \"q\" \\ 🔑"),
+              "{\"password\":\"pässwörd \\\"q\\\" \\\\ 🔑\",\"username\":\"jürgen\"}");
     for (auto [user, password] : {std::pair{"   ", "pw"}, std::pair{"bob", ""}, std::pair{"", ""}})
         EXPECT_EQ(encode_login(user, password).error(), "Username and password are required.") << user;
     for (const std::string& password : {std::string("   "), std::string("a\"b\\c</script>\u2028")}) {
@@ -309,7 +323,8 @@ TEST_F(PageTools, StoreAndShellFailuresPassThroughWithoutTheSecret) {
     EXPECT_EQ(autofill("shop"), err("No saved login for this website."));
     store.fail_with("");
 
-    ASSERT_TRUE(store.store(kLoginService, "shop.example.com", R"({"password":"hunter2secret\q","username":"a"})").ok());
+    ASSERT_TRUE(
+        store.store(kLoginService, "shop.example.com", R"({"password":"hunter2secret\q","username":"a"})").ok());
     const Json reply = autofill("shop");
     ASSERT_TRUE(reply.contains("error"));
     EXPECT_EQ(reply["error"].get<std::string>().find("hunter2"), std::string::npos) << reply.dump();

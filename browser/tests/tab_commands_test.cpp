@@ -139,8 +139,8 @@ protected:
     static Json record(std::string_view id, std::string_view label, std::string_view url) {
         return tab_record(id, label, url);
     }
-    Json create(std::string_view id, std::string_view input, Json bounds = {{"x", 10}, {"y", 20}, {"width", 300}, {"height", 200}},
-                bool visible = true) {
+    Json create(std::string_view id, std::string_view input,
+                Json bounds = {{"x", 10}, {"y", 20}, {"width", 300}, {"height", 200}}, bool visible = true) {
         return call("browser_create_tab", {{"tabId", id}, {"input", input}, {"bounds", bounds}, {"visible", visible}});
     }
 };
@@ -212,7 +212,8 @@ TEST_F(BrowserCommands, NavigateBoundsVisibility) {
     create("t", "first.example");
     EXPECT_EQ(call("browser_navigate_tab", {{"tabId", "t"}, {"input", "cats"}}),
               record("t", "browser_t", "https://search.brave.com/search?q=cats"));
-    EXPECT_EQ(call("browser_set_tab_bounds", {{"tabId", "t"}, {"bounds", Json::array({10, 20, 300, 200})}, {"visible", false}}),
+    EXPECT_EQ(call("browser_set_tab_bounds",
+                   {{"tabId", "t"}, {"bounds", Json::array({10, 20, 300, 200})}, {"visible", false}}),
               Json());
     EXPECT_EQ(host.tabs.at("browser_t").bounds, (Bounds{10, 20, 300, 200}));
     EXPECT_FALSE(host.tabs.at("browser_t").visible);
@@ -234,12 +235,14 @@ TEST_F(BrowserCommands, MissingTabs) {
     // The address rule runs before the lookup.
     EXPECT_EQ(call("browser_navigate_tab", {{"tabId", "gone"}, {"input", "ftp://x"}}),
               err("Only HTTP and HTTPS pages can be opened in a browser tab."));
-    EXPECT_EQ(call("browser_set_tab_bounds", {{"tabId", "gone"}, {"bounds", Json::array({1, 2, 3, 4})}, {"visible", true}}),
-              err(unavailable));
+    EXPECT_EQ(
+        call("browser_set_tab_bounds", {{"tabId", "gone"}, {"bounds", Json::array({1, 2, 3, 4})}, {"visible", true}}),
+        err(unavailable));
     EXPECT_EQ(call("browser_set_tab_visible", {{"tabId", "gone"}, {"visible", true}}), err(unavailable));
     // The lookup comes before the action check.
     EXPECT_EQ(call("browser_tab_action", {{"tabId", "gone"}, {"action", "Back"}}), err(unavailable));
-    EXPECT_EQ(call("browser_set_tab_visible", {{"tabId", ""}, {"visible", true}}), err("Invalid browser tab identifier."));
+    EXPECT_EQ(call("browser_set_tab_visible", {{"tabId", ""}, {"visible", true}}),
+              err("Invalid browser tab identifier."));
 }
 
 TEST_F(BrowserCommands, CloseTwiceThenCreateAgain) {

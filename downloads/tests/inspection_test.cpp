@@ -103,7 +103,9 @@ TEST(Inspection, SharedFilesUnderOtherNames) {
 TEST(Inspection, HandMadeHeads) {
     const std::string ole = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s + std::string(40, '\0');
     const std::string webp = "RIFF\x24\x00\x00\x00WEBPVP8 "s;
-    const std::string mp4 = "\x00\x00\x00\x18" "ftypisom"s;
+    const std::string mp4 =
+        "\x00\x00\x00\x18"
+        "ftypisom"s;
     struct Case {
         std::string head;
         std::string ext;
@@ -130,12 +132,20 @@ TEST(Inspection, HandMadeHeads) {
         {"7z\xBC\xAF\x27\x1C"s, "7z", "seven_zip_archive", false, false, {}},
         {"\x1F\x8B", "tgz", "gzip_archive", true, false, {mismatch("tgz", "gzip_archive")}},
         // Script text: byte-order mark, then white space, then the opening, any case.
-        {"\xEF\xBB\xBF\n\n#!/bin/sh\necho hi\n", "txt", "script_text", true, true,
+        {"\xEF\xBB\xBF\n\n#!/bin/sh\necho hi\n",
+         "txt",
+         "script_text",
+         true,
+         true,
          {mismatch("txt", "script_text"), risky("script_text")}},
         {"#!/bin/bash\n", "sh", "script_text", false, true, {risky("script_text")}},
         {"@ECHO OFF\r\ndel x\r\n", "bat", "script_text", false, true, {risky("script_text")}},
         {"  PowerShell -NoProfile", "ps1", "script_text", false, true, {risky("script_text")}},
-        {"<SCRIPT>alert(1)</script>", "html", "script_text", true, true,
+        {"<SCRIPT>alert(1)</script>",
+         "html",
+         "script_text",
+         true,
+         true,
          {mismatch("html", "script_text"), risky("script_text")}},
         {"rem nothing\r\n", "bat", "unknown", false, false, {kNoSignature}},
         {"\n\xEF\xBB\xBF#!/bin/sh", "sh", "unknown", false, false, {kNoSignature}},  // mark after the blank

@@ -111,9 +111,8 @@ TEST_F(Downloads, ExactlyTheLimitIsAcceptedAndOneByteMoreIsRefused) {
 }
 
 TEST_F(Downloads, AnnouncedOversizeIsRefusedBeforeAnyFileExists) {
-    LoopbackServer server([](const ReceivedRequest&) {
-        return Reply(200).announce_length(100ull << 20).body(std::string(1000, 'a'));
-    });
+    LoopbackServer server(
+        [](const ReceivedRequest&) { return Reply(200).announce_length(100ull << 20).body(std::string(1000, 'a')); });
     auto q = quarantine_assessed(assessment_at(server.url("/big.iso")), settings_, scanner_);
     ASSERT_FALSE(q);
     EXPECT_EQ(q.error(), "Download exceeds 67108864 bytes safety limit.");
@@ -166,7 +165,8 @@ TEST_F(Downloads, ManagedDownloadTimeOutKeepsThePartialFile) {
 
 TEST_F(Downloads, PauseEmitsOnePausedEventAndResumeCompletes) {
     const std::string body = pattern(512 * 1024);
-    LoopbackServer server([&](const ReceivedRequest&) { return Reply(200).body(body).trickle(16 * 1024, milliseconds(5)); });
+    LoopbackServer server(
+        [&](const ReceivedRequest&) { return Reply(200).body(body).trickle(16 * 1024, milliseconds(5)); });
     // Pause right after the first chunk, from the download's own event.
     events_.on_event = [&](const Json& e) {
         if (e.at("state") == "downloading" && count_state(events_.events(), "downloading") == 0) {
@@ -243,10 +243,12 @@ TEST_F(Downloads, WithoutALengthTotalAndProgressStayNullUntilTheEnd) {
     }
     EXPECT_EQ(events_.events().back().at("progress"), 100);
     EXPECT_EQ(events_.events().back().at("downloaded"), 40'000);
-    EXPECT_EQ(events_.events().front(),
-              Json::parse(R"({"id":"n","url":")" + server.url("/n.txt") + R"(","file_name":"n.txt","path":")" +
-                          (fs::absolute(settings_.folder) / "1700000000000-n.txt.part").string() +
-                          R"(","state":"starting","downloaded":0,"total":null,"progress":null,"message":"Preparing secure download."})"));
+    EXPECT_EQ(
+        events_.events().front(),
+        Json::parse(
+            R"({"id":"n","url":")" + server.url("/n.txt") + R"(","file_name":"n.txt","path":")" +
+            (fs::absolute(settings_.folder) / "1700000000000-n.txt.part").string() +
+            R"(","state":"starting","downloaded":0,"total":null,"progress":null,"message":"Preparing secure download."})"));
     for (const auto& name : events_.names()) EXPECT_EQ(name, "browser-download-progress");
 }
 
@@ -333,9 +335,10 @@ TEST_F(Downloads, RedirectsAreFollowedOnlyToHttps) {
 TEST_F(Downloads, HttpsRedirectIsFollowed) {
     FakeClient fake([](const http::Request& req) {
         if (req.url == "https://downloads.example/tool.zip")
-            return FakeReply{.status = 301, .headers = {{"Location", "https://cdn.example/v2/tool.zip?sig=1"}},
-                             .chunks = {"moved"}};
-        if (req.url == "https://cdn.example/v2/tool.zip?sig=1") return FakeReply{.status = 200, .chunks = {"PK\x03\x04", "rest"}};
+            return FakeReply{
+                .status = 301, .headers = {{"Location", "https://cdn.example/v2/tool.zip?sig=1"}}, .chunks = {"moved"}};
+        if (req.url == "https://cdn.example/v2/tool.zip?sig=1")
+            return FakeReply{.status = 200, .chunks = {"PK\x03\x04", "rest"}};
         return FakeReply{.status = 404};
     });
     settings_.client = &fake;
@@ -360,7 +363,8 @@ TEST_F(Downloads, BlockedAssessmentsNeverReachTheNetwork) {
         {"http://example.com/a.pdf",
          "Download blocked: Plain HTTP downloads are blocked. Use HTTPS. Archive, macro, disk image, or document .pdf "
          "requires scan and review."},
-        {"https://example.com/setup.exe", "Download blocked: Executable or script extension .exe is blocked by default."},
+        {"https://example.com/setup.exe",
+         "Download blocked: Executable or script extension .exe is blocked by default."},
     };
     for (const Case& c : cases) {
         auto q = quarantine_download(c.input, settings_, scanner_);

@@ -64,14 +64,10 @@ TEST(ReleaseRules, ContainmentComparesWholeComponents) {
         bool inside;
     };
     const Case cases[] = {
-        {"/q/a/file", "/q/a", true},
-        {"/q/a/sub/file", "/q/a", true},
-        {"/q/a/file", "/q/a/", true},
+        {"/q/a/file", "/q/a", true},   {"/q/a/sub/file", "/q/a", true}, {"/q/a/file", "/q/a/", true},
         {"/q/ab/file", "/q/a", false},  // a sibling with a common prefix
         {"/q/a", "/q/a", false},        // the folder itself
-        {"/q/a/", "/q/a", false},
-        {"/q", "/q/a", false},
-        {"/other/file", "/q/a", false},
+        {"/q/a/", "/q/a", false},      {"/q", "/q/a", false},           {"/other/file", "/q/a", false},
     };
     for (const Case& c : cases) EXPECT_EQ(lies_inside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
 }
@@ -132,7 +128,8 @@ TEST_F(Release, RefusalsInOrder) {
     };
     const std::vector<Case> cases = {
         {sibling / "1700000000000-a.png", destination_, "Only files from the Corvella quarantine can be released."},
-        {quarantine_ / "1700000000000-link.png", destination_, "Only files from the Corvella quarantine can be released."},
+        {quarantine_ / "1700000000000-link.png", destination_,
+         "Only files from the Corvella quarantine can be released."},
         {quarantine_ / "dir-link" / "1700000000000-a.png", destination_,
          "Only files from the Corvella quarantine can be released."},
         {quarantine_ / ".." / "quarantine-other" / "1700000000000-a.png", destination_,
@@ -245,7 +242,8 @@ TEST_F(Release, OnlyARegularFileIsRead) {
 }
 
 TEST_F(Release, AQuarantineFolderThatCannotBeResolvedIsAnError) {
-    auto r = release_quarantined_file(png_.string(), destination_.string(), tmp_.path() / "no-such-quarantine", scanner_);
+    auto r =
+        release_quarantined_file(png_.string(), destination_.string(), tmp_.path() / "no-such-quarantine", scanner_);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "No such file or directory");
 }

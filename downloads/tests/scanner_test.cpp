@@ -59,8 +59,8 @@ TEST(ScanReport, StatusesFromOutcomeAndInspection) {
         {"clean", finished(0, "/q/a.png: OK\n"), png_inspection(), "clean", "ClamAV", 0, "/q/a.png: OK\n"},
         {"found", finished(1, "/q/a.png: Eicar FOUND\n"), png_inspection(), "blocked_or_error", "ClamAV", 1,
          "/q/a.png: Eicar FOUND\n"},
-        {"error", finished(2, "", "LibClamAV Error: no database\n"), png_inspection(), "blocked_or_error", "ClamAV",
-         2, "LibClamAV Error: no database\n"},
+        {"error", finished(2, "", "LibClamAV Error: no database\n"), png_inspection(), "blocked_or_error", "ClamAV", 2,
+         "LibClamAV Error: no database\n"},
         {"both streams", finished(2, "out", "err"), png_inspection(), "blocked_or_error", "ClamAV", 2, "out\nerr"},
         {"clean but distrusted", finished(0, "/q/x.pdf: OK\n"), exe_as_pdf(), "suspicious_file_type", "ClamAV", 0,
          "/q/x.pdf: OK\n\n" + override_text},
@@ -127,7 +127,8 @@ TEST(ScanFile, MissingPathsAndFoldersNeverReachTheScanner) {
     ScriptedScanner scanner;
     // A real file's path with more after a NUL names no file either.
     const fs::path real = tmp.write("real.png", "\x89PNG\r\n\x1A\n");
-    for (const fs::path& p : {tmp.path() / "absent.png", tmp.path(), fs::path(real.string() + std::string("\0.x", 3))}) {
+    for (const fs::path& p :
+         {tmp.path() / "absent.png", tmp.path(), fs::path(real.string() + std::string("\0.x", 3))}) {
         const ScanReport r = scan_file(p, scanner);
         EXPECT_EQ(r.status, "missing_file");
         EXPECT_EQ(r.scanner, "none");
@@ -305,10 +306,12 @@ TEST(Defender, PicksTheGreatestVersionFolderAsText) {
     auto in = [&](const std::string& v) { return platform + "\\" + v + "\\MpCmdRun.exe"; };
     const std::string fallback(defender::kFallback);
     const std::vector<Case> cases = {
-        {std::vector<std::string>{"4.18.2301.6-0", "4.18.2302.7-0"}, {in("4.18.2301.6-0"), in("4.18.2302.7-0")},
+        {std::vector<std::string>{"4.18.2301.6-0", "4.18.2302.7-0"},
+         {in("4.18.2301.6-0"), in("4.18.2302.7-0")},
          in("4.18.2302.7-0")},
         // Text order: "4.18.9..." is greater than "4.18.10...".
-        {std::vector<std::string>{"4.18.10.0-0", "4.18.9.0-0"}, {in("4.18.10.0-0"), in("4.18.9.0-0")},
+        {std::vector<std::string>{"4.18.10.0-0", "4.18.9.0-0"},
+         {in("4.18.10.0-0"), in("4.18.9.0-0")},
          in("4.18.9.0-0")},
         // A greater folder without the scanner does not count.
         {std::vector<std::string>{"4.18.1-0", "9.0.0-0"}, {in("4.18.1-0"), fallback}, in("4.18.1-0")},
@@ -317,13 +320,12 @@ TEST(Defender, PicksTheGreatestVersionFolderAsText) {
         {std::nullopt, {}, std::nullopt},
     };
     for (const Case& c : cases) {
-        defender::FileView view{
-            [&](std::string_view folder) -> std::optional<std::vector<std::string>> {
-                return folder == platform ? c.entries : std::nullopt;
-            },
-            [&](std::string_view file) {
-                return std::find(c.existing.begin(), c.existing.end(), file) != c.existing.end();
-            }};
+        defender::FileView view{[&](std::string_view folder) -> std::optional<std::vector<std::string>> {
+                                    return folder == platform ? c.entries : std::nullopt;
+                                },
+                                [&](std::string_view file) {
+                                    return std::find(c.existing.begin(), c.existing.end(), file) != c.existing.end();
+                                }};
         EXPECT_EQ(defender::locate(view), c.expected);
     }
 }

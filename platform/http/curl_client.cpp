@@ -33,11 +33,14 @@ std::string ascii_lower(std::string_view s) {
 
 std::string_view trim_ows(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
     return s;
 }
 
-bool has_line_break(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+bool has_line_break(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
 const char* method_name(Method m) {
     switch (m) {
@@ -64,7 +67,8 @@ struct SlistDeleter {
 // State of one exchange, shared with curl's callbacks.
 class Exchange {
 public:
-    Exchange(const Request& request, CURL* easy) : req_(request), easy_(easy), started_(Clock::now()), delivery_(request) {}
+    Exchange(const Request& request, CURL* easy)
+        : req_(request), easy_(easy), started_(Clock::now()), delivery_(request) {}
 
     // Header callback: collects the header block of each response; a new status line
     // (redirect hop, interim 1xx) starts a fresh block.
@@ -77,7 +81,8 @@ public:
         }
         header_bytes_ += raw.size();
         if (header_bytes_ > max_header_bytes) {
-            delivery_.fail(error("The response headers are larger than " + std::to_string(max_header_bytes) + " bytes."));
+            delivery_.fail(
+                error("The response headers are larger than " + std::to_string(max_header_bytes) + " bytes."));
             return 0;
         }
         if (raw.rfind("HTTP/", 0) == 0) return raw.size();
@@ -90,7 +95,8 @@ public:
         }
         const auto colon = line.find(':');
         if (colon == std::string_view::npos || colon == 0) return raw.size();
-        headers.push_back({ascii_lower(trim_ows(line.substr(0, colon))), std::string(trim_ows(line.substr(colon + 1)))});
+        headers.push_back(
+            {ascii_lower(trim_ows(line.substr(0, colon))), std::string(trim_ows(line.substr(colon + 1)))});
         return raw.size();
     }
 
@@ -123,14 +129,16 @@ public:
     int poll_wait_ms(Clock::time_point now) const {
         if (req_.timeout.style != Timeout::Style::per_read) return 1000;
         const auto since = any_byte_.load(std::memory_order_relaxed) ? last_activity() : started_;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(since + req_.timeout.bound - now).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(since + req_.timeout.bound - now).count();
         return static_cast<int>(std::clamp<long long>(left + 1, 1, 1000));
     }
 
     // Final step: the head (for body-less responses) and the outcome.
     Result<Response> finish(CURLcode rc, const char* errbuf) {
         if (delivery_.failure()) return *delivery_.failure();
-        if (rc != CURLE_OK && !stopped_ok_) return error(errbuf[0] != '\0' ? std::string(errbuf) : curl_easy_strerror(rc));
+        if (rc != CURLE_OK && !stopped_ok_)
+            return error(errbuf[0] != '\0' ? std::string(errbuf) : curl_easy_strerror(rc));
         if (!delivery_.head_delivered()) {
             read_head_info();
             if (delivery_.head() == Delivery::Flow::failed) return *delivery_.failure();
@@ -221,7 +229,8 @@ public:
         if (!req.bearer.empty()) headers_ok = headers_ok && add_header("Authorization: Bearer " + req.bearer);
         if (!req.content_type.empty()) headers_ok = headers_ok && add_header("Content-Type: " + req.content_type);
         for (const Header& h : req.headers) {
-            if (h.name.empty() || has_line_break(h.name) || h.name.find(':') != std::string::npos || has_line_break(h.value)) {
+            if (h.name.empty() || has_line_break(h.name) || h.name.find(':') != std::string::npos ||
+                has_line_break(h.value)) {
                 return error("A request header contains a line break or a malformed name.");
             }
             headers_ok = headers_ok && add_header(h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
@@ -297,7 +306,8 @@ public:
             }
             if (done) break;
             if (ex.expired(Clock::now())) break;  // per-read deadline passed between callbacks
-            if (CURLMcode mc = curl_multi_poll(multi.get(), nullptr, 0, ex.poll_wait_ms(Clock::now()), nullptr); mc != CURLM_OK) {
+            if (CURLMcode mc = curl_multi_poll(multi.get(), nullptr, 0, ex.poll_wait_ms(Clock::now()), nullptr);
+                mc != CURLM_OK) {
                 curl_multi_remove_handle(multi.get(), e);
                 return error(curl_multi_strerror(mc));
             }

@@ -14,9 +14,9 @@ public:
     explicit Delivery(const Request& request) : req_(request) {}
 
     enum class Flow {
-        more,     // keep reading
-        done,     // stop reading; the exchange succeeds (body cut by OverCap::truncate)
-        failed,   // stop reading; failure() says why
+        more,    // keep reading
+        done,    // stop reading; the exchange succeeds (body cut by OverCap::truncate)
+        failed,  // stop reading; failure() says why
     };
 
     // The response being built; the transport fills status, headers and content_length

@@ -116,8 +116,8 @@ Result<ChildVectors> build_vectors(const Command& command) {
     for (char** e = environ; e && *e; ++e) {
         const std::string_view entry(*e);
         const std::string_view name = entry.substr(0, entry.find('='));
-        const bool overridden = std::any_of(command.env.begin(), command.env.end(),
-                                            [&](const auto& kv) { return kv.first == name; });
+        const bool overridden =
+            std::any_of(command.env.begin(), command.env.end(), [&](const auto& kv) { return kv.first == name; });
         if (!overridden) v.strings.emplace_back(entry);
     }
     for (const auto& [name, value] : command.env) v.strings.push_back(name + "=" + value);
@@ -224,10 +224,9 @@ Result<int> PosixProcesses::start_detached(const Command& command) {
     TRY(pipe);
 
     struct rlimit lim {};
-    const int fd_limit =
-        ::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur < 65536
-            ? static_cast<int>(lim.rlim_cur)
-            : 65536;
+    const int fd_limit = ::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur < 65536
+                             ? static_cast<int>(lim.rlim_cur)
+                             : 65536;
     const int report_fd = pipe->write.get();
     const int null_fd = dev_null->get();
     char* const* argv = vectors->argv.data();
@@ -318,8 +317,8 @@ Result<RunOutput> PosixProcesses::run(const Command& command, const RunLimits& l
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = -1;
-    const int spawn_error = ::posix_spawnp(&pid, command.program.c_str(), &actions, &attr,
-                                           vectors->argv.data(), vectors->envp.data());
+    const int spawn_error =
+        ::posix_spawnp(&pid, command.program.c_str(), &actions, &attr, vectors->argv.data(), vectors->envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (spawn_error != 0) return error(os_text(spawn_error));
@@ -328,8 +327,8 @@ Result<RunOutput> PosixProcesses::run(const Command& command, const RunLimits& l
     err_pipe->write.reset();
 
     using clock = std::chrono::steady_clock;
-    const auto limit = std::clamp(limits.time_limit, std::chrono::milliseconds(0),
-                                  std::chrono::milliseconds(std::chrono::hours(24)));
+    const auto limit =
+        std::clamp(limits.time_limit, std::chrono::milliseconds(0), std::chrono::milliseconds(std::chrono::hours(24)));
     const auto deadline = clock::now() + limit;
     auto remaining_ms = [&] {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
@@ -342,8 +341,8 @@ Result<RunOutput> PosixProcesses::run(const Command& command, const RunLimits& l
         std::string* text;
         bool* truncated;
     };
-    std::array<Stream, 2> streams{{{&out_pipe->read, &result.out, &result.out_truncated},
-                                   {&err_pipe->read, &result.err, &result.err_truncated}}};
+    std::array<Stream, 2> streams{
+        {{&out_pipe->read, &result.out, &result.out_truncated}, {&err_pipe->read, &result.err, &result.err_truncated}}};
     std::array<char, 65536> buffer{};
 
     while ((*streams[0].fd || *streams[1].fd) && !result.timed_out) {
@@ -488,7 +487,8 @@ Result<MemoryUsage> parse_proc_status_memory(std::string_view status_text) {
     if (!rss) return error("The process status has no resident memory figure.");
     MemoryUsage usage;
     usage.resident_bytes = *rss;
-    usage.private_bytes = status_kib(status_text, "RssAnon").value_or(0) + status_kib(status_text, "VmSwap").value_or(0);
+    usage.private_bytes =
+        status_kib(status_text, "RssAnon").value_or(0) + status_kib(status_text, "VmSwap").value_or(0);
     return usage;
 }
 

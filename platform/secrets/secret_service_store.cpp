@@ -18,7 +18,14 @@ SecretSchema make_schema(const char* name) {
             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
 }
 
@@ -43,9 +50,9 @@ public:
         const std::string label = svc + "/" + acc;
         SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
         GError* err = nullptr;
-        const gboolean ok = secret_password_store_binary_sync(&schema_, SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                              value, nullptr, &err, "service", svc.c_str(),
-                                                              "account", acc.c_str(), nullptr);
+        const gboolean ok =
+            secret_password_store_binary_sync(&schema_, SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &err,
+                                              "service", svc.c_str(), "account", acc.c_str(), nullptr);
         secret_value_unref(value);
         if (!ok || err) return take_error(err, "The credential store did not accept the secret.");
         return {};
@@ -74,8 +81,7 @@ public:
         const std::string svc(service), acc(account);
         GError* err = nullptr;
         // FALSE without an error means there was nothing to remove.
-        secret_password_clear_sync(&schema_, nullptr, &err, "service", svc.c_str(), "account", acc.c_str(),
-                                   nullptr);
+        secret_password_clear_sync(&schema_, nullptr, &err, "service", svc.c_str(), "account", acc.c_str(), nullptr);
         if (err) return take_error(err, "The credential store could not remove the entry.");
         return {};
     }
@@ -85,8 +91,8 @@ public:
         const std::string svc(service), acc(account);
         GError* err = nullptr;
         // A search sees locked entries too and loads no secret, so it never asks to unlock.
-        GList* items = secret_password_search_sync(&schema_, SECRET_SEARCH_ALL, nullptr, &err, "service",
-                                                   svc.c_str(), "account", acc.c_str(), nullptr);
+        GList* items = secret_password_search_sync(&schema_, SECRET_SEARCH_ALL, nullptr, &err, "service", svc.c_str(),
+                                                   "account", acc.c_str(), nullptr);
         const bool found = items != nullptr;
         g_list_free_full(items, g_object_unref);
         if (err) return take_error(err, "The credential store could not be searched.");

@@ -30,9 +30,9 @@ namespace vantrel::text {
 
 // One step of UTF-8 decoding at a byte position.
 struct Decoded {
-    char32_t scalar = 0;      // the scalar value; U+FFFD when !valid
-    std::size_t length = 0;   // bytes consumed, 1 to 4 (0 only at or past the end)
-    bool valid = false;       // false for a maximal ill-formed subpart
+    char32_t scalar = 0;     // the scalar value; U+FFFD when !valid
+    std::size_t length = 0;  // bytes consumed, 1 to 4 (0 only at or past the end)
+    bool valid = false;      // false for a maximal ill-formed subpart
 };
 
 // Decodes the character (or ill-formed subpart) that starts at byte `pos` of `s`.

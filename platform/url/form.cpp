@@ -25,8 +25,7 @@ Pairs parse(std::string_view input) {
         if (!sequence.empty()) {
             std::size_t eq = sequence.find('=');
             std::string_view name = sequence.substr(0, eq);
-            std::string_view value =
-                eq == std::string_view::npos ? std::string_view() : sequence.substr(eq + 1);
+            std::string_view value = eq == std::string_view::npos ? std::string_view() : sequence.substr(eq + 1);
             out.emplace_back(decode_part(name), decode_part(value));
         }
         start = amp + 1;

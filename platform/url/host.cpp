@@ -14,11 +14,24 @@ using detail::is_ascii_hex;
 
 bool is_forbidden_host_code_point(unsigned char c) {
     switch (c) {
-        case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-        case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-            return true;
-        default:
-            return false;
+        case 0x00:
+        case '\t':
+        case '\n':
+        case '\r':
+        case ' ':
+        case '#':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '|': return true;
+        default: return false;
     }
 }
 
@@ -113,9 +126,7 @@ Result<Host> parse_ipv6(std::string_view in) {
     int piece = 0;
     int compress = -1;
     std::size_t p = 0;
-    auto c = [&](std::size_t at) -> int {
-        return at < in.size() ? static_cast<unsigned char>(in[at]) : -1;
-    };
+    auto c = [&](std::size_t at) -> int { return at < in.size() ? static_cast<unsigned char>(in[at]) : -1; };
     if (c(p) == ':') {
         if (c(p + 1) != ':') return bad;
         p += 2;
@@ -219,8 +230,7 @@ Result<Host> parse_host(std::string_view input, bool opaque) {
     }
     if (opaque) return parse_opaque_host(input);
     if (input.empty()) return error("The host is empty.");
-    std::string domain =
-        input.find('%') == std::string_view::npos ? std::string(input) : percent_decode(input);
+    std::string domain = input.find('%') == std::string_view::npos ? std::string(input) : percent_decode(input);
     if (!text::is_valid_utf8(domain)) domain = text::to_valid_utf8(domain);
     auto ascii = domain_to_ascii(domain);
     TRY(ascii);
@@ -234,11 +244,9 @@ Result<Host> parse_host(std::string_view input, bool opaque) {
 std::string Host::serialize() const {
     switch (kind) {
         case HostKind::Null:
-        case HostKind::Empty:
-            return {};
+        case HostKind::Empty: return {};
         case HostKind::Domain:
-        case HostKind::Opaque:
-            return name;
+        case HostKind::Opaque: return name;
         case HostKind::IPv4: {
             std::string out;
             for (int shift = 24; shift >= 0; shift -= 8) {

@@ -18,9 +18,7 @@ constexpr Table make_tables() {
     auto add = [&t](EncodeSet s, std::string_view chars) {
         for (char c : chars) t.in[static_cast<int>(s)][static_cast<unsigned char>(c)] = true;
     };
-    auto copy = [&t](EncodeSet to, EncodeSet from) {
-        t.in[static_cast<int>(to)] = t.in[static_cast<int>(from)];
-    };
+    auto copy = [&t](EncodeSet to, EncodeSet from) { t.in[static_cast<int>(to)] = t.in[static_cast<int>(from)]; };
     auto& c0 = t.in[static_cast<int>(EncodeSet::C0Control)];
     for (int c = 0; c < 256; ++c) c0[c] = c < 0x20 || c > 0x7E;
     copy(EncodeSet::Fragment, EncodeSet::C0Control);
@@ -67,8 +65,7 @@ std::string percent_decode(std::string_view input) {
     for (std::size_t i = 0; i < input.size(); ++i) {
         if (input[i] == '%' && i + 2 < input.size() && detail::is_ascii_hex(input[i + 1]) &&
             detail::is_ascii_hex(input[i + 2])) {
-            out.push_back(static_cast<char>(detail::hex_value(input[i + 1]) * 16 +
-                                            detail::hex_value(input[i + 2])));
+            out.push_back(static_cast<char>(detail::hex_value(input[i + 1]) * 16 + detail::hex_value(input[i + 2])));
             i += 2;
         } else {
             out.push_back(input[i]);

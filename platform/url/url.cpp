@@ -78,8 +78,7 @@ bool is_double_dot(std::string_view s) {
 }
 
 void shorten_path(Url& url) {
-    if (url.scheme == "file" && url.path.size() == 1 &&
-        is_normalized_windows_drive_letter(url.path[0])) {
+    if (url.scheme == "file" && url.path.size() == 1 && is_normalized_windows_drive_letter(url.path[0])) {
         return;
     }
     if (!url.path.empty()) url.path.pop_back();
@@ -107,9 +106,7 @@ public:
     Result<Url> run();
 
 private:
-    int at(std::size_t i) const {
-        return i < in_.size() ? static_cast<unsigned char>(in_[i]) : kEof;
-    }
+    int at(std::size_t i) const { return i < in_.size() ? static_cast<unsigned char>(in_[i]) : kEof; }
     std::string_view remaining() const {
         return p_ + 1 < in_.size() ? std::string_view(in_).substr(p_ + 1) : std::string_view();
     }
@@ -284,8 +281,7 @@ Result<Url> Parser::run() {
                                        static_cast<unsigned char>(b), EncodeSet::Userinfo);
                     }
                     buffer.clear();
-                } else if (c == kEof || c == '/' || c == '?' || c == '#' ||
-                           (special && c == '\\')) {
+                } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
                     if (at_sign_seen && buffer.empty()) {
                         return error("The address has credentials but no host.");
                     }
@@ -305,8 +301,7 @@ Result<Url> Parser::run() {
                     url_.host_record = std::move(*host);
                     buffer.clear();
                     state = State::Port;
-                } else if (c == kEof || c == '/' || c == '?' || c == '#' ||
-                           (special && c == '\\')) {
+                } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
                     step_back();
                     if (special && buffer.empty()) {
                         return error("The address has no host.");
@@ -329,8 +324,7 @@ Result<Url> Parser::run() {
             case State::Port:
                 if (is_ascii_digit(c)) {
                     buffer.push_back(static_cast<char>(c));
-                } else if (c == kEof || c == '/' || c == '?' || c == '#' ||
-                           (special && c == '\\')) {
+                } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special && c == '\\')) {
                     if (!buffer.empty()) {
                         std::uint32_t port = 0;
                         for (char d : buffer) {
@@ -390,8 +384,7 @@ Result<Url> Parser::run() {
                 } else {
                     if (base_ && base_->scheme == "file") {
                         url_.host_record = base_->host_record;
-                        if (!starts_with_windows_drive_letter(from_pointer()) &&
-                            !base_->path.empty() &&
+                        if (!starts_with_windows_drive_letter(from_pointer()) && !base_->path.empty() &&
                             is_normalized_windows_drive_letter(base_->path[0])) {
                             url_.path.push_back(base_->path[0]);
                         }
@@ -415,8 +408,7 @@ Result<Url> Parser::run() {
                         auto host = parse_host(buffer, false);
                         TRY(host);
                         url_.host_record = std::move(*host);
-                        if (url_.host_record.kind == HostKind::Domain &&
-                            url_.host_record.name == "localhost") {
+                        if (url_.host_record.kind == HostKind::Domain && url_.host_record.name == "localhost") {
                             url_.host_record = Host{HostKind::Empty, {}, 0, {}};
                         }
                         buffer.clear();
@@ -452,8 +444,7 @@ Result<Url> Parser::run() {
                     } else if (is_single_dot(buffer)) {
                         if (!slash) url_.path.emplace_back();
                     } else {
-                        if (url_.scheme == "file" && url_.path.empty() &&
-                            is_windows_drive_letter(buffer)) {
+                        if (url_.scheme == "file" && url_.path.empty() && is_windows_drive_letter(buffer)) {
                             buffer[1] = ':';
                         }
                         url_.path.push_back(std::move(buffer));
@@ -479,8 +470,7 @@ Result<Url> Parser::run() {
                     url_.fragment.emplace();
                     state = State::Fragment;
                 } else if (c != kEof) {
-                    append_encoded(*url_.opaque_path, static_cast<unsigned char>(c),
-                                   EncodeSet::C0Control);
+                    append_encoded(*url_.opaque_path, static_cast<unsigned char>(c), EncodeSet::C0Control);
                 }
                 break;
 
@@ -500,8 +490,7 @@ Result<Url> Parser::run() {
 
             case State::Fragment:
                 if (c != kEof) {
-                    append_encoded(*url_.fragment, static_cast<unsigned char>(c),
-                                   EncodeSet::Fragment);
+                    append_encoded(*url_.fragment, static_cast<unsigned char>(c), EncodeSet::Fragment);
                 }
                 break;
         }
@@ -519,9 +508,7 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
     return std::nullopt;
 }
 
-Result<Url> parse(std::string_view input, const Url* base) {
-    return Parser(clean_input(input), base).run();
-}
+Result<Url> parse(std::string_view input, const Url* base) { return Parser(clean_input(input), base).run(); }
 
 Result<Url> parse(std::string_view input, std::string_view base) {
     auto b = parse(base);
@@ -575,8 +562,7 @@ std::string Url::origin() const {
         if (inner && (inner->scheme == "http" || inner->scheme == "https")) return inner->origin();
         return "null";
     }
-    if (scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-        scheme == "ftp") {
+    if (scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp") {
         return scheme + "://" + host();
     }
     return "null";
@@ -609,8 +595,6 @@ std::string Url::pathname() const {
 
 std::string Url::search() const { return query && !query->empty() ? "?" + *query : std::string(); }
 
-std::string Url::hash() const {
-    return fragment && !fragment->empty() ? "#" + *fragment : std::string();
-}
+std::string Url::hash() const { return fragment && !fragment->empty() ? "#" + *fragment : std::string(); }
 
 }  // namespace vantrel::url

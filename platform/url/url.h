@@ -27,8 +27,8 @@ enum class HostKind {
 
 struct Host {
     HostKind kind = HostKind::Null;
-    std::string name;                 // Domain and Opaque only
-    std::uint32_t ipv4 = 0;           // IPv4 only, host byte order
+    std::string name;                     // Domain and Opaque only
+    std::uint32_t ipv4 = 0;               // IPv4 only, host byte order
     std::array<std::uint16_t, 8> ipv6{};  // IPv6 only
 
     // "example.com", "192.168.0.1", "[::1]", "" for Empty and Null.
@@ -60,10 +60,10 @@ struct Url {
     std::string protocol() const;  // "https:"
     std::string host() const;      // host and ":port" when there is a port
     std::string hostname() const;
-    std::string port() const;      // "" when there is none
+    std::string port() const;  // "" when there is none
     std::string pathname() const;
-    std::string search() const;    // "" or "?query"
-    std::string hash() const;      // "" or "#fragment"
+    std::string search() const;  // "" or "?query"
+    std::string hash() const;    // "" or "#fragment"
 
     bool operator==(const Url&) const = default;
 };

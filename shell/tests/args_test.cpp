@@ -14,8 +14,8 @@ TEST(TabLabel, SanitisesAndBoundsTheIdentifier) {
     const Case cases[] = {
         {"tab-1", "browser_tab-1"},
         {"a.b c", "browser_a_b_c"},
-        {"é", "browser__"},          // two bytes, one character, one "_"
-        {"😀x", "browser__x"},       // four bytes
+        {"é", "browser__"},    // two bytes, one character, one "_"
+        {"😀x", "browser__x"},  // four bytes
         {"", ""},
         {std::string(80, 'a'), "browser_" + std::string(80, 'a')},
         {std::string(81, 'a'), ""},
@@ -60,10 +60,12 @@ TEST(Bounds, ObjectAndArrayFormsAreClamped) {
 TEST(Permissions, ObjectOrArrayOfFiveBooleans) {
     EXPECT_EQ(read_permissions(Json::parse(R"([true,false,true,false,true])")),
               (SitePermissions{true, false, true, false, true}));
-    EXPECT_EQ(read_permissions(Json::parse(
-                  R"({"clipboard":true,"camera":false,"microphone":true,"location":false,"notifications":false,"x":1})")),
-              (SitePermissions{false, true, false, false, true}));
-    EXPECT_FALSE(read_permissions(Json::parse(R"({"camera":true,"microphone":true,"location":true,"notifications":true})")));
+    EXPECT_EQ(
+        read_permissions(Json::parse(
+            R"({"clipboard":true,"camera":false,"microphone":true,"location":false,"notifications":false,"x":1})")),
+        (SitePermissions{false, true, false, false, true}));
+    EXPECT_FALSE(
+        read_permissions(Json::parse(R"({"camera":true,"microphone":true,"location":true,"notifications":true})")));
     EXPECT_FALSE(read_permissions(Json::parse(R"([true,true,true,true,1])")));
     EXPECT_FALSE(read_permissions(Json::parse(R"([true,true,true,true])")));
 }
@@ -78,7 +80,8 @@ TEST(ArgumentCheck, FirstFailingKeyInTableOrderNamesCommandAndKey) {
         {"browser_tab_action", R"({"tabId":"t"})", R"(Command "browser_tab_action" is missing the argument "action".)"},
         // Missing action is found even when the tab identifier is unusable: the handler never runs.
         {"browser_tab_action", R"({"tabId":""})", R"(Command "browser_tab_action" is missing the argument "action".)"},
-        {"browser_create_tab", R"({"input":5,"bounds":[1,2,3]})", R"(Command "browser_create_tab" is missing the argument "tabId".)"},
+        {"browser_create_tab", R"({"input":5,"bounds":[1,2,3]})",
+         R"(Command "browser_create_tab" is missing the argument "tabId".)"},
         {"browser_create_tab", R"({"tabId":"t","input":5,"bounds":[1,2,3]})",
          R"(Command "browser_create_tab" needs the argument "input" to be a string.)"},
         {"browser_create_tab", R"({"tabId":"t","input":"x","bounds":[1,2,3],"visible":1})",
@@ -90,10 +93,12 @@ TEST(ArgumentCheck, FirstFailingKeyInTableOrderNamesCommandAndKey) {
          R"(Command "browser_apply_site_permissions" needs the argument "permissions" to be an object of five booleans or an array of five booleans.)"},
         {"browser_notion_search", R"({})", nullptr},
         {"browser_notion_search", R"({"query":null})", nullptr},
-        {"browser_notion_search", R"({"query":3})", R"(Command "browser_notion_search" needs the argument "query" to be a string or null.)"},
+        {"browser_notion_search", R"({"query":3})",
+         R"(Command "browser_notion_search" needs the argument "query" to be a string or null.)"},
         {"download_official_update", R"({"downloadUrl":"u","latestVersion":"1","expectedSha256":null})", nullptr},
         {"download_official_update", R"({"downloadUrl":"u","latestVersion":"1"})", nullptr},
-        {"activity_store_events", R"({"events":{}})", R"(Command "activity_store_events" needs the argument "events" to be an array.)"},
+        {"activity_store_events", R"({"events":{}})",
+         R"(Command "activity_store_events" needs the argument "events" to be an array.)"},
         {"installed_app_version", R"({"anything":1})", nullptr},
     };
     for (const auto& c : cases) {

@@ -17,8 +17,8 @@ using namespace vantrel::assets;
 TEST(Policy, TextByteForByte) {
     EXPECT_EQ(config::content_security_policy(),
               "default-src 'self'; img-src 'self' data: blob: https:; media-src 'self' data: blob: https:; "
-              "connect-src 'self' " + std::string(config::kDuckDuckGoApiOrigin) + " " +
-                  std::string(config::kVendorOrigin) +
+              "connect-src 'self' " +
+                  std::string(config::kDuckDuckGoApiOrigin) + " " + std::string(config::kVendorOrigin) +
                   " http://127.0.0.1:* http://localhost:*; script-src 'self'; style-src 'self' 'unsafe-inline'; "
                   "frame-src 'self' https:; object-src 'none'; base-uri 'self'");
     const std::string nonced = config::content_security_policy("abc");
@@ -57,9 +57,15 @@ TEST(Assets, InAppAddressesFallBackToTheWorkspaceDocument) {
         const char* resolved;  // nullptr: not found
     };
     const Case cases[] = {
-        {"/assets/a.js", "/assets/a.js"}, {"/_headers", "/_headers"},   {"/page/abc123", "/app.html"},
-        {"/settings", "/app.html"},       {"/", "/app.html"},           {"/missing.js", nullptr},
-        {"/api/pages", nullptr},          {"/assets/x.css", nullptr},   {"/page/a.b", nullptr},
+        {"/assets/a.js", "/assets/a.js"},
+        {"/_headers", "/_headers"},
+        {"/page/abc123", "/app.html"},
+        {"/settings", "/app.html"},
+        {"/", "/app.html"},
+        {"/missing.js", nullptr},
+        {"/api/pages", nullptr},
+        {"/assets/x.css", nullptr},
+        {"/page/a.b", nullptr},
         {"relative", nullptr},
     };
     for (const auto& c : cases) {
@@ -77,15 +83,16 @@ TEST(Assets, HtmlGetsThePolicyFirstInHeadAndAFreshNonce) {
         ASSERT_TRUE(std::regex_search(page, m, std::regex(R"re(<script nonce="([A-Za-z0-9+/]{24})" src)re")));
         const std::string nonce = m[1];
         nonces.insert(nonce);
-        const std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
-                                 config::content_security_policy(nonce) + "\">";
+        const std::string meta =
+            "<meta http-equiv=\"Content-Security-Policy\" content=\"" + config::content_security_policy(nonce) + "\">";
         EXPECT_NE(page.find("<HEAD data-x=\"1\">" + meta + "\n<title>"), std::string::npos) << page;
         EXPECT_EQ(page.find("__VANTREL_"), std::string::npos);
     }
     EXPECT_EQ(nonces.size(), 3u);
 
     // Without a head element the policy still comes before any content.
-    EXPECT_EQ(prepare_html("<p>x</p>", "P", "n"), "<meta http-equiv=\"Content-Security-Policy\" content=\"P\"><p>x</p>");
+    EXPECT_EQ(prepare_html("<p>x</p>", "P", "n"),
+              "<meta http-equiv=\"Content-Security-Policy\" content=\"P\"><p>x</p>");
     EXPECT_EQ(prepare_html("<!DOCTYPE html><html><body>", "P", "n"),
               "<!DOCTYPE html><html><meta http-equiv=\"Content-Security-Policy\" content=\"P\"><body>");
     // <header> is not <head>.

@@ -28,8 +28,14 @@ TEST(Dispatcher, ArgumentErrorsStopTheHandler) {
     doubles::QueueExecutor ex;
     Dispatcher d(ex);
     int ran = 0;
-    d.add("browser_tab_action", [&](const Args&) -> Reply { ++ran; return Json(); });
-    d.add("browser_create_tab", [&](const Args&) -> Reply { ++ran; return Json(); });
+    d.add("browser_tab_action", [&](const Args&) -> Reply {
+        ++ran;
+        return Json();
+    });
+    d.add("browser_create_tab", [&](const Args&) -> Reply {
+        ++ran;
+        return Json();
+    });
     struct Case {
         const char* name;
         const char* args;
@@ -38,8 +44,10 @@ TEST(Dispatcher, ArgumentErrorsStopTheHandler) {
     const Case cases[] = {
         {"browser_tab_action", R"({"tabId":"a"})", R"(Command "browser_tab_action" is missing the argument "action".)"},
         {"browser_tab_action", R"([1,2])", R"(Command "browser_tab_action" needs an object of arguments.)"},
-        {"browser_tab_action", R"({"tabId":)", R"(Command "browser_tab_action" received arguments that are not valid JSON.)"},
-        {"browser_tab_action", R"({"tabId":"a","tabId":"b","action":"reload"})", nullptr},  // a repeated key is still one string
+        {"browser_tab_action", R"({"tabId":)",
+         R"(Command "browser_tab_action" received arguments that are not valid JSON.)"},
+        {"browser_tab_action", R"({"tabId":"a","tabId":"b","action":"reload"})",
+         nullptr},  // a repeated key is still one string
     };
     for (const auto& c : cases) {
         auto r = std::make_shared<CapturedReply>();
@@ -55,8 +63,9 @@ TEST(Dispatcher, ArgumentErrorsStopTheHandler) {
     EXPECT_EQ(r->answers, 0);
     ASSERT_EQ(ex.async.size(), 1u);
     ex.async.front()();
-    EXPECT_EQ(*r->rejection,
-              R"(Command "browser_create_tab" needs the argument "bounds" to be an object {x, y, width, height} or an array of four numbers.)");
+    EXPECT_EQ(
+        *r->rejection,
+        R"(Command "browser_create_tab" needs the argument "bounds" to be an object {x, y, width, height} or an array of four numbers.)");
     EXPECT_EQ(ran, 1);  // only the duplicate-key call above reached its handler
 }
 
@@ -64,8 +73,9 @@ TEST(Dispatcher, ModesDecideWhereHandlersRun) {
     doubles::QueueExecutor ex;
     Dispatcher d(ex);
     d.add("browser_close_tab", [](const Args& a) -> Reply { return Json(a.string("tabId")); });
-    d.add("scan_local_file", [](const Args& a) -> Reply { return error("Scan failed: " + a.string("path") + "."); },
-          Placement::Serial);
+    d.add(
+        "scan_local_file", [](const Args& a) -> Reply { return error("Scan failed: " + a.string("path") + "."); },
+        Placement::Serial);
     d.add("browser_capture_page", [](const Args& a) -> Reply { return Json{{"url", a.string("input")}}; });
 
     auto sync = std::make_shared<CapturedReply>();

@@ -36,7 +36,8 @@ TEST(StartupMode, ArgumentVectorTable) {
     };
     for (const auto& c : cases) {
         const Mode m = select_mode(c.argv);
-        EXPECT_EQ(static_cast<int>(m.index()), c.kind) << (c.argv.size() > 3 ? c.argv[3] : "") << " / " << c.argv.size();
+        EXPECT_EQ(static_cast<int>(m.index()), c.kind)
+            << (c.argv.size() > 3 ? c.argv[3] : "") << " / " << c.argv.size();
     }
     auto helper = std::get<UpdateHelper>(select_mode(V{"vantrel", flag, "C:\\setup.exe", "0042", "/opt/vantrel", "x"}));
     EXPECT_EQ(helper.installer_path, "C:\\setup.exe");
@@ -82,6 +83,7 @@ TEST(StartupAddress, TheLoaderUntilThisVersionsResetIsRecorded) {
     ASSERT_TRUE(record_shell_reset(file, "0.1.76"));
     EXPECT_FALSE(shell_reset_recorded(file, "0.1.75"));
     EXPECT_TRUE(shell_reset_recorded(file, "0.1.76"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1) << "no temporary file left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1)
+        << "no temporary file left";
     std::filesystem::remove_all(dir);
 }

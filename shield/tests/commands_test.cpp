@@ -112,9 +112,9 @@ TEST(ShieldRuntimeScript, CarriesTheModeAsAJsonStringAndTheFixedTexts) {
     const std::string script = runtime_script("off");
     EXPECT_TRUE(script.starts_with("(function () {\n  var mode = \"off\";"));
     EXPECT_TRUE(script.ends_with("})();"));
-    for (std::string_view part : {"__corvellaShieldMode", "__corvellaShieldRuntimeInstalled",
-                                  "Cryptomining worker blocked by Corvella Shield.", "\"SecurityError\"",
-                                  "\"Protected GPU\"", "37446", "msclkid", "history.replaceState(history.state"})
+    for (std::string_view part :
+         {"__corvellaShieldMode", "__corvellaShieldRuntimeInstalled", "Cryptomining worker blocked by Corvella Shield.",
+          "\"SecurityError\"", "\"Protected GPU\"", "37446", "msclkid", "history.replaceState(history.state"})
         EXPECT_NE(script.find(part), std::string::npos) << part;
 }
 

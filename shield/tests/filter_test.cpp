@@ -21,9 +21,9 @@ struct ModeCase {
 
 TEST(ShieldMode, OnlyTheExactWordsStrictAndOffSurviveNormalisation) {
     const ModeCase cases[] = {
-        {"strict", "strict"}, {"off", "off"},       {"standard", "standard"}, {"", "standard"},
-        {"STRICT", "standard"}, {"Off", "standard"}, {" strict", "standard"}, {"strict ", "standard"},
-        {"none", "standard"},  {"offf", "standard"},
+        {"strict", "strict"},   {"off", "off"},       {"standard", "standard"}, {"", "standard"},
+        {"STRICT", "standard"}, {"Off", "standard"},  {" strict", "standard"},  {"strict ", "standard"},
+        {"none", "standard"},   {"offf", "standard"},
     };
     for (const auto& c : cases) EXPECT_EQ(normalise_mode(c.in), c.out) << "mode '" << c.in << "'";
 }
@@ -99,7 +99,8 @@ TEST(ShieldRequestHost, TellsAnAddressWithoutHostFromOneThatDoesNotParse) {
     std::string scratch;
     EXPECT_EQ(read_request_host("data:text/plain,x", scratch), std::optional<std::string_view>(""));
     EXPECT_EQ(read_request_host("about:blank", scratch), std::optional<std::string_view>(""));
-    for (std::string_view bad : {"https://exa mple.com/", "https://example.com:65536/", "http://a.b.0x10/", "not a url"})
+    for (std::string_view bad :
+         {"https://exa mple.com/", "https://example.com:65536/", "http://a.b.0x10/", "not a url"})
         EXPECT_EQ(read_request_host(bad, scratch), std::nullopt) << bad;
 }
 
@@ -220,9 +221,8 @@ TEST(ShieldRequestFilter, KeepsTheTwentyNewestDistinctHosts) {
 // makes the tab's own site an outside host.
 TEST(ShieldRequestFilter, HostsWithAFinalDotAreTheSameHosts) {
     ShieldState state;
-    ASSERT_TRUE(state.host_set.with([](ShieldHostSet& set) {
-        set = std::make_shared<const HostSet>(listed_set());
-    }).ok());
+    ASSERT_TRUE(
+        state.host_set.with([](ShieldHostSet& set) { set = std::make_shared<const HostSet>(listed_set()); }).ok());
     RequestFilter standard(state, "filter-tab-dot", first_party_host("https://news.example./"));
     EXPECT_EQ(standard.first_party(), "news.example");
     EXPECT_TRUE(standard.check("https://ads.doubleclick.net./x.js"));
@@ -262,14 +262,14 @@ TEST(ShieldRequestFilter, AnUnreadableAddressFailsClosedInStrictMode) {
     EXPECT_FALSE(standard.check(unreadable));
 
     set_stored_mode(state, "filter-tab-bad-off", "off");
-    EXPECT_FALSE(RequestFilter(state, "filter-tab-bad-off", "news.example").check(unreadable, engine("ads.doubleclick.net")));
+    EXPECT_FALSE(
+        RequestFilter(state, "filter-tab-bad-off", "news.example").check(unreadable, engine("ads.doubleclick.net")));
 }
 
 TEST(ShieldRequestFilter, ChecksTheLoadedHostListExactly) {
     ShieldState state;
-    ASSERT_TRUE(state.host_set.with([](ShieldHostSet& set) {
-        set = std::make_shared<const HostSet>(listed_set());
-    }).ok());
+    ASSERT_TRUE(
+        state.host_set.with([](ShieldHostSet& set) { set = std::make_shared<const HostSet>(listed_set()); }).ok());
     RequestFilter filter(state, "filter-tab-3", "news.example");
     EXPECT_TRUE(filter.check("https://listed.example/x.js"));
     EXPECT_FALSE(filter.check("https://www.listed.example/x.js"));

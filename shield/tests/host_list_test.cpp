@@ -33,18 +33,18 @@ TEST(ShieldListParser, ReadsOneHostPerLineByTheHostsFormatRules) {
         {"127.0.0.1 localhost", {}},
         {"::1 localhost", {}},
         {"::1 ip6-localhost", {}},
-        {"fe80::1%lo0 localhost", {}},          // not an address, and no "." in the name
+        {"fe80::1%lo0 localhost", {}},  // not an address, and no "." in the name
         {"255.255.255.255 broadcasthost", {}},
         {"0.0.0.0", {}},
         {"::", {}},
         {"0.0.0.0 Mixed.Example.COM.", {"mixed.example.com"}},
         {"0.0.0.0 trailing.example...", {"trailing.example"}},
-        {"0.0.0.0 0.0.0.0", {"0.0.0.0"}},       // a dotted address as the name is a host
+        {"0.0.0.0 0.0.0.0", {"0.0.0.0"}},  // a dotted address as the name is a host
         {"0.0.0.0 192.168.1.1", {"192.168.1.1"}},
         {"plain.example.org", {"plain.example.org"}},
         {"Plain.Example.org extra tokens", {"plain.example.org"}},
         {"2001:db8::1 v6.example", {"v6.example"}},
-        {"1.2.3 a.example", {"1.2.3"}},         // "1.2.3" is no address: it is the host
+        {"1.2.3 a.example", {"1.2.3"}},  // "1.2.3" is no address: it is the host
         {"   # indented comment", {}},
         {"\t\t0.0.0.0\tTabbed.example\t", {"tabbed.example"}},
         {"0.0.0.0 crlf.example\r", {"crlf.example"}},
@@ -92,8 +92,8 @@ TEST(ShieldListParser, ReadsTheRealUnifiedHostsFile) {
     EXPECT_TRUE(set.contains("localhost.localdomain"));
     EXPECT_TRUE(set.contains("0.0.0.0"));
     EXPECT_TRUE(set.contains("01mspmd5yalky8.com"));
-    EXPECT_TRUE(set.contains("mc.webvisor.org"));        // "# End StevenBlack" after it
-    EXPECT_TRUE(set.contains("www.bmmetrix.com"));       // "#[WebBug]..." after it
+    EXPECT_TRUE(set.contains("mc.webvisor.org"));   // "# End StevenBlack" after it
+    EXPECT_TRUE(set.contains("www.bmmetrix.com"));  // "#[WebBug]..." after it
     EXPECT_FALSE(set.contains("localhost"));
     EXPECT_FALSE(set.contains("broadcasthost"));
     EXPECT_FALSE(set.contains("ip6-localhost"));
@@ -116,7 +116,8 @@ TEST(ShieldListWriter, SortedByBytesJoinedByLineFeedsWithoutAFinalOne) {
 // A listed host that is itself an address would read back as a line holding only an
 // address, which names nothing: it is stored in hosts form, and the lines stay in order.
 TEST(ShieldListWriter, AddressEntriesReadBack) {
-    const HostSet set = parse_hosts("0.0.0.0 10.0.0.1\n0.0.0.0 b.example\n0.0.0.0 ::ffff:1.2.3.4\n127.0.0.1 1.example\n");
+    const HostSet set =
+        parse_hosts("0.0.0.0 10.0.0.1\n0.0.0.0 b.example\n0.0.0.0 ::ffff:1.2.3.4\n127.0.0.1 1.example\n");
     ASSERT_EQ(set.size(), 4u);
     const std::string stored = stored_text(set);
     EXPECT_EQ(stored, "0.0.0.0 10.0.0.1\n0.0.0.0 ::ffff:1.2.3.4\n1.example\nb.example");
@@ -166,8 +167,8 @@ TEST_F(ShieldListFile, AHandEditedHostsFileIsReadAndItsTimeReported) {
     ASSERT_TRUE(status.ok());
     EXPECT_EQ(status->domains, 2u);
     EXPECT_EQ(loaded(), 2u);
-    EXPECT_GT(status->updated_at, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      before.time_since_epoch()).count());
+    EXPECT_GT(status->updated_at,
+              std::chrono::duration_cast<std::chrono::milliseconds>(before.time_since_epoch()).count());
 }
 
 TEST_F(ShieldListFile, ATextThatIsNotUtf8ReadsAsEmpty) {

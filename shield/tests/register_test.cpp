@@ -82,7 +82,8 @@ TEST(ShieldRegistration, TheStoredListIsLoadedAtStartOffTheCallersThread) {
     const fs::path data = fs::temp_directory_path() / ("shield-start-" + std::to_string(::getpid()));
     fs::remove_all(data);
     fs::create_directories(data / "com.corvella.browser");
-    std::ofstream(data / "com.corvella.browser" / "browser-shield-hosts.txt") << "ads.example\n0.0.0.0 Track.Example.\n";
+    std::ofstream(data / "com.corvella.browser" / "browser-shield-hosts.txt")
+        << "ads.example\n0.0.0.0 Track.Example.\n";
     auto env = [&](std::string_view name) -> std::optional<std::string> {
         if (name == "XDG_DATA_HOME") return data.string();
         return std::nullopt;

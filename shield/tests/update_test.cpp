@@ -19,7 +19,8 @@ namespace {
 
 std::string hosts_body(int count, std::string_view prefix = "h") {
     std::string body = "# Title: test list\n127.0.0.1 localhost\n::1 localhost\n\n";
-    for (int i = count - 1; i >= 0; --i) body += "0.0.0.0 " + std::string(prefix) + std::to_string(i) + ".example # x\n";
+    for (int i = count - 1; i >= 0; --i)
+        body += "0.0.0.0 " + std::string(prefix) + std::to_string(i) + ".example # x\n";
     return body;
 }
 
@@ -92,9 +93,8 @@ TEST_F(ShieldListUpdate, StoresTheSortedListSwapsTheSetAndReports) {
     EXPECT_EQ(lines.size(), 1500u);
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
     EXPECT_EQ(lines.front(), "h0.example");
-    const auto probe = state_.host_set.with([](ShieldHostSet& s) {
-        return s && s->size() == 1500 && s->contains("h1499.example");
-    });
+    const auto probe =
+        state_.host_set.with([](ShieldHostSet& s) { return s && s->size() == 1500 && s->contains("h1499.example"); });
     EXPECT_TRUE(*probe);
 }
 
@@ -131,7 +131,8 @@ TEST_F(ShieldListUpdate, EveryFailureLeavesTheStoredListAndTheSetAsTheyWere) {
          },
          "Shield list validation failed."},
         {"204", [] { return Reply(204); }, "Shield list validation failed."},
-        {"404", [] { return Reply(404).body(hosts_body(1500)); }, "Shield list download failed with HTTP 404 Not Found."},
+        {"404", [] { return Reply(404).body(hosts_body(1500)); },
+         "Shield list download failed with HTTP 404 Not Found."},
         {"503", [] { return Reply(503); }, "Shield list download failed with HTTP 503 Service Unavailable."},
         {"a stall", [] { return Reply(200).body(hosts_body(1500)).stall(100, 3s); }, "Operation timed out", true,
          300ms},

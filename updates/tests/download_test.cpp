@@ -69,29 +69,41 @@ TEST(UpdateChecks, RefusalsInTheirOrder) {
         {"http://vantrel.app/downloads/setup.exe", sha, "Only HTTPS update files can be downloaded.", ""},
         {"ftp://vantrel.app/downloads/setup.exe", sha, "Only HTTPS update files can be downloaded.", ""},
         {"http://evil.test/x.zip", std::nullopt, "Only HTTPS update files can be downloaded.", ""},
-        {"https://cdn.vantrel.app/downloads/setup.exe", sha, "Only official Corvella update files can be downloaded.", ""},
-        {"https://vantrel.app.evil.test/downloads/setup.exe", sha, "Only official Corvella update files can be downloaded.", ""},
+        {"https://cdn.vantrel.app/downloads/setup.exe", sha, "Only official Corvella update files can be downloaded.",
+         ""},
+        {"https://vantrel.app.evil.test/downloads/setup.exe", sha,
+         "Only official Corvella update files can be downloaded.", ""},
         {"https://evil.test/downloads/setup.exe", sha, "Only official Corvella update files can be downloaded.", ""},
-        {"https://vantrel.app@evil.test/downloads/setup.exe", sha, "Only official Corvella update files can be downloaded.", ""},
+        {"https://vantrel.app@evil.test/downloads/setup.exe", sha,
+         "Only official Corvella update files can be downloaded.", ""},
         {"https://evil.test/setup.zip", std::nullopt, "Only official Corvella update files can be downloaded.", ""},
-        {"https://vantrel.app/downloads/../setup.exe", sha, "Only official Corvella download files can be used for updates.", ""},
-        {"https://vantrel.app/downloads/%2e%2e/x.exe", sha, "Only official Corvella download files can be used for updates.", ""},
-        {"https://vantrel.app/downloads/.%2E/x.exe", sha, "Only official Corvella download files can be used for updates.", ""},
-        {"https://vantrel.app/download/setup.exe", sha, "Only official Corvella download files can be used for updates.", ""},
+        {"https://vantrel.app/downloads/../setup.exe", sha,
+         "Only official Corvella download files can be used for updates.", ""},
+        {"https://vantrel.app/downloads/%2e%2e/x.exe", sha,
+         "Only official Corvella download files can be used for updates.", ""},
+        {"https://vantrel.app/downloads/.%2E/x.exe", sha,
+         "Only official Corvella download files can be used for updates.", ""},
+        {"https://vantrel.app/download/setup.exe", sha,
+         "Only official Corvella download files can be used for updates.", ""},
         {"https://vantrel.app/downloads", sha, "Only official Corvella download files can be used for updates.", ""},
-        {"https://vantrel.app/x/downloads/setup.exe", sha, "Only official Corvella download files can be used for updates.", ""},
-        {"https://vantrel.app/Downloads/setup.exe", sha, "Only official Corvella download files can be used for updates.", ""},
+        {"https://vantrel.app/x/downloads/setup.exe", sha,
+         "Only official Corvella download files can be used for updates.", ""},
+        {"https://vantrel.app/Downloads/setup.exe", sha,
+         "Only official Corvella download files can be used for updates.", ""},
         {"https://vantrel.app/downloads/setup.zip", sha, "Only Windows installer files can be used for updates.", ""},
         {"https://vantrel.app/downloads/", sha, "Only Windows installer files can be used for updates.", ""},
         {"https://vantrel.app/downloads/.exe", sha, "Only Windows installer files can be used for updates.", ""},
-        {"https://vantrel.app/downloads/setup.exe.txt", sha, "Only Windows installer files can be used for updates.", ""},
-        {"https://vantrel.app/downloads/setup.zip", std::nullopt, "Only Windows installer files can be used for updates.", ""},
+        {"https://vantrel.app/downloads/setup.exe.txt", sha, "Only Windows installer files can be used for updates.",
+         ""},
+        {"https://vantrel.app/downloads/setup.zip", std::nullopt,
+         "Only Windows installer files can be used for updates.", ""},
         {kUrl, std::nullopt, "The update manifest is missing a valid SHA-256 checksum.", ""},
         {kUrl, std::string(63, 'a'), "The update manifest is missing a valid SHA-256 checksum.", ""},
         {kUrl, std::string(65, 'a'), "The update manifest is missing a valid SHA-256 checksum.", ""},
         {kUrl, std::string(63, 'a') + "g", "The update manifest is missing a valid SHA-256 checksum.", ""},
         {kUrl, "", "The update manifest is missing a valid SHA-256 checksum.", ""},
-        {kUrl, std::string(32, 'a') + " " + std::string(31, 'a'), "The update manifest is missing a valid SHA-256 checksum.", ""},
+        {kUrl, std::string(32, 'a') + " " + std::string(31, 'a'),
+         "The update manifest is missing a valid SHA-256 checksum.", ""},
     };
     for (const auto& c : cases) {
         auto r = check_update(c.url, c.sha, kHost);
@@ -139,14 +151,23 @@ TEST(UpdateProgress, PercentAndPayload) {
         std::optional<std::uint64_t> total;
         int percent;
     };
-    const Case cases[] = {{0, std::nullopt, 0}, {500, std::nullopt, 0}, {5, 0, 0},          {0, 100, 0},
-                          {1, 3, 33},          {2, 3, 66},              {99, 100, 99},      {100, 100, 100},
-                          {250, 100, 100},     {std::uint64_t(1) << 62, std::uint64_t(1) << 63, 50}};
+    const Case cases[] = {{0, std::nullopt, 0},
+                          {500, std::nullopt, 0},
+                          {5, 0, 0},
+                          {0, 100, 0},
+                          {1, 3, 33},
+                          {2, 3, 66},
+                          {99, 100, 99},
+                          {100, 100, 100},
+                          {250, 100, 100},
+                          {std::uint64_t(1) << 62, std::uint64_t(1) << 63, 50}};
     for (const auto& c : cases) EXPECT_EQ(progress_percent(c.downloaded, c.total), c.percent) << c.downloaded;
-    EXPECT_EQ(progress_payload("downloading", 65536, 131072).dump(),
-              R"({"status":"downloading","downloaded":65536,"total":131072,"percent":50,"message":"Downloading update."})");
-    EXPECT_EQ(progress_payload("starting", 0, std::nullopt).dump(),
-              R"({"status":"starting","downloaded":0,"total":null,"percent":0,"message":"Preparing update download."})");
+    EXPECT_EQ(
+        progress_payload("downloading", 65536, 131072).dump(),
+        R"({"status":"downloading","downloaded":65536,"total":131072,"percent":50,"message":"Downloading update."})");
+    EXPECT_EQ(
+        progress_payload("starting", 0, std::nullopt).dump(),
+        R"({"status":"starting","downloaded":0,"total":null,"percent":0,"message":"Preparing update download."})");
 }
 
 TEST(UpdateDownload, StreamsVerifiesAndPutsTheInstallerInPlace) {
@@ -172,7 +193,8 @@ TEST(UpdateDownload, StreamsVerifiesAndPutsTheInstallerInPlace) {
     EXPECT_EQ(verified.digest_of(r->installer_path), crypto::sha256_hex(body));
 
     // Whole 65,536-byte blocks, then the rest, each followed by its event.
-    const std::vector<std::string> expected_statuses{"starting", "downloading", "downloading", "downloading", "verifying", "ready"};
+    const std::vector<std::string> expected_statuses{"starting",    "downloading", "downloading",
+                                                     "downloading", "verifying",   "ready"};
     EXPECT_EQ(rec.statuses(), expected_statuses);
     const std::uint64_t downloaded[] = {0, 65536, 131072, 150000, 150000, 150000};
     const int percent[] = {0, 43, 87, 100, 100, 100};
@@ -188,11 +210,10 @@ TEST(UpdateDownload, StreamsVerifiesAndPutsTheInstallerInPlace) {
 TEST(UpdateDownload, NoAnnouncedLengthMeansNullTotalAndZeroPercent) {
     TempFolder t;
     const std::string body = body_of(70'000);
-    FakeClient client([&](const http::Request&) {
-        return reply(200, chunks_of(body, 4096), false);
-    });
+    FakeClient client([&](const http::Request&) { return reply(200, chunks_of(body, 4096), false); });
     Recorder rec;
-    auto r = download_official_update(client, {kHost, t.path(), nullptr}, rec.sink(), kUrl, "0.1.76", crypto::sha256_hex(body));
+    auto r = download_official_update(client, {kHost, t.path(), nullptr}, rec.sink(), kUrl, "0.1.76",
+                                      crypto::sha256_hex(body));
     ASSERT_TRUE(r) << r.error();
     ASSERT_EQ(rec.events.size(), 5u);  // starting, a whole block and the rest, verifying, ready
     for (const auto& e : rec.events) {
@@ -223,7 +244,8 @@ TEST(UpdateDownload, AnExistingInstallerIsReplacedByTheVerifiedOne) {
     const std::string body = body_of(1000);
     FakeClient client([&](const http::Request&) { return reply(200, {body}); });
     Recorder rec;
-    ASSERT_TRUE(download_official_update(client, {kHost, t.path(), nullptr}, rec.sink(), kUrl, "0.1.76", crypto::sha256_hex(body)));
+    ASSERT_TRUE(download_official_update(client, {kHost, t.path(), nullptr}, rec.sink(), kUrl, "0.1.76",
+                                         crypto::sha256_hex(body)));
     EXPECT_EQ(read_file(t.path() / "Vantrel_0.1.76_x64-setup.exe"), body);
     EXPECT_EQ(names_in(t.path()), std::vector<std::string>{"Vantrel_0.1.76_x64-setup.exe"});
 }
@@ -231,17 +253,16 @@ TEST(UpdateDownload, AnExistingInstallerIsReplacedByTheVerifiedOne) {
 TEST(UpdateDownload, RefusedAddressesNeverReachTheNetworkOrTheDisk) {
     const std::string sha(64, '0');
     const std::pair<std::string, std::optional<std::string>> cases[] = {
-        {"https://vantrel.app/downloads/%2e%2e/x.exe", sha},
-        {"https://www.vantrel.app/downloads/x.exe", sha},
-        {"https://vantrel.app/downloads/x.dmg", sha},
-        {kUrl, std::string(63, '0')},
+        {"https://vantrel.app/downloads/%2e%2e/x.exe", sha}, {"https://www.vantrel.app/downloads/x.exe", sha},
+        {"https://vantrel.app/downloads/x.dmg", sha},        {kUrl, std::string(63, '0')},
         {"http://vantrel.app/downloads/x.exe", sha},
     };
     for (const auto& [url, checksum] : cases) {
         TempFolder t;
         FakeClient client([](const http::Request&) { return FakeReply{}; });
         Recorder rec;
-        auto r = download_official_update(client, {kHost, t.path() / "updates", nullptr}, rec.sink(), url, "0.1.76", checksum);
+        auto r = download_official_update(client, {kHost, t.path() / "updates", nullptr}, rec.sink(), url, "0.1.76",
+                                          checksum);
         ASSERT_FALSE(r) << url;
         EXPECT_TRUE(client.requests().empty()) << url;
         EXPECT_TRUE(rec.events.empty()) << url;
@@ -271,7 +292,8 @@ TEST(UpdateDownload, HttpFailuresAndRedirects) {
             return r;
         });
         Recorder rec;
-        auto r = download_official_update(client, {kHost, t.path(), nullptr}, rec.sink(), kUrl, "0.1.76", std::string(64, '0'));
+        auto r = download_official_update(client, {kHost, t.path(), nullptr}, rec.sink(), kUrl, "0.1.76",
+                                          std::string(64, '0'));
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), c.error);
         EXPECT_TRUE(names_in(t.path()).empty()) << c.status;  // nothing written for an error page
@@ -285,7 +307,8 @@ TEST(UpdateDownload, HttpFailuresAndRedirects) {
         return r;
     });
     Recorder rec;
-    auto r = download_official_update(client, {kHost, t.path(), nullptr}, rec.sink(), kUrl, "0.1.76", std::string(64, '0'));
+    auto r =
+        download_official_update(client, {kHost, t.path(), nullptr}, rec.sink(), kUrl, "0.1.76", std::string(64, '0'));
     EXPECT_EQ(r.error(), "Could not resolve host: vantrel.app");
 }
 
@@ -323,19 +346,21 @@ TEST(UpdateDownload, OverTheRealClientAndTls) {
 
     TempFolder t;
     Recorder rec;
-    auto r = download_official_update(client, {kHost, t.path(), nullptr}, rec.sink(), url, "0.1.76", crypto::sha256_hex(body));
+    auto r = download_official_update(client, {kHost, t.path(), nullptr}, rec.sink(), url, "0.1.76",
+                                      crypto::sha256_hex(body));
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->bytes, 300'000u);
     EXPECT_EQ(read_file(r->installer_path), body);
-    const std::vector<std::string> statuses{"starting", "downloading", "downloading", "downloading", "downloading",
-                                            "downloading", "verifying", "ready"};
+    const std::vector<std::string> statuses{"starting",    "downloading", "downloading", "downloading",
+                                            "downloading", "downloading", "verifying",   "ready"};
     EXPECT_EQ(rec.statuses(), statuses);
     EXPECT_TRUE(rec.events[1]["total"].is_null());  // chunked: no announced length
 
     // The same server with a wrong checksum: nothing is left behind.
     TempFolder t2;
     Recorder rec2;
-    auto bad = download_official_update(client, {kHost, t2.path(), nullptr}, rec2.sink(), url, "0.1.76", std::string(64, '0'));
+    auto bad =
+        download_official_update(client, {kHost, t2.path(), nullptr}, rec2.sink(), url, "0.1.76", std::string(64, '0'));
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error(), kChecksumMismatch);
     EXPECT_TRUE(std::filesystem::is_empty(t2.path()));

@@ -15,7 +15,7 @@ TEST(HelperVersion, ExpectedVersionFromTheFileName) {
         {"Vantrel_0.1.76_x64-setup.exe", "0.1.76"},
         {"vantrel-setup-0.1.76.exe", "0.1.76"},
         {"setup.0.1.76.msi", "0.1.76"},
-        {"x64-1.2.3.exe", "1.2.3"},           // "64-" ends a run that is not a version
+        {"x64-1.2.3.exe", "1.2.3"},  // "64-" ends a run that is not a version
         {"v10.20.30-beta.exe", "10.20.30"},
         {"1.2.3.4-setup.exe", std::nullopt},  // four parts
         {"1.2-setup-3.4.5.exe", "3.4.5"},     // the first run that qualifies
@@ -65,7 +65,8 @@ TEST(HelperText, PathsForDisplayAndTheLog) {
     EXPECT_EQ(display_path("\\\\?\\UNC\\server\\share\\setup.exe"), "\\\\server\\share\\setup.exe");
     EXPECT_EQ(display_path("C:\\setup.exe"), "C:\\setup.exe");
     EXPECT_EQ(display_path("/home/u/setup.exe"), "/home/u/setup.exe");
-    EXPECT_EQ(log_path("C:\\Users\\u\\updates\\setup.exe"), std::filesystem::path("C:\\Users\\u\\updates\\last-update.log"));
+    EXPECT_EQ(log_path("C:\\Users\\u\\updates\\setup.exe"),
+              std::filesystem::path("C:\\Users\\u\\updates\\last-update.log"));
     EXPECT_EQ(log_path("/home/u/updates/setup.exe"), std::filesystem::path("/home/u/updates/last-update.log"));
     EXPECT_EQ(log_path("setup.exe"), std::filesystem::path("last-update.log"));
 }
@@ -113,7 +114,8 @@ TEST(HelperCommands, ArgumentVectorsByteForByte) {
 TEST(HelperCommands, TasklistOutput) {
     EXPECT_TRUE(tasklist_reports_running("\"Vantrel.exe\",\"4242\",\"Console\",\"1\",\"182,340 K\"\r\n", 4242));
     EXPECT_FALSE(tasklist_reports_running("INFO: No tasks are running which match the specified criteria.\r\n", 4242));
-    EXPECT_TRUE(tasklist_reports_running("\"x.exe\",\"14242\",\"Console\",\"1\",\"1 K\"", 4242));  // digits inside a longer number
+    EXPECT_TRUE(tasklist_reports_running("\"x.exe\",\"14242\",\"Console\",\"1\",\"1 K\"",
+                                         4242));  // digits inside a longer number
     EXPECT_TRUE(tasklist_reports_running("\xff\xfe\"a.exe\",\"77\"", 77));
     EXPECT_FALSE(tasklist_reports_running("", 1));
 }
@@ -123,7 +125,7 @@ namespace {
 // A scripted system: the process check, the installer's exit codes and the probe's raw
 // output come from queues; everything the helper does is recorded.
 struct FakeSystem final : HelperPlatform {
-    int running_checks = 0;                 // the process shows as running for this many checks
+    int running_checks = 0;  // the process shows as running for this many checks
     std::deque<Result<std::uint32_t>> exit_codes;
     std::deque<std::string> probe_outputs;  // raw PowerShell output; the last one repeats
     std::set<std::string> files{"C:\\Program Files\\Vantrel\\Vantrel.exe"};
@@ -167,8 +169,10 @@ struct FakeSystem final : HelperPlatform {
 };
 
 const std::string kApp = "C:\\Program Files\\Vantrel\\Vantrel.exe";
-const std::string kInstaller = "\\\\?\\C:\\Users\\u\\AppData\\Local\\CorvellaBrowser\\updates\\Vantrel_0.1.76_x64-setup.exe";
-const std::string kShownInstaller = "C:\\Users\\u\\AppData\\Local\\CorvellaBrowser\\updates\\Vantrel_0.1.76_x64-setup.exe";
+const std::string kInstaller =
+    "\\\\?\\C:\\Users\\u\\AppData\\Local\\CorvellaBrowser\\updates\\Vantrel_0.1.76_x64-setup.exe";
+const std::string kShownInstaller =
+    "C:\\Users\\u\\AppData\\Local\\CorvellaBrowser\\updates\\Vantrel_0.1.76_x64-setup.exe";
 
 std::string line(int attempt, const std::string& status, const std::string& installed, bool verified) {
     return "installer=" + kShownInstaller + " attempt=" + std::to_string(attempt) + " status=" + status +
@@ -191,8 +195,8 @@ TEST(HelperProcedure, WaitsInstallsVerifiesLogsAndRelaunches) {
     EXPECT_EQ(sys.sleeps, (std::vector<milliseconds>{milliseconds(500), milliseconds(500), milliseconds(500),
                                                      milliseconds(250), milliseconds(250)}));
     ASSERT_EQ(sys.logs.size(), 1u);
-    EXPECT_EQ(sys.logs[0].first, std::filesystem::path(
-                                     "\\\\?\\C:\\Users\\u\\AppData\\Local\\CorvellaBrowser\\updates\\last-update.log"));
+    EXPECT_EQ(sys.logs[0].first,
+              std::filesystem::path("\\\\?\\C:\\Users\\u\\AppData\\Local\\CorvellaBrowser\\updates\\last-update.log"));
     EXPECT_EQ(sys.logs[0].second, line(1, "exit code: 0", "Some(\"0.1.76\")", true));
     EXPECT_EQ(sys.started, std::vector<std::string>{kApp});
 }
@@ -220,7 +224,8 @@ TEST(HelperProcedure, AFourPartProductVersionNeverVerifies) {
     sys.probe_outputs = {"0.1.76.0\r\n"};
     auto r = run_update_helper(sys, kInstaller, 1, kApp);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Update verification failed. Installer status: exit code: 0; expected Some(\"0.1.76\"), found None.");
+    EXPECT_EQ(r.error(),
+              "Update verification failed. Installer status: exit code: 0; expected Some(\"0.1.76\"), found None.");
     EXPECT_EQ(sys.runs.size(), 3u);
     EXPECT_EQ(sys.slept(milliseconds(250)), milliseconds(3 * 20 * 250));
     EXPECT_EQ(sys.logs.back().second, line(3, "exit code: 0", "None", false));
@@ -250,7 +255,8 @@ TEST(HelperProcedure, UnknownExpectedVersionVerifiesAfterOnePause) {
     EXPECT_EQ(sys.sleeps, std::vector<milliseconds>{milliseconds(250)});
     EXPECT_EQ(sys.logs.at(0).second, "installer=" + installer +
                                          " attempt=1 status=exit code: 0 expected=None installed=Some(\"0.1.75\") "
-                                         "verified=true relaunch=" + kApp + "\n");
+                                         "verified=true relaunch=" +
+                                         kApp + "\n");
 }
 
 TEST(HelperProcedure, TheApplicationMustCloseInTime) {
@@ -302,8 +308,9 @@ TEST(HelperProcedure, FailuresThatEndAtOnce) {
         sys.exit_codes = {1603u};
         sys.probe_outputs = {""};
         auto r = run_update_helper(sys, kInstaller, 1, kApp);
-        EXPECT_EQ(r.error(),
-                  "Update verification failed. Installer status: exit code: 1603; expected Some(\"0.1.76\"), found None.");
+        EXPECT_EQ(
+            r.error(),
+            "Update verification failed. Installer status: exit code: 1603; expected Some(\"0.1.76\"), found None.");
         EXPECT_TRUE(sys.started.empty());
     }
     {

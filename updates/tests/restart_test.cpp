@@ -60,16 +60,16 @@ TEST(RestartIntoUpdate, HandsAVerifiedInstallerToTheHelper) {
     s.verify(s.installer);
     auto r = s.restart("  " + s.installer.string() + " ");
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(r->to_json().dump(), Json({{"installer_path", s.installer.string()},
-                                         {"relaunch_path", s.platform.exe.string()},
-                                         {"started", true}})
-                                       .dump());
+    EXPECT_EQ(
+        r->to_json().dump(),
+        Json({{"installer_path", s.installer.string()}, {"relaunch_path", s.platform.exe.string()}, {"started", true}})
+            .dump());
     const fs::path helper = s.updates / "corvella-update-helper-1760000000123.exe";
     EXPECT_EQ(read_file(helper), "program bytes");
     ASSERT_EQ(s.platform.started.size(), 1u);
     EXPECT_EQ(s.platform.started[0].program, helper.string());
-    EXPECT_EQ(s.platform.started[0].args, (std::vector<std::string>{"--corvella-apply-update", s.installer.string(), "4242",
-                                                                     s.platform.exe.string()}));
+    EXPECT_EQ(s.platform.started[0].args, (std::vector<std::string>{"--corvella-apply-update", s.installer.string(),
+                                                                    "4242", s.platform.exe.string()}));
     EXPECT_EQ(s.platform.exits, 1);
 }
 
@@ -130,10 +130,8 @@ TEST(RestartIntoUpdate, RefusalsBeforeAnythingIsCopiedOrClosed) {
     for (const auto& c : cases) {
         auto r = s.restart(c.path);
         ASSERT_FALSE(r) << c.path;
-        if (c.error.empty())
-            EXPECT_FALSE(r.error().empty()) << c.path;
-        else
-            EXPECT_EQ(r.error(), c.error) << c.path;
+        if (c.error.empty()) EXPECT_FALSE(r.error().empty()) << c.path;
+        else EXPECT_EQ(r.error(), c.error) << c.path;
     }
     EXPECT_EQ(names_in(s.updates), before);
     EXPECT_TRUE(s.platform.started.empty());
@@ -166,5 +164,6 @@ TEST(RestartIntoUpdate, InsideMeansStrictlyBelowTheFolder) {
         {"/a/x.exe", "/a/updates", false},
         {"/", "/a/updates", false},
     };
-    for (const auto& [path, folder, inside] : cases) EXPECT_EQ(is_inside(path, folder), inside) << path << " in " << folder;
+    for (const auto& [path, folder, inside] : cases)
+        EXPECT_EQ(is_inside(path, folder), inside) << path << " in " << folder;
 }

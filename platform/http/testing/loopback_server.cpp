@@ -57,7 +57,9 @@ std::optional<std::string> ReceivedRequest::header(std::string_view lower_name) 
 
 Reply::Reply(int status) : status_(status) {}
 Reply& Reply::reason(std::string text) { return reason_ = std::move(text), *this; }
-Reply& Reply::header(std::string name, std::string value) { return headers_.emplace_back(std::move(name), std::move(value)), *this; }
+Reply& Reply::header(std::string name, std::string value) {
+    return headers_.emplace_back(std::move(name), std::move(value)), *this;
+}
 Reply& Reply::body(std::string bytes) { return body_ = std::move(bytes), *this; }
 Reply& Reply::no_length() { return send_length_ = false, *this; }
 Reply& Reply::announce_length(std::uint64_t length) { return announced_ = length, *this; }
@@ -268,7 +270,8 @@ LoopbackServer::LoopbackServer(Handler handler, TlsIdentity identity) : Loopback
     // end the test process with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
     impl_->tls.reset(SSL_CTX_new(TLS_server_method()));
-    if (!impl_->tls || SSL_CTX_use_certificate_file(impl_->tls.get(), identity.certificate_file.c_str(), SSL_FILETYPE_PEM) != 1 ||
+    if (!impl_->tls ||
+        SSL_CTX_use_certificate_file(impl_->tls.get(), identity.certificate_file.c_str(), SSL_FILETYPE_PEM) != 1 ||
         SSL_CTX_use_PrivateKey_file(impl_->tls.get(), identity.key_file.c_str(), SSL_FILETYPE_PEM) != 1) {
         ERR_print_errors_fp(stderr);
         std::abort();
@@ -287,7 +290,8 @@ LoopbackServer::LoopbackServer(Handler handler, bool) : impl_(std::make_unique<I
     addr.sin_port = 0;
     socklen_t len = sizeof addr;
     if (impl_->listen_fd < 0 || ::bind(impl_->listen_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(impl_->listen_fd, 64) != 0 || ::getsockname(impl_->listen_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::listen(impl_->listen_fd, 64) != 0 ||
+        ::getsockname(impl_->listen_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         std::perror("loopback server");
         std::abort();
     }
@@ -327,14 +331,16 @@ TlsIdentity make_test_identity(const std::string& folder, const std::string& hos
     X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(host.c_str()), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(host.c_str()), -1, -1,
+                               0);
     X509_set_issuer_name(cert, name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
     const std::string san = "DNS:" + host;
-    for (auto [nid, value] : {std::pair{NID_subject_alt_name, san.c_str()}, std::pair{NID_basic_constraints, "critical,CA:TRUE"},
-                              std::pair{NID_key_usage, "critical,digitalSignature,keyCertSign"}}) {
+    for (auto [nid, value] :
+         {std::pair{NID_subject_alt_name, san.c_str()}, std::pair{NID_basic_constraints, "critical,CA:TRUE"},
+          std::pair{NID_key_usage, "critical,digitalSignature,keyCertSign"}}) {
         X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
         if (!ext) std::abort();
         X509_add_ext(cert, ext, -1);
@@ -345,7 +351,8 @@ TlsIdentity make_test_identity(const std::string& folder, const std::string& hos
     TlsIdentity id{folder + "/loopback-cert.pem", folder + "/loopback-key.pem"};
     FILE* c = std::fopen(id.certificate_file.c_str(), "wb");
     FILE* k = std::fopen(id.key_file.c_str(), "wb");
-    if (!c || !k || !PEM_write_X509(c, cert) || !PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr)) std::abort();
+    if (!c || !k || !PEM_write_X509(c, cert) || !PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr))
+        std::abort();
     std::fclose(c);
     std::fclose(k);
     X509_free(cert);

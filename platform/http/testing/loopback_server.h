@@ -26,7 +26,7 @@ using std::chrono::milliseconds;
 
 struct ReceivedRequest {
     std::string method;
-    std::string target;  // as on the request line, e.g. "/path?q=1"
+    std::string target;                                        // as on the request line, e.g. "/path?q=1"
     std::vector<std::pair<std::string, std::string>> headers;  // names lower-cased
     std::string body;
 

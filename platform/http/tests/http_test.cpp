@@ -284,8 +284,7 @@ TEST_F(HttpTest, RedirectsOnlyToWebSchemesAndNeverWithASecret) {
         {"refused to file", "/to-file", nullptr, "file", 0, 1},
         {"bounded hops", "/loop", nullptr, "10", 0, 11},
         {"not followed with a bearer", "/start", [](Request& r) { r.bearer = "tok"; }, "", 302, 1},
-        {"not followed with a secret header",
-         "/start",
+        {"not followed with a secret header", "/start",
          [](Request& r) {
              r.headers = {{"x-api-key", "key"}};
              r.carries_secret = true;
@@ -332,21 +331,24 @@ TEST_F(HttpTest, TimeOutsEndAtTheirBound) {
         Reply reply;
         long long silent_from_ms;  // when the server falls silent (for failures)
         bool ok;
-        long long min_ms;  // for successes: the exchange outlasted the bound itself
+        long long min_ms;                            // for successes: the exchange outlasted the bound itself
         std::chrono::milliseconds handler_pause{0};  // time the body handler takes per chunk
     };
     const std::vector<Case> cases = {
         {"per-read: first byte late", Timeout::per_read(300ms), Reply(200).body("x").delay_head(5s), 0, false, 0},
         {"per-read: stall mid-body", Timeout::per_read(300ms),
          Reply(200).body(pattern(4000)).trickle(1000, 100ms).stall(2000, 5s), 100, false, 0},
-        {"per-read: stall before the body", Timeout::per_read(300ms), Reply(200).body(pattern(10)).stall(0, 5s), 0, false, 0},
+        {"per-read: stall before the body", Timeout::per_read(300ms), Reply(200).body(pattern(10)).stall(0, 5s), 0,
+         false, 0},
         {"per-read: idle timer restarts on every chunk", Timeout::per_read(300ms),
          Reply(200).body(pattern(900)).no_length().trickle(100, 120ms), 0, true, 900},
-        {"per-read: first byte within bound", Timeout::per_read(300ms), Reply(200).body("x").delay_head(150ms), 0, true, 150},
+        {"per-read: first byte within bound", Timeout::per_read(300ms), Reply(200).body("x").delay_head(150ms), 0, true,
+         150},
         {"per-read: time in the body handler is not silence", Timeout::per_read(300ms),
          Reply(200).body(pattern(3000)).trickle(1000, 1ms), 0, true, 400, 400ms},
         {"whole: first byte late", Timeout::whole_exchange(300ms), Reply(200).body("x").delay_head(5s), 0, false, 0},
-        {"whole: steady trickle", Timeout::whole_exchange(300ms), Reply(200).body(pattern(100)).trickle(5, 60ms), 0, false, 0},
+        {"whole: steady trickle", Timeout::whole_exchange(300ms), Reply(200).body(pattern(100)).trickle(5, 60ms), 0,
+         false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,7 +398,10 @@ TEST_F(HttpTest, SecretsNeverReachErrorTexts) {
         {"connection refused", "http://127.0.0.1:" + std::to_string(closed_port) + "/", nullptr},
         {"time-out", server.url("/slow"), [](Request& r) { r.timeout = Timeout::per_read(200ms); }},
         {"over cap", server.url("/big"), [](Request& r) { r.max_body_bytes = 10; }},
-        {"bad header", server.url("/"), [&](Request& r) { r.headers = {{"x-api-key", secret + "\r\nX-Evil: 1"}}; }},
+        {"bad header", server.url("/"),
+         [&](Request& r) {
+             r.headers = {{"x-api-key", secret + "\r\nX-Evil: 1"}};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,7 +416,8 @@ TEST_F(HttpTest, SecretsNeverReachErrorTexts) {
 }
 
 TEST_F(HttpTest, ParallelCallsFromWorkerThreads) {
-    LoopbackServer server([](const ReceivedRequest& r) { return Reply(200).body(r.target + pattern(20'000)).chunked(4096); });
+    LoopbackServer server(
+        [](const ReceivedRequest& r) { return Reply(200).body(r.target + pattern(20'000)).chunked(4096); });
     constexpr int threads = 6, calls = 5;
     std::vector<std::string> failures[threads];
     std::vector<std::thread> pool;
@@ -457,8 +463,8 @@ TEST(HttpsLoopback, TrustComesFromTheRequestsAnchors) {
     ASSERT_NE(::mkdtemp(folder_template), nullptr);
     const std::string folder = folder_template;
     const auto identity = testing::make_test_identity(folder, "updates.example");
-    testing::LoopbackServer server([](const testing::ReceivedRequest& r) { return testing::Reply(200).body("secure " + r.target); },
-                                   identity);
+    testing::LoopbackServer server(
+        [](const testing::ReceivedRequest& r) { return testing::Reply(200).body("secure " + r.target); }, identity);
     auto client = make_curl_client();
     const std::string port = std::to_string(server.port());
     Request req = Request::get("https://updates.example:" + port + "/downloads/a.exe");

@@ -151,8 +151,8 @@ TEST(ProcessRun, StandardInputIsTheNullDevice) {
 }
 
 TEST(ProcessRun, OutputBeyondTheCapIsDroppedWithoutStallingTheChild) {
-    const auto r = procs().run({"/bin/sh", {"-c", "head -c 300000 /dev/zero; head -c 5 /dev/zero >&2"}, {}},
-                               {20s, 1000});
+    const auto r =
+        procs().run({"/bin/sh", {"-c", "head -c 300000 /dev/zero; head -c 5 /dev/zero >&2"}, {}}, {20s, 1000});
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_FALSE(r->timed_out);
     EXPECT_TRUE(r->succeeded());
@@ -177,8 +177,7 @@ TEST(ProcessRun, TimeLimitEndsASleepingProgram) {
 
 TEST(ProcessRun, TimeLimitKillsTheWholeProcessGroup) {
     // The background sleep keeps the output pipe open after the shell would be gone.
-    const auto r =
-        procs().run({"/bin/sh", {"-c", "sleep 30 & echo $!; wait"}, {}}, {500ms, 1000});
+    const auto r = procs().run({"/bin/sh", {"-c", "sleep 30 & echo $!; wait"}, {}}, {500ms, 1000});
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_TRUE(r->timed_out);
     const int background = std::atoi(r->out.c_str());
@@ -189,7 +188,12 @@ TEST(ProcessRun, TimeLimitKillsTheWholeProcessGroup) {
 TEST(ProcessRun, ExtraEnvironmentReachesTheChild) {
     ASSERT_EQ(::setenv("VANTREL_TEST_OVERRIDDEN", "old value", 1), 0);
     ASSERT_EQ(::setenv("VANTREL_TEST_INHERITED", "inherited", 1), 0);
-    const auto r = procs().run({"env", {}, {{"VANTREL_TEST_ADDED", "a b=c \"q\" $HOME"}, {"VANTREL_TEST_OVERRIDDEN", "new value"}, {"VANTREL_TEST_EMPTY", ""}}}, {});
+    const auto r = procs().run({"env",
+                                {},
+                                {{"VANTREL_TEST_ADDED", "a b=c \"q\" $HOME"},
+                                 {"VANTREL_TEST_OVERRIDDEN", "new value"},
+                                 {"VANTREL_TEST_EMPTY", ""}}},
+                               {});
     ::unsetenv("VANTREL_TEST_OVERRIDDEN");
     ::unsetenv("VANTREL_TEST_INHERITED");
     ASSERT_TRUE(r.ok()) << r.error();
@@ -205,9 +209,20 @@ TEST(ProcessRun, ArgumentsArriveUnchangedWithoutAShell) {
     // printf's own format prints each argument followed by NUL; no shell is involved, so
     // nothing below may be split, expanded or unquoted.
     const std::vector<std::string> args = {
-        "two words", "\"double quoted\"", "'single quoted'", "$HOME", "*", "a;b|c&&d > out",
-        "",          "back\\slash",       "`whoami`",        "$(id)", "\xC3\xA9t\xC3\xA9", "line\nbreak",
-        "%s %d",     " lead and trail ",
+        "two words",
+        "\"double quoted\"",
+        "'single quoted'",
+        "$HOME",
+        "*",
+        "a;b|c&&d > out",
+        "",
+        "back\\slash",
+        "`whoami`",
+        "$(id)",
+        "\xC3\xA9t\xC3\xA9",
+        "line\nbreak",
+        "%s %d",
+        " lead and trail ",
     };
     Command c{"printf", {"%s\\0"}, {}};
     c.args.insert(c.args.end(), args.begin(), args.end());
@@ -343,8 +358,8 @@ TEST(ProcessMemory, ParsesStatusText) {
     EXPECT_EQ(no_swap->private_bytes, 3072u);
 
     // Kernel threads have no VmRSS line; a malformed figure is not guessed at.
-    for (const char* bad : {"Name:\tkthreadd\nThreads:\t1\n", "VmRSS:\t abc kB\n", "VmRSS:\t 12 MB\n",
-                            "VmRSSX:\t 12 kB\n", ""}) {
+    for (const char* bad :
+         {"Name:\tkthreadd\nThreads:\t1\n", "VmRSS:\t abc kB\n", "VmRSS:\t 12 MB\n", "VmRSSX:\t 12 kB\n", ""}) {
         SCOPED_TRACE(bad);
         const auto r = parse_proc_status_memory(bad);
         ASSERT_FALSE(r.ok());

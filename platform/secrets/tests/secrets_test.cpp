@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::string_view kTestSchema = "com.corvella.browser.Secret";
 
-
 // Why the real Secret Service cannot be used here, or "" when it can. Only asks the bus who
 // owns the name, so it never starts (activates) a keyring daemon by itself.
 std::string secret_service_unavailable() {
@@ -32,10 +31,10 @@ std::string secret_service_unavailable() {
         if (err) g_error_free(err);
         return why;
     }
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000,
-        nullptr, &err);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"),
+                                    G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &err);
     g_object_unref(bus);
     if (!reply) {
         std::string why = std::string("the session bus did not answer: ") + (err ? err->message : "?");
@@ -201,16 +200,18 @@ TEST_P(CredentialStoreTest, BadNamesAndOversizedSecretsAreRefusedWithoutQuotingT
     EXPECT_FALSE(*s.present(service_, "limits"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, CredentialStoreTest,
-                         ::testing::Values(Backend{"Memory", [] { return std::make_unique<MemoryCredentialStore>(); }, false},
-                                           Backend{"SecretService", [] { return make_secret_service_store(kTestSchema); }, true}),
-                         [](const ::testing::TestParamInfo<Backend>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Backends, CredentialStoreTest,
+    ::testing::Values(Backend{"Memory", [] { return std::make_unique<MemoryCredentialStore>(); }, false},
+                      Backend{"SecretService", [] { return make_secret_service_store(kTestSchema); }, true}),
+    [](const ::testing::TestParamInfo<Backend>& info) { return info.param.name; });
 
 TEST(MemoryCredentialStore, AnUnreachableStoreFailsWithItsOwnText) {
     MemoryCredentialStore s;
     ASSERT_TRUE(s.store("svc", "acc", "secret").ok());
     s.fail_with("The name org.freedesktop.secrets was not provided by any .service files");
-    EXPECT_EQ(s.store("svc", "acc", "x").error(), "The name org.freedesktop.secrets was not provided by any .service files");
+    EXPECT_EQ(s.store("svc", "acc", "x").error(),
+              "The name org.freedesktop.secrets was not provided by any .service files");
     EXPECT_FALSE(s.read("svc", "acc").ok());
     EXPECT_FALSE(s.present("svc", "acc").ok());
     EXPECT_FALSE(s.remove("svc", "acc").ok());

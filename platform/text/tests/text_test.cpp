@@ -23,10 +23,9 @@ std::string repeat(std::string_view piece, std::size_t n) {
 // --- White space -------------------------------------------------------------------------
 
 TEST(WhiteSpace, EveryMemberOfTheSetIsTrimmed) {
-    const std::vector<char32_t> members = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,
-                                           0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006,
-                                           0x2007, 0x2008, 0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F,
-                                           0x3000};
+    const std::vector<char32_t> members = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
+                                           0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                                           0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
     for (char32_t c : members) {
         SCOPED_TRACE(static_cast<unsigned>(c));
         EXPECT_TRUE(is_white_space(c));
@@ -39,7 +38,7 @@ TEST(WhiteSpace, NonMembersAreKept) {
     // U+FEFF (byte order mark), U+200B (zero width space), U+180E (Mongolian vowel separator,
     // no longer White_Space), U+200C/D, U+2060 (word joiner), U+001C-001F (information
     // separators), NUL, and neighbours of the ranges.
-    const std::vector<char32_t> outsiders = {0xFEFF, 0x200B, 0x180E, 0x200C, 0x200D, 0x2060, 0x1C, 0x1D,
+    const std::vector<char32_t> outsiders = {0xFEFF, 0x200B, 0x180E, 0x200C, 0x200D, 0x2060, 0x1C,   0x1D,
                                              0x1E,   0x1F,   0x00,   0x08,   0x0E,   0x21,   0x84,   0x86,
                                              0x9F,   0xA1,   0x1FFF, 0x202E, 0x2030, 0x205E, 0x2FFF, 0x3001};
     for (char32_t c : outsiders) {
@@ -60,15 +59,18 @@ TEST(WhiteSpace, TrimTable) {
         {"abc", "abc"},
         {"\t\r\n abc \r\n", "abc"},
         {"\xC2\xA0\xE3\x80\x80hello world\xE2\x80\xA8", "hello world"},      // NBSP, ideographic space, LS
-        {"\xEF\xBB\xBFhello\xEF\xBB\xBF", "\xEF\xBB\xBFhello\xEF\xBB\xBF"},   // BOM stays at both ends
-        {" \xEF\xBB\xBF x \xEF\xBB\xBF ", "\xEF\xBB\xBF x \xEF\xBB\xBF"},     // only the spaces go
-        {"a\xE2\x80\x83\xE2\x80\x83" "b", "a\xE2\x80\x83\xE2\x80\x83" "b"},  // inside stays
-        {"\xC3\xA9 ", "\xC3\xA9"},                                              // two-byte letter at the end
-        {" \xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},                              // four-byte emoji
-        {" \x80 ", "\x80"},                       // a stray continuation byte is not white space
-        {"\xC2 ", "\xC2"},                        // truncated NBSP lead: kept, space after it trimmed
-        {" \xA0", "\xA0"},                        // a bare A0 byte is not NBSP
-        {"\xE3\x80", "\xE3\x80"},                 // truncated ideographic space is kept
+        {"\xEF\xBB\xBFhello\xEF\xBB\xBF", "\xEF\xBB\xBFhello\xEF\xBB\xBF"},  // BOM stays at both ends
+        {" \xEF\xBB\xBF x \xEF\xBB\xBF ", "\xEF\xBB\xBF x \xEF\xBB\xBF"},    // only the spaces go
+        {"a\xE2\x80\x83\xE2\x80\x83"
+         "b",
+         "a\xE2\x80\x83\xE2\x80\x83"
+         "b"},                                      // inside stays
+        {"\xC3\xA9 ", "\xC3\xA9"},                  // two-byte letter at the end
+        {" \xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // four-byte emoji
+        {" \x80 ", "\x80"},                         // a stray continuation byte is not white space
+        {"\xC2 ", "\xC2"},                          // truncated NBSP lead: kept, space after it trimmed
+        {" \xA0", "\xA0"},                          // a bare A0 byte is not NBSP
+        {"\xE3\x80", "\xE3\x80"},                   // truncated ideographic space is kept
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -86,7 +88,11 @@ TEST(WhiteSpace, SplitTable) {
         {" \t ", {}},
         {"0.0.0.0 ads.example", {"0.0.0.0", "ads.example"}},
         {"  a\t\tb \xE3\x80\x80 c  ", {"a", "b", "c"}},
-        {"a\xEF\xBB\xBF" "b c", {"a\xEF\xBB\xBF" "b", "c"}},
+        {"a\xEF\xBB\xBF"
+         "b c",
+         {"a\xEF\xBB\xBF"
+          "b",
+          "c"}},
         {"x\xC2\xA0y", {"x", "y"}},
     };
     for (const auto& c : cases) {
@@ -105,12 +111,15 @@ TEST(AsciiLower, OnlyAtoZChange) {
         {"", ""},
         {"ABCXYZ abcxyz 019 @[`{", "abcxyz abcxyz 019 @[`{"},
         {"Example.COM", "example.com"},
-        {"\xC3\x84RGER", "\xC3\x84rger"},                  // "Ä" stays upper case
-        {"\xC4\xB0STANBUL", "\xC4\xB0stanbul"},            // "İ" stays
+        {"\xC3\x84RGER", "\xC3\x84rger"},                          // "Ä" stays upper case
+        {"\xC4\xB0STANBUL", "\xC4\xB0stanbul"},                    // "İ" stays
         {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCE\xA3\xCE\x91\xCE\xA3"},  // Greek untouched
-        {"\xEF\xBC\xA1", "\xEF\xBC\xA1"},                  // fullwidth A untouched
-        {"K\xE2\x84\xAA", "k\xE2\x84\xAA"},                // Kelvin sign untouched
-        {"A\xFF" "B\x80", "a\xFF" "b\x80"},                // invalid bytes kept as they are
+        {"\xEF\xBC\xA1", "\xEF\xBC\xA1"},                          // fullwidth A untouched
+        {"K\xE2\x84\xAA", "k\xE2\x84\xAA"},                        // Kelvin sign untouched
+        {"A\xFF"
+         "B\x80",
+         "a\xFF"
+         "b\x80"},  // invalid bytes kept as they are
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -126,18 +135,21 @@ TEST(UnicodeLower, FullMappings) {
         {"", ""},
         {" OpenAI ", " openai "},
         {"OPENAI-Compatible", "openai-compatible"},
-        {"\xC3\x84RGER", "\xC3\xA4rger"},                                   // Ä -> ä
-        {"\xC4\xB0", "i\xCC\x87"},                                          // İ -> i + combining dot
-        {"I", "i"},                                                         // no Turkish rule
-        {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82"},           // ΣΑΣ -> σας (final sigma)
-        {"\xE2\x84\xAA", "k"},                                              // Kelvin sign -> k
-        {"\xEF\xBC\xA1\xEF\xBC\xA2", "\xEF\xBD\x81\xEF\xBD\x82"},           // fullwidth AB -> ab
-        {"\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2",                // ПРИВЕТ
-         "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},               // привет
-        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},                           // Deseret U+10400 -> U+10428
-        {"\xF0\x9F\x98\x80X", "\xF0\x9F\x98\x80x"},                         // emoji unchanged
-        {"\xC3\x9F", "\xC3\x9F"},                                           // ß stays ß
-        {"A\xFF" "B", "a\xEF\xBF\xBD" "b"},                                 // invalid byte -> U+FFFD
+        {"\xC3\x84RGER", "\xC3\xA4rger"},                          // Ä -> ä
+        {"\xC4\xB0", "i\xCC\x87"},                                 // İ -> i + combining dot
+        {"I", "i"},                                                // no Turkish rule
+        {"\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82"},  // ΣΑΣ -> σας (final sigma)
+        {"\xE2\x84\xAA", "k"},                                     // Kelvin sign -> k
+        {"\xEF\xBC\xA1\xEF\xBC\xA2", "\xEF\xBD\x81\xEF\xBD\x82"},  // fullwidth AB -> ab
+        {"\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2",       // ПРИВЕТ
+         "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},      // привет
+        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},                  // Deseret U+10400 -> U+10428
+        {"\xF0\x9F\x98\x80X", "\xF0\x9F\x98\x80x"},                // emoji unchanged
+        {"\xC3\x9F", "\xC3\x9F"},                                  // ß stays ß
+        {"A\xFF"
+         "B",
+         "a\xEF\xBF\xBD"
+         "b"},  // invalid byte -> U+FFFD
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -173,10 +185,12 @@ TEST(Utf8, ValidationTable) {
         {"\xF4\x90\x80\x80", false},  // U+110000
         {"\xF5\x80\x80\x80", false},
         {"\xFF", false},
-        {"\xC3", false},              // truncated
+        {"\xC3", false},  // truncated
         {"\xE2\x82", false},
         {"\xF0\x9F\x98", false},
-        {"a\xC3" "b", false},
+        {"a\xC3"
+         "b",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -195,14 +209,20 @@ TEST(Utf8, MaximalSubpartsBecomeOneReplacementEach) {
         std::size_t count;
     };
     const std::vector<Case> cases = {
-        {"\xF0\x9F\x98", fffd, 1},                        // truncated 4-byte: one subpart
-        {"\xF0\x9F\x98" "a", fffd + "a", 2},
-        {"\xE2\x82" "\xE2\x82\xAC", fffd + "\xE2\x82\xAC", 2},
-        {"\xC0\xAF", fffd + fffd, 2},                     // C0 never starts anything
-        {"\xED\xA0\x80", fffd + fffd + fffd, 3},          // surrogate: ED then two strays
+        {"\xF0\x9F\x98", fffd, 1},  // truncated 4-byte: one subpart
+        {"\xF0\x9F\x98"
+         "a",
+         fffd + "a", 2},
+        {"\xE2\x82"
+         "\xE2\x82\xAC",
+         fffd + "\xE2\x82\xAC", 2},
+        {"\xC0\xAF", fffd + fffd, 2},             // C0 never starts anything
+        {"\xED\xA0\x80", fffd + fffd + fffd, 3},  // surrogate: ED then two strays
         {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd, 4},
         {"\x80\x80", fffd + fffd, 2},
-        {"a\xFF" "b", "a" + fffd + "b", 3},
+        {"a\xFF"
+         "b",
+         "a" + fffd + "b", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -223,10 +243,12 @@ TEST(ScalarValues, CountTable) {
         {"", 0},
         {"abc", 3},
         {"\xC3\xA9t\xC3\xA9", 3},
-        {"\xE2\x82\xAC" "5", 2},
-        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 2},                // two emoji: 2, not 4 UTF-16 units
-        {"e\xCC\x81", 2},                                       // e + combining acute: 2 scalars
-        {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", 3},   // woman + ZWJ + laptop
+        {"\xE2\x82\xAC"
+         "5",
+         2},
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 2},              // two emoji: 2, not 4 UTF-16 units
+        {"e\xCC\x81", 2},                                     // e + combining acute: 2 scalars
+        {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", 3},  // woman + ZWJ + laptop
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -235,9 +257,9 @@ TEST(ScalarValues, CountTable) {
 }
 
 TEST(ScalarValues, CutsAtTitleAndLabelLimits) {
-    const std::string e_acute = "\xC3\xA9";           // 2 bytes
-    const std::string euro = "\xE2\x82\xAC";          // 3 bytes
-    const std::string emoji = "\xF0\x9F\x98\x80";     // 4 bytes, a surrogate pair in UTF-16
+    const std::string e_acute = "\xC3\xA9";        // 2 bytes
+    const std::string euro = "\xE2\x82\xAC";       // 3 bytes
+    const std::string emoji = "\xF0\x9F\x98\x80";  // 4 bytes, a surrogate pair in UTF-16
     struct Case {
         std::string name;
         std::string in;
@@ -255,7 +277,10 @@ TEST(ScalarValues, CutsAtTitleAndLabelLimits) {
         {"3-byte 120", repeat(euro, 121), 120, repeat(euro, 120)},
         {"zero", "abc", 0, ""},
         {"empty", "", 120, ""},
-        {"invalid kept byte for byte", "ab\xFF\xC3" "cd", 4, "ab\xFF\xC3"},
+        {"invalid kept byte for byte",
+         "ab\xFF\xC3"
+         "cd",
+         4, "ab\xFF\xC3"},
         {"truncated tail kept whole", repeat("a", 79) + "\xF0\x9F\x98", 80, repeat("a", 79) + "\xF0\x9F\x98"},
     };
     for (const auto& c : cases) {

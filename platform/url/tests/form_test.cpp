@@ -46,8 +46,7 @@ TEST(Form, EncodeTable) {
         {"\xFF", "%EF%BF%BD"},
     };
     for (const auto& [text, encoded] : cases) EXPECT_EQ(encode(text), encoded) << text;
-    EXPECT_EQ(serialize({{"q", "caf\u00E9 cr\u00E8me"}, {"lang", "fr"}}),
-              "q=caf%C3%A9+cr%C3%A8me&lang=fr");
+    EXPECT_EQ(serialize({{"q", "caf\u00E9 cr\u00E8me"}, {"lang", "fr"}}), "q=caf%C3%A9+cr%C3%A8me&lang=fr");
 }
 
 TEST(Form, RoundTripsNonAsciiText) {

@@ -81,11 +81,15 @@ TEST(Host, ParseTable) {
         {"ex%41mple.com", false, "example.com", K::Domain},
         {"-x-.example", false, "-x-.example", K::Domain},
         {"\xEF\xBD\x85\xEF\xBD\x98.\xEF\xBD\x83\xEF\xBD\x8F\xEF\xBD\x8D", false, "ex.com", K::Domain},
-        {"www.foo\xE3\x80\x82" "bar.com", false, "www.foo.bar.com", K::Domain},
+        {"www.foo\xE3\x80\x82"
+         "bar.com",
+         false, "www.foo.bar.com", K::Domain},
         {"fa\xC3\x9F.example", false, "xn--fa-hia.example", K::Domain},
         {"XN--FA-HIA.example", false, "xn--fa-hia.example", K::Domain},
         {"M\xC3\xBCnchen.de", false, "xn--mnchen-3ya.de", K::Domain},
-        {"a\xC2\xAD" "b.example", false, "ab.example", K::Domain},
+        {"a\xC2\xAD"
+         "b.example",
+         false, "ab.example", K::Domain},
         // Hyphens at the ends or in the third and fourth place are allowed.
         {"\xC3\xA9-.example", false, "xn----9fa.example", K::Domain},
         {"-\xC3\xA9.example", false, "xn----bga.example", K::Domain},
@@ -107,7 +111,9 @@ TEST(Host, ParseTable) {
         {"a%3Cb", false, nullptr, K::Null},
         {"%", false, nullptr, K::Null},
         {"a%00b", false, nullptr, K::Null},
-        {"a\xE2\x80\x8D" "b.example", false, nullptr, K::Null},
+        {"a\xE2\x80\x8D"
+         "b.example",
+         false, nullptr, K::Null},
         {"\xEF\xB7\x90zyx.com", false, nullptr, K::Null},
         {"\xEF\xBC\x85\xEF\xBC\x94\xEF\xBC\x91.com", false, nullptr, K::Null},
         // Opaque hosts keep their case and percent-encode what is not ASCII.
@@ -124,13 +130,13 @@ TEST(Host, DomainToAsciiFollowsUts46) {
     using K = HostKind;
     const HostCase cases[] = {
         // Mapped to text holding a full stop: refused, never split into new labels.
-        {"\xE3\x8F\x82.com", false, nullptr, K::Null},           // U+33C2 SQUARE AM
-        {"\xE2\x92\x88.com", false, nullptr, K::Null},           // U+2488 DIGIT ONE FULL STOP
+        {"\xE3\x8F\x82.com", false, nullptr, K::Null},  // U+33C2 SQUARE AM
+        {"\xE2\x92\x88.com", false, nullptr, K::Null},  // U+2488 DIGIT ONE FULL STOP
         // Full-width hyphen maps to "-", which may lead a label.
         {"\xEF\xBC\x8Dx.com", false, "-x.com", K::Domain},
         // Hangul jamo and the Arabic tatweel are valid on their own.
-        {"\xE1\x84\x80.com", false, "xn--ypd.com", K::Domain},    // U+1100
-        {"\xD9\x80", false, "xn--chb", K::Domain},               // U+0640
+        {"\xE1\x84\x80.com", false, "xn--ypd.com", K::Domain},  // U+1100
+        {"\xD9\x80", false, "xn--chb", K::Domain},              // U+0640
         // A trailing dot stays: it is part of the name as the engine sends it.
         {"Example.COM.", false, "example.com.", K::Domain},
     };

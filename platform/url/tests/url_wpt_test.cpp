@@ -53,10 +53,10 @@ TEST(UrlWpt, EveryCaseOfUrlTestData) {
             if (!got.ok()) continue;
             const Url& u = *got;
             const std::pair<const char*, std::string> fields[] = {
-                {"href", u.href()},         {"protocol", u.protocol()}, {"username", u.username},
-                {"password", u.password},   {"host", u.host()},         {"hostname", u.hostname()},
-                {"port", u.port()},         {"pathname", u.pathname()}, {"search", u.search()},
-                {"hash", u.hash()},         {"origin", u.origin()},
+                {"href", u.href()},       {"protocol", u.protocol()}, {"username", u.username},
+                {"password", u.password}, {"host", u.host()},         {"hostname", u.hostname()},
+                {"port", u.port()},       {"pathname", u.pathname()}, {"search", u.search()},
+                {"hash", u.hash()},       {"origin", u.origin()},
             };
             for (const auto& [name, value] : fields) {
                 if (!c.contains(name)) continue;  // "origin" is sometimes left out
