@@ -267,10 +267,16 @@ TEST(ProcessDetached, NewSessionNullStreamsNoInheritedDescriptors) {
     EXPECT_NE(session, *pid);
     EXPECT_NE(ppid, ::getpid());  // not our child
 
+    // The program itself may hold a descriptor for a moment while it starts (the C library
+    // reading its locale), so an inherited one is told apart by staying open.
     std::vector<std::string> fds;
-    for (const auto& e : fs::directory_iterator(proc / "fd")) fds.push_back(e.path().filename().string());
-    std::sort(fds.begin(), fds.end());
-    EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+    const auto only_standard_streams = [&] {
+        fds.clear();
+        for (const auto& e : fs::directory_iterator(proc / "fd")) fds.push_back(e.path().filename().string());
+        std::sort(fds.begin(), fds.end());
+        return fds == std::vector<std::string>{"0", "1", "2"};
+    };
+    EXPECT_TRUE(eventually(only_standard_streams)) << "descriptors still open: " << fds.size();
     for (const char* fd : {"0", "1", "2"}) EXPECT_EQ(fs::read_symlink(proc / "fd" / fd), "/dev/null");
 
     ::kill(*pid, SIGKILL);
