@@ -221,6 +221,8 @@ test("a stored list blocks its hosts from the first tab on, with no panel opened
   const app = await App.startSettled({ home, extraEnv: { QTWEBENGINE_CHROMIUM_FLAGS: `${base} --host-resolver-rules="MAP *.test 127.0.0.1"` } });
   try {
     const ws = await app.workspace();
+    // The workspace target shows up as its document starts; its bridge is there a moment later.
+    await waitUntil(() => ws.evaluate("typeof window.__vantrelShell?.invoke === 'function'"), { what: "the shell bridge" });
     const url = `http://site.test:${port}/page?tag=start`;
     await shellOk(ws, "browser_create_tab", { tabId: "first", input: url, bounds: { x: 0, y: 0, width: 400, height: 300 }, visible: true });
     const tab = await app.page((u) => u.startsWith(url));
