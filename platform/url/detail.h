@@ -18,6 +18,30 @@ inline int hex_value(int c) {
     return c - 'A' + 10;
 }
 
+// The URL standard's forbidden host code points (ASCII only; every other byte is allowed).
+inline bool is_forbidden_host_code_point(unsigned char c) {
+    switch (c) {
+        case 0x00:
+        case '\t':
+        case '\n':
+        case '\r':
+        case ' ':
+        case '#':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '|': return true;
+        default: return false;
+    }
+}
+
 // True when `c` must be percent-encoded under `set`.
 bool in_encode_set(unsigned char c, EncodeSet set);
 

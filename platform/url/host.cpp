@@ -11,29 +11,7 @@ namespace {
 
 using detail::is_ascii_digit;
 using detail::is_ascii_hex;
-
-bool is_forbidden_host_code_point(unsigned char c) {
-    switch (c) {
-        case 0x00:
-        case '\t':
-        case '\n':
-        case '\r':
-        case ' ':
-        case '#':
-        case '/':
-        case ':':
-        case '<':
-        case '>':
-        case '?':
-        case '@':
-        case '[':
-        case '\\':
-        case ']':
-        case '^':
-        case '|': return true;
-        default: return false;
-    }
-}
+using detail::is_forbidden_host_code_point;
 
 // One dotted part of an IPv4 address: decimal, octal with a leading "0", or hex
 // with "0x". Values past 2^32 are clamped there, which every caller rejects.

@@ -12,6 +12,7 @@ namespace vantrel::url {
 namespace {
 
 using detail::ascii_lower;
+using detail::is_forbidden_host_code_point;
 
 constexpr std::uint32_t kOptions =
     UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ;
@@ -47,24 +48,9 @@ bool starts_with_xn(std::string_view label) {
            label[3] == '-';
 }
 
+// Forbidden domain code points: the forbidden host ones, C0 controls, "%" and DEL.
 bool is_forbidden_domain_code_point(unsigned char c) {
-    if (c <= 0x20 || c == 0x7F) return true;
-    switch (c) {
-        case '#':
-        case '%':
-        case '/':
-        case ':':
-        case '<':
-        case '>':
-        case '?':
-        case '@':
-        case '[':
-        case '\\':
-        case ']':
-        case '^':
-        case '|': return true;
-        default: return false;
-    }
+    return c <= 0x1F || c == '%' || c == 0x7F || is_forbidden_host_code_point(c);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST(Host, DomainToAsciiFollowsUts46) {
 // ICU shows up here.
 TEST(Host, EveryCaseOfToAsciiData) {
     const std::set<std::string> refused_by_icu72 = {"1.\u064A"};
-    std::ifstream in(VANTREL_URL_OWN_TESTDATA "/toascii.json", std::ios::binary);
+    std::ifstream in(VANTREL_URL_TESTDATA "/toascii.json", std::ios::binary);
     ASSERT_TRUE(in);
     const auto cases = nlohmann::json::parse(in);
     int total = 0, passed = 0, known = 0;
