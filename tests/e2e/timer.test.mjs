@@ -3,17 +3,7 @@
 // a synthesised sound when the recording is not among the assets.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { App, waitUntil } from "./lib/app.mjs";
-
-function recordProblems(session) {
-  const problems = [];
-  session.on(({ method, params }) => {
-    if (method === "Runtime.consoleAPICalled" && params.type === "error")
-      problems.push(`console.error: ${params.args.map((a) => a.value ?? a.description).join(" ")}`);
-    if (method === "Runtime.exceptionThrown") problems.push(`exception: ${params.exceptionDetails.text} ${params.exceptionDetails.exception?.description ?? ""}`);
-  });
-  return problems;
-}
+import { App, waitUntil, recordProblems } from "./lib/app.mjs";
 
 async function click(ws, selector) {
   const box = await waitUntil(() => ws.evaluate(`(() => {

@@ -8,7 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { startFakeVendor } from "../../web/test/support/fake-vendor.mjs";
-import { App, makeProfile, waitUntil, ENGINE_FLAGS } from "./lib/app.mjs";
+import { App, makeProfile, waitUntil, ENGINE_FLAGS, recordProblems } from "./lib/app.mjs";
 
 const VENDOR_HOST = "vantrel.app"; // the build's vendor origin
 
@@ -27,17 +27,6 @@ async function startVendorFront(vendor) {
 }
 
 // Console errors, uncaught exceptions and policy reports of one page, from now on.
-function recordProblems(session) {
-  const problems = [];
-  session.on(({ method, params }) => {
-    if (method === "Runtime.consoleAPICalled" && params.type === "error")
-      problems.push(`console.error: ${params.args.map((a) => a.value ?? a.description).join(" ")}`);
-    if (method === "Runtime.exceptionThrown") problems.push(`exception: ${params.exceptionDetails.text} ${params.exceptionDetails.exception?.description ?? ""}`);
-    if (method === "Log.entryAdded" && params.entry.level === "error") problems.push(`log: ${params.entry.text} ${params.entry.url ?? ""}`);
-  });
-  return problems;
-}
-
 async function reloadAndWaitReady(ws) {
   await ws.send("Page.enable");
   await ws.send("Log.enable");
@@ -74,7 +63,7 @@ describe("workspace in the desktop program", () => {
   });
 
   test("loads under the real policy with no console errors and finds the desktop bridge", async () => {
-    const problems = recordProblems(ws);
+    const problems = recordProblems(ws, { log: true });
     await reloadAndWaitReady(ws);
     await new Promise((r) => setTimeout(r, 1000)); // late account and font requests
     assert.deepEqual(problems, []);

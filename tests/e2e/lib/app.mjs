@@ -60,6 +60,19 @@ export function recordEvents(ws, names) {
   })()`);
 }
 
+// Collects the page's console errors and uncaught exceptions (and, with `log`, its error log
+// entries) as lines, for a test to assert there were none.
+export function recordProblems(session, { log = false } = {}) {
+  const problems = [];
+  session.on(({ method, params }) => {
+    if (method === "Runtime.consoleAPICalled" && params.type === "error")
+      problems.push(`console.error: ${params.args.map((a) => a.value ?? a.description).join(" ")}`);
+    if (method === "Runtime.exceptionThrown") problems.push(`exception: ${params.exceptionDetails.text} ${params.exceptionDetails.exception?.description ?? ""}`);
+    if (log && method === "Log.entryAdded" && params.entry.level === "error") problems.push(`log: ${params.entry.text} ${params.entry.url ?? ""}`);
+  });
+  return problems;
+}
+
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export async function waitUntil(fn, { timeoutMs = 20000, intervalMs = 100, what = "condition" } = {}) {
