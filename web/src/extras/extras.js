@@ -25,6 +25,7 @@ import "../features/settings-page.js";
 import "../features/timer.js";
 import "../features/ambient.js";
 import "../features/activity/settings.js";
+import "../features/vault.js";
 
 const CV = window.CV;
 CV.routes = createRouter(window);

@@ -44,6 +44,8 @@
  * @property {Function} openMarketplace - features/simple-views.js
  * @property {Function} openWorkspaces - features/simple-views.js
  * @property {Function} openPomodoro - features/timer.js
+ * @property {Function} vaultUnlocked - features/vault.js: true while a master key is held
+ * @property {Function} decryptBlocks - features/vault.js: (page record) → Promise<blocks | null>; null when locked or unreadable, never throws
  * @property {Function} refreshAccount - shell/account.js
  * @property {Function} deletePage - shell/actions.js
  * @property {Function} recordAction - shell/actions.js
@@ -209,6 +211,9 @@ export const SURFACE = {
   openWorkspaces: "features/simple-views.js",
   // features/timer.js
   openPomodoro: "features/timer.js",
+  // features/vault.js (encrypted pages)
+  vaultUnlocked: "features/vault.js",
+  decryptBlocks: "features/vault.js",
   // shell/account.js
   refreshAccount: "shell/account.js",
   // shell/actions.js
