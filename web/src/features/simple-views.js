@@ -1,5 +1,6 @@
 // Small views of the workspace: marketplace, information pages, workspaces and habits.
 import { registerFeature } from "../shell/features.js";
+import { updateCheckButton } from "./updates/check-button.js";
 
 const INFO_CARDS = {
   Research: [["Search", "Search your pages with Ctrl+K."], ["Capture", "Quick capture with Ctrl+Shift+Space."], ["Import", "Import Markdown files."], ["Graph", "See how pages link."]],
@@ -45,6 +46,7 @@ export function installSimpleViews(ctx) {
     CV.openToolPage("Info", "", h("div", {},
       h("p", { text: `Vantrel ${version || ""}`.trim() }),
       h("p", { className: "muted", text: ctx.isDesktop ? "Desktop application." : "Running in a web browser: desktop features are unavailable." }),
+      ctx.isDesktop ? updateCheckButton(ctx) : null,
       h("p", { className: "muted", text: "Your pages, versions and settings are kept in this browser's private storage." })));
   };
 

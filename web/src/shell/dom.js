@@ -4,7 +4,14 @@ export const $ = (id) => document.getElementById(id);
 
 /** h("button", { className, text, title, on: { click } , attrs: {...} }, ...children) */
 export function h(tag, props = {}, ...children) {
-  const el = document.createElement(tag);
+  return build(document, tag, props, children);
+}
+
+/** The same maker for another document (scripts that run before the page's globals are theirs). */
+export const makerFor = (doc) => (tag, props = {}, ...children) => build(doc, tag, props, children);
+
+function build(doc, tag, props, children) {
+  const el = doc.createElement(tag);
   for (const [key, value] of Object.entries(props || {})) {
     if (value === undefined || value === null) continue;
     if (key === "text") el.textContent = value;
@@ -17,7 +24,7 @@ export function h(tag, props = {}, ...children) {
   }
   for (const child of children.flat()) {
     if (child === null || child === undefined || child === false) continue;
-    el.append(typeof child === "object" && typeof child.nodeType === "number" ? child : document.createTextNode(String(child)));
+    el.append(typeof child === "object" && typeof child.nodeType === "number" ? child : doc.createTextNode(String(child)));
   }
   return el;
 }

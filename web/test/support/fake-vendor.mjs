@@ -26,10 +26,15 @@ export const CANNED = {
 
 /**
  * Starts the fake on 127.0.0.1 at an ephemeral port. `state` can be changed by tests:
- * role ("membre" | "lecteur" | null for signed out), failPages (set of ids), failPurge, searchError.
+ * role ("membre" | "lecteur" | null for signed out), failPages (set of ids), failPurge, searchError;
+ * for updates: manifest (the JSON answered, or a string sent as is), manifestStatus, checksums
+ * (the text of "/downloads/SHA256SUMS", 404 when null) and installer (the bytes of every installer).
  */
 export async function startFakeVendor({ allowOrigins = [] } = {}) {
-  const state = { role: "membre", failPages: new Set(), failPurge: false, searchError: "", requests: [] };
+  const state = {
+    role: "membre", failPages: new Set(), failPurge: false, searchError: "", requests: [],
+    manifest: CANNED.manifest, manifestStatus: 200, checksums: null, installer: Buffer.from("installer"),
+  };
   const server = createServer(async (req, res) => {
     const url = new URL(req.url, "http://fake");
     state.requests.push({ method: req.method, path: url.pathname, search: url.search, headers: req.headers });
@@ -95,8 +100,9 @@ function route(state, method, url, res) {
   }
   if (path === "/api/revision-store") return method === "POST" ? send(res, 200, { ok: true, id: "p2" }) : send(res, 200, CANNED.packs);
   if (/^\/api\/revision-store\/[^/]+\/install$/.test(path)) return send(res, 200, CANNED.install);
-  if (path === "/vantrel-update.json") return send(res, 200, CANNED.manifest);
-  if (path.startsWith("/downloads/")) return send(res, 200, Buffer.from("installer"), "application/octet-stream");
+  if (path === "/vantrel-update.json") return send(res, state.manifestStatus, state.manifest);
+  if (path === "/downloads/SHA256SUMS") return state.checksums === null ? send(res, 404, "not found", "text/plain") : send(res, 200, state.checksums, "text/plain");
+  if (path.startsWith("/downloads/")) return send(res, 200, state.installer, "application/octet-stream");
   if (path.startsWith("/api/")) return send(res, 200, { ok: true, path });
   return send(res, 404, { error: "not found" });
 }
