@@ -214,15 +214,15 @@ CV.openPage = async function openPage(id, { fromHistory = false, reload = false 
     node = node.parent_id ? state.pages.find((p) => p.id === node.parent_id) : null;
   }
   for (const p of ancestors) if (!(await CV.unlockHiddenPage(p))) return null;
-  if (page.encrypted && !CV.openEncryptedPage) {
-    CV.toast("This page is encrypted.");
-    return null;
-  }
+  // An encrypted page opens only with its blocks decrypted; otherwise it stays closed (an editor
+  // opened empty would save an empty page over the ciphertext).
+  const blocks = page.encrypted ? await CV.openEncryptedPage(page) : blocksOf(page);
+  if (!Array.isArray(blocks)) return null;
   CV.clearEditor();
   state.current = page;
   page._baseline = page.updated_at;
   state.baseline = page.updated_at;
-  state.blocks = blocksOf(page);
+  state.blocks = blocks;
   const idx = state.pages.findIndex((p) => p.id === page.id);
   if (idx >= 0) state.pages[idx] = { ...state.pages[idx], views: page.views };
   notePageOpened(page.id, fromHistory);
@@ -289,7 +289,9 @@ CV.saveNow = function saveNow({ force = false } = {}) {
 
 async function writePage({ page, blocks: raw, title }, withoutBaseline = false) {
   const blocks = CV.safeBlocks(raw);
-  const content = page.encrypted && CV.encryptContent ? await CV.encryptContent(blocks) : JSON.stringify(blocks);
+  // An encrypted page is saved encrypted or not at all (no key given): never in the clear.
+  const content = page.encrypted ? await CV.encryptContent(blocks, page) : JSON.stringify(blocks);
+  if (typeof content !== "string") return;
   const body = { title, icon: page.icon, content, tags: page.tags, status: page.status, props: page.props };
   if (!withoutBaseline) body.baseline = page._baseline ?? page.updated_at;
   const res = await CV.api.update(page.id, body);
@@ -328,7 +330,7 @@ CV.patchPage = async function patchPage(id, body) {
   const saved = await res.json();
   const current = state.current?.id === id ? state.current : null;
   if (current) {
-    for (const field of ["title", "icon", "tags", "status", "props", "category", "parent_id", "color", "cover", "updated_at"]) current[field] = saved[field];
+    for (const field of ["title", "icon", "tags", "status", "props", "category", "parent_id", "color", "cover", "content", "encrypted", "updated_at"]) current[field] = saved[field];
     current._baseline = saved.updated_at;
     state.baseline = saved.updated_at;
     const title = $("pageTitle");

@@ -48,13 +48,22 @@ export function createDialogs({ doc, t = (key) => key }) {
       };
       const lines = String(message ?? "").split("\n").map((line) => h("p", { text: line }));
       const ok = h("button", { className: `btn primary${danger ? " danger" : ""}`, type: "button", text: okText, on: { click: () => finish(true) } });
-      showModal(h("div", { className: "modal-prompt modal-confirm", attrs: { role: "alertdialog" } },
+      const cancel = h("button", { className: "btn", type: "button", text: cancelText, on: { click: () => finish(false) } });
+      const panel = h("div", { className: "modal-prompt modal-confirm", attrs: { role: "alertdialog" } },
         title ? h("h3", { text: title }) : null,
         ...lines,
-        h("div", { className: "modal-actions" },
-          h("button", { className: "btn", type: "button", text: cancelText, on: { click: () => finish(false) } }),
-          ok)), { onClose: () => finish(false) });
-      ok.focus();
+        h("div", { className: "modal-actions" }, cancel, ok));
+      // Enter answers with the focused button, never with "OK" behind the user's back.
+      panel.addEventListener("keydown", (e) => {
+        if (e.key !== "Enter") return;
+        e.preventDefault();
+        const focused = doc.activeElement;
+        if (focused === ok) finish(true);
+        else if (focused === cancel) finish(false);
+      });
+      showModal(panel, { onClose: () => finish(false) });
+      // A destructive answer is never the default one.
+      (danger ? cancel : ok).focus();
     });
   }
 

@@ -46,6 +46,23 @@
  * @property {Function} openPomodoro - features/timer.js
  * @property {Function} vaultUnlocked - features/vault.js: true while a master key is held
  * @property {Function} decryptBlocks - features/vault.js: (page record) → Promise<blocks | null>; null when locked or unreadable, never throws
+ * @property {Function} openEncryptedPage - features/vault.js: (page record) → Promise<blocks | null>: asks for the key when needed; null leaves the page unopened
+ * @property {Function} encryptContent - features/vault.js: (blocks, page) → Promise<stored content | null>: null (no key given) means nothing is saved
+ * @property {Function} ensureKey - features/vault.js: → Promise<keyring | null>: the held master key, or asks for the master password
+ * @property {Function} deriveKey - features/vault.js: (password, { salt, iter }) → keyring
+ * @property {Function} encrypt - features/vault.js: (text, keyring?) → Promise<payload JSON text>
+ * @property {Function} decrypt - features/vault.js: (payload, keyring?) → Promise<text>; throws on a wrong key or damaged data
+ * @property {Function} touchLock - features/vault.js: restarts the inactivity lock
+ * @property {Function} lockVault - features/vault.js: drops the master key now
+ * @property {Function} secretEl - features/vault.js: renderer of password blocks
+ * @property {Function} credEl - features/vault.js: renderer of credential blocks
+ * @property {Function} openPasswordGenerator - features/vault.js: the password generator dialog
+ * @property {Function} privacyGuardScan - features/vault.js: (page, blocks?) → privacy findings
+ * @property {Function} privacyGuardBeforeShare - features/vault.js: (page, { blocks }, action label) → Promise<boolean>: true to go on
+ * @property {Function} openEncryptedBackup - features/vault.js: the encrypted backup view
+ * @property {Function} createEncryptedBackup - features/vault.js: asks a password and downloads an encrypted backup
+ * @property {Function} restoreEncryptedBackup - features/vault.js: (backup file text) → Promise<pages restored>
+ * @property {Function} changeMasterPassword - features/vault.js: re-encrypts everything under a new master password
  * @property {Function} refreshAccount - shell/account.js
  * @property {Function} deletePage - shell/actions.js
  * @property {Function} recordAction - shell/actions.js
@@ -157,8 +174,6 @@
  * @property {object} [activityTracker] - the activity module: { ingest(records) }
  * @property {Function} [openActivityTracker] - the activity module: opens its view
  * @property {Function} [exportMarkdown] - page export: exports the open page as Markdown
- * @property {Function} [openEncryptedPage] - encrypted pages: opens an encrypted page record
- * @property {Function} [encryptContent] - encrypted pages: (blocks) → encrypted content of the open page
  */
 
 /** Member → owning module. */
@@ -214,6 +229,23 @@ export const SURFACE = {
   // features/vault.js (encrypted pages)
   vaultUnlocked: "features/vault.js",
   decryptBlocks: "features/vault.js",
+  openEncryptedPage: "features/vault.js",
+  encryptContent: "features/vault.js",
+  ensureKey: "features/vault.js",
+  deriveKey: "features/vault.js",
+  encrypt: "features/vault.js",
+  decrypt: "features/vault.js",
+  touchLock: "features/vault.js",
+  lockVault: "features/vault.js",
+  secretEl: "features/vault.js",
+  credEl: "features/vault.js",
+  openPasswordGenerator: "features/vault.js",
+  privacyGuardScan: "features/vault.js",
+  privacyGuardBeforeShare: "features/vault.js",
+  openEncryptedBackup: "features/vault.js",
+  createEncryptedBackup: "features/vault.js",
+  restoreEncryptedBackup: "features/vault.js",
+  changeMasterPassword: "features/vault.js",
   // shell/account.js
   refreshAccount: "shell/account.js",
   // shell/actions.js
@@ -343,8 +375,6 @@ export const OPTIONAL_MEMBERS = {
   activityTracker: "the activity module",
   openActivityTracker: "the activity module",
   exportMarkdown: "page export",
-  openEncryptedPage: "encrypted pages",
-  encryptContent: "encrypted pages",
 };
 
 /** Members missing from `CV`, and members present but not declared. */

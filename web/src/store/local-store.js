@@ -3,7 +3,7 @@ import { openStoreDb, VERSIONS_BY_PAGE } from "./db.js";
 import {
   normalizePage, blocksOf, contentText, visibleIds, retentionDays, openTasks,
   buildGraph, pageStats, writingStats, markdownToBlocks, importTitle, categoryKey, isTextLike,
-  UPDATABLE_FIELDS, DAY_MS, pageMeta,
+  UPDATABLE_FIELDS, DAY_MS, pageMeta, isEncryptedPayload,
 } from "./model.js";
 import { decodeBuckets, readMeta, writeMeta } from "./meta-buckets.js";
 
@@ -324,7 +324,8 @@ export function createLocalStore({
     async restoreVersion(vid) {
       const v = await api.version(vid);
       if (!v) return jsonResponse(404, { error: "not found" });
-      return api.update(v.page_id, { title: v.title, content: v.content });
+      // An earlier state is encrypted or not by its own shape, whatever the page is now.
+      return api.update(v.page_id, { title: v.title, content: v.content, encrypted: isEncryptedPayload(v.content) ? 1 : 0 });
     },
 
     async trash() {
@@ -523,22 +524,68 @@ export function createLocalStore({
 
     /**
      * Writes the pages of a backup. A page whose local copy was changed after the backup's copy
-     * (a later `updated_at`) is kept, not replaced: { imported, skipped }.
+     * (a later `updated_at`) is kept, not replaced: { imported, skipped }. With
+     * `keepVersions`, the local state of each replaced page is kept as a version first.
      */
-    async importJson(data) {
+    async importJson(data, { keepVersions = false } = {}) {
       const list = Array.isArray(data?.pages) ? data.pages : [];
       const incoming = list.map((rec) => normalizePage(rec, { now: now(), uuid }));
       // One transaction for the whole set: a backup of thousands of pages lands in one go.
-      const tx = (await db()).transaction(["pages", "page_meta"], "readwrite");
+      const tx = (await db()).transaction(["pages", "page_meta", "versions"], "readwrite");
       const meta = tx.objectStore("page_meta");
       const known = await readMeta(meta, incoming.map((page) => page.id));
       const pages = incoming.filter((page) => !(known.has(page.id) && Number(known.get(page.id).updated_at) > Number(page.updated_at)));
-      for (const page of pages) tx.objectStore("pages").put(page);
+      for (const page of pages) {
+        if (known.has(page.id)) {
+          const old = keepVersions ? await tx.objectStore("pages").get(page.id) : null;
+          if (old && old.content !== page.content) {
+            tx.objectStore("versions").put({ id: uuid(), page_id: page.id, title: old.title ?? "", content: old.content, created_at: now() });
+          }
+        }
+        tx.objectStore("pages").put(page);
+      }
       await writeMeta(meta, pages.map((page) => pageMeta(page)));
+      if (keepVersions) for (const page of pages) if (known.has(page.id)) await dropOldVersions(tx, page.id);
       await tx.done;
       pages.forEach(remember);
       if (pages.length) announce(pages.map((p) => p.id));
       return { imported: pages.length, skipped: incoming.length - pages.length };
+    },
+
+    /** Every stored page (trashed ones included, with content) and every version. */
+    async snapshot() {
+      const d = await db();
+      const tx = d.transaction(["pages", "versions"], "readonly");
+      const [pages, versions] = await Promise.all([tx.objectStore("pages").getAll(), tx.objectStore("versions").getAll()]);
+      await tx.done;
+      const stamp = now();
+      return { pages: pages.map((rec) => normalizePage(rec, { now: stamp })), versions };
+    },
+
+    /**
+     * Writes pages (as given), versions and settings records in one transaction: all or nothing.
+     * `dropVersionsOf` lists pages whose versions are deleted first.
+     */
+    async rewrite({ pages = [], versions = [], settings = [], dropVersionsOf = [] } = {}) {
+      const d = await db();
+      const tx = d.transaction(["pages", "page_meta", "versions", "settings"], "readwrite");
+      const normalized = pages.map((rec) => normalizePage(rec, { now: now() }));
+      if (dropVersionsOf.length) {
+        const drop = new Set(dropVersionsOf);
+        let cursor = await tx.objectStore("versions").openCursor();
+        while (cursor) {
+          if (drop.has(cursor.value.page_id)) cursor.delete();
+          cursor = await cursor.continue();
+        }
+      }
+      for (const page of normalized) tx.objectStore("pages").put(page);
+      for (const version of versions) tx.objectStore("versions").put(version);
+      for (const { key, value } of settings) tx.objectStore("settings").put({ key, value });
+      await writeMeta(tx.objectStore("page_meta"), normalized.map((page) => pageMeta(page)));
+      await tx.done;
+      normalized.forEach(remember);
+      if (normalized.length) announce(normalized.map((p) => p.id));
+      return { pages: normalized.length, versions: versions.length };
     },
 
     async import(items = []) {

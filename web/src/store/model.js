@@ -60,6 +60,16 @@ export function parseJson(text, fallback) {
   }
 }
 
+/**
+ * True for the content of an encrypted page (a payload object or its JSON text): { v: 2, salt,
+ * iter, iv, ct }. Restoring an earlier state sets a page's `encrypted` flag from this shape.
+ */
+export function isEncryptedPayload(value) {
+  const p = typeof value === "string" ? (value.startsWith("{") ? parseJson(value, null) : null) : value;
+  return Boolean(p && typeof p === "object" && !Array.isArray(p) && p.v === 2
+    && typeof p.salt === "string" && typeof p.iv === "string" && typeof p.ct === "string" && Number.isInteger(p.iter) && p.iter > 0);
+}
+
 /** Blocks of a page; unreadable content is an empty list. */
 export function blocksOf(page) {
   if (!page || page.encrypted) return [];

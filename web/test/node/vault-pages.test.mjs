@@ -1,0 +1,238 @@
+// Encrypted pages in the whole workspace: what reaches the database, the master password prompts,
+// changing the password, password blocks, versions and the encrypted backup.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { loadWorkspace, settle } from "../support/workspace.mjs";
+import { createKeyring } from "../../src/features/vault/crypto.js";
+
+let w;
+before(async () => {
+  w = await loadWorkspace();
+});
+after(() => w.close());
+
+const toasts = () => [...w.win.document.querySelectorAll(".toasts .toast")].map((el) => el.textContent);
+const lastToast = () => toasts().at(-1);
+
+/** Waits for the modal prompt or panel to show, then answers it. */
+async function waitModal() {
+  for (let i = 0; i < 400; i += 1) {
+    const card = w.$("#modal:not(.hidden) #modalCard");
+    if (card && card.querySelector("button")) return card;
+    await new Promise((r) => setTimeout(r, 5));
+  }
+  throw new Error("no modal shown");
+}
+async function answer(value) {
+  const card = await waitModal();
+  const input = card.querySelector("input");
+  if (value === null) {
+    [...card.querySelectorAll("button")].find((b) => /Cancel/.test(b.textContent)).click();
+    return;
+  }
+  input.value = value;
+  [...card.querySelectorAll("button")].find((b) => b.textContent === "OK").click();
+  await settle(2);
+}
+async function confirmWith(label) {
+  const card = await waitModal();
+  const text = card.textContent;
+  [...card.querySelectorAll("button")].find((b) => b.textContent === label).click();
+  return text;
+}
+
+/** Every page, version and setting record on disk, as one text. */
+async function diskText() {
+  const db = await w.CV.localStore._db();
+  const parts = [];
+  for (const store of ["pages", "page_meta", "versions", "settings"]) parts.push(JSON.stringify(await db.getAll(store)));
+  return parts.join("\n");
+}
+
+const menuAction = (page, label) => w.CV.pageMenuExtras.map((f) => f(page)).find((a) => a.label === label);
+const blocksWith = (...texts) => JSON.stringify(texts.map((text) => ({ type: "p", text })));
+
+async function encryptThroughMenu(id, passwords) {
+  const page = w.CV.state.pages.find((p) => p.id === id);
+  const running = menuAction(page, "Encrypt").run();
+  for (const pw of passwords) await answer(pw);
+  await running;
+}
+
+test("an encrypted page keeps no plaintext in its record or its versions, and each save uses a fresh IV", async () => {
+  const page = await w.CV.api.create({ title: "Diary", content: blocksWith("first draft of a zebra") });
+  await w.CV.api.update(page.id, { content: blocksWith("second draft about the zebra migration") });
+  await w.CV.loadTree();
+  await w.CV.openPage(page.id);
+  // The first master password of the workspace is asked twice.
+  await encryptThroughMenu(page.id, ["hunter2 master", "hunter2 master"]);
+  assert.equal(w.CV.state.current.id, page.id);
+  assert.equal(w.CV.state.current.encrypted, 1);
+  assert.match(JSON.stringify(w.CV.state.blocks), /zebra migration/);
+  assert.doesNotMatch(await diskText(), /zebra/);
+  const versions = await w.CV.api.versions(page.id);
+  assert.ok(versions.length >= 2);
+
+  const stored = [];
+  for (const text of ["third zebra", "fourth zebra"]) {
+    w.CV.state.blocks = [{ type: "p", text }];
+    w.CV.scheduleSave();
+    await w.CV.saveNow();
+    stored.push(JSON.parse((await w.CV.localStore.record(page.id)).content));
+  }
+  assert.notEqual(stored[0].iv, stored[1].iv);
+  assert.equal(stored[0].salt, stored[1].salt);
+  assert.doesNotMatch(await diskText(), /zebra/);
+  // Nothing of an encrypted page goes to the pending-edit journal.
+  assert.equal(w.win.localStorage.getItem("cvPendingEditV1"), null);
+  assert.deepEqual(await w.CV.decryptBlocks(await w.CV.localStore.record(page.id)), [{ type: "p", text: "fourth zebra" }]);
+});
+
+test("a wrong master password opens nothing; the next attempt asks again", async () => {
+  const other = await w.CV.api.create({ title: "Other", content: blocksWith("plain page") });
+  await w.CV.loadTree();
+  await w.CV.openPage(other.id);
+  await w.CV.lockVault();
+  assert.equal(w.CV.vaultUnlocked(), false);
+  assert.equal(await w.CV.decryptBlocks(w.CV.state.pages.find((p) => p.title === "Diary")), null);
+  const diary = w.CV.state.pages.find((p) => p.title === "Diary");
+  const opening = w.CV.openPage(diary.id);
+  await answer("not the password");
+  assert.equal(await opening, null);
+  assert.equal(lastToast(), "Incorrect master password.");
+  assert.equal(w.CV.state.current.id, other.id);
+  assert.equal(w.CV.vaultUnlocked(), false);
+
+  const again = w.CV.openPage(diary.id);
+  await answer("hunter2 master");
+  assert.equal((await again).id, diary.id);
+  assert.equal(w.$("#blocks").textContent.includes("fourth zebra"), true);
+  // A cancelled prompt while saving writes nothing, and never the clear text.
+  await w.CV.lockVault();
+  assert.equal(w.CV.state.current, null);
+});
+
+test("versions restore with the encryption of their own shape", async () => {
+  const diary = w.CV.state.pages.find((p) => p.title === "Diary");
+  const versions = await w.CV.api.versions(diary.id);
+  await w.CV.api.restoreVersion(versions[0].id);
+  assert.equal((await w.CV.localStore.record(diary.id)).encrypted, 1);
+  const plain = await w.CV.api.create({ title: "Plain", content: blocksWith("v1") });
+  await w.CV.api.update(plain.id, { content: blocksWith("v2") });
+  const [older] = await w.CV.api.versions(plain.id);
+  await w.CV.api.restoreVersion(older.id);
+  assert.equal((await w.CV.localStore.record(plain.id)).encrypted, 0);
+});
+
+test("changing the master password: a wrong current one changes nothing; the right one re-encrypts everything", async () => {
+  // A trashed encrypted page and a password block in a plain page take part too.
+  const opening = w.CV.ensureKey();
+  await answer("hunter2 master");
+  assert.ok(await opening);
+  const trashed = await w.CV.api.create({ title: "Old secrets", content: "[]" });
+  await w.CV.api.update(trashed.id, { encrypted: 1, content: await w.CV.encrypt(blocksWith("trashed okapi")) });
+  await w.CV.api.update(trashed.id, { content: await w.CV.encrypt(blocksWith("trashed okapi two")) });
+  await w.CV.api.del(trashed.id);
+  const vaultPage = await w.CV.api.create({ title: "Logins", content: JSON.stringify([{ type: "secret", value: JSON.parse(await w.CV.encrypt("pa55word")) }]) });
+  await w.CV.loadTree();
+
+  const before = await diskText();
+  let changing = w.CV.changeMasterPassword();
+  await answer("wrong current");
+  await changing;
+  assert.equal(lastToast(), "Incorrect master password.");
+  assert.equal(await diskText(), before);
+
+  changing = w.CV.changeMasterPassword();
+  await answer("hunter2 master");
+  await answer("brand new pw");
+  await answer("brand new pw");
+  await changing;
+  assert.match(lastToast(), /^\d+ page\(s\) re-encrypted with the new password\.$/);
+  const db = await w.CV.localStore._db();
+  const check = (await db.get("settings", "vaultKeyCheck")).value;
+  const fresh = createKeyring(w.win.crypto, "brand new pw", { salt: check.salt, iter: check.iter });
+  const stale = createKeyring(w.win.crypto, "hunter2 master", { salt: check.salt, iter: check.iter });
+  const records = [...await db.getAll("pages"), ...await db.getAll("versions")];
+  let encrypted = 0;
+  for (const record of records) {
+    if (!String(record.content).includes('"ct"')) continue;
+    const content = JSON.parse(record.content);
+    const payloads = Array.isArray(content) ? content.map((b) => b.value).filter(Boolean) : [content];
+    for (const payload of payloads) {
+      encrypted += 1;
+      assert.equal(payload.salt, check.salt);
+      await fresh.open(payload);
+      await assert.rejects(stale.open(payload));
+    }
+  }
+  assert.ok(encrypted >= 5, `${encrypted} payloads`);
+  assert.match(await fresh.open(JSON.parse((await db.get("pages", trashed.id)).content)), /trashed okapi two/);
+  assert.equal(await fresh.open(JSON.parse((await db.get("pages", vaultPage.id)).content)[0].value), "pa55word");
+});
+
+test("a password block keeps its secret encrypted even in a plain page", async () => {
+  const page = await w.CV.api.create({ title: "Router", content: JSON.stringify([{ type: "secret", value: "" }]) });
+  await w.CV.loadTree();
+  await w.CV.openPage(page.id);
+  const input = w.$("#blocks .vault-secret-input");
+  assert.ok(input, "unlocked: the field is shown");
+  input.value = "tapir-login-77";
+  input.dispatchEvent(new w.win.Event("input"));
+  await settle(10);
+  await w.CV.saveNow();
+  const stored = await w.CV.localStore.record(page.id);
+  assert.doesNotMatch(stored.content, /tapir/);
+  assert.doesNotMatch(w.win.localStorage.getItem("cvPendingEditV1") || "", /tapir/);
+  assert.equal(await w.CV.decrypt(JSON.parse(stored.content)[0].value), "tapir-login-77");
+  // Locked, the block shows no secret and offers to unlock.
+  await w.CV.lockVault();
+  assert.equal(w.$("#blocks .vault-secret-input"), null);
+  assert.ok(w.$("#blocks .vault-locked button"));
+});
+
+test("the encrypted backup restores what it holds, keeps versions of replaced pages, and a damaged file restores nothing", async () => {
+  const opening = w.CV.ensureKey();
+  await answer("brand new pw");
+  await opening;
+  const page = await w.CV.api.create({ title: "Recipe", content: blocksWith("original ibis soup") });
+  const creating = w.CV.createEncryptedBackup();
+  await answer("backup pass");
+  await answer("backup pass");
+  const text = await creating;
+  assert.doesNotMatch(text, /ibis|Recipe/);
+  await w.CV.api.update(page.id, { content: blocksWith("changed later"), baseline: null });
+  // The local copy is older than the backup's when the clock says so: make the backup win.
+  const local = await w.CV.localStore.record(page.id);
+  await w.CV.localStore.rewrite({ pages: [{ ...local, updated_at: 1 }] });
+
+  const file = JSON.parse(text);
+  const damaged = JSON.stringify({ ...file, data: `${file.data.slice(0, -8)}AAAAAAA=` });
+  const before = await diskText();
+  let restoring = w.CV.restoreEncryptedBackup(damaged);
+  await answer("backup pass");
+  assert.equal(await restoring, 0);
+  assert.equal(lastToast(), "Wrong password or damaged backup file: nothing was restored.");
+  assert.equal(await diskText(), before);
+
+  restoring = w.CV.restoreEncryptedBackup(text);
+  await answer("backup pass");
+  const question = await confirmWith("Restore");
+  assert.match(question, /1 existing page\(s\) will be replaced/);
+  const restored = await restoring;
+  assert.ok(restored >= 1);
+  assert.equal(lastToast(), `Backup restored: ${restored} page(s).`);
+  assert.match((await w.CV.localStore.record(page.id)).content, /original ibis soup/);
+  const versions = await w.CV.api.versions(page.id);
+  assert.ok(versions.some((v) => /changed later/.test(v.content)));
+});
+
+test("the confirm panel answers Enter with the focused button", async () => {
+  for (const [options, expected] of [[{ danger: true, okText: "Delete" }, false], [{}, true]]) {
+    const asking = w.CV.confirmPanel("Sure?", options);
+    const card = await waitModal();
+    w.win.document.activeElement.dispatchEvent(new w.win.KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    assert.equal(await asking, expected);
+    assert.ok(card);
+  }
+});
