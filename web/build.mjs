@@ -23,6 +23,7 @@ export const ENTRIES = [
   ["verification-widget.js", "src/shell/verification-widget.js"],
   ["corvella-studio.js", "src/features/studio/entry.js"],
   ["corvella-ambient.js", "src/features/ambient/module.js"],
+  ["corvella-tasks.js", "src/features/tasks/module.js"],
   ["activity-tracker.js", "src/features/activity/entry.js"],
   ["activity-tracker/vantrel/dashboard.js", "src/features/activity/dashboard/main.js"],
 ];
@@ -33,7 +34,6 @@ export const PLACEHOLDER_MODULES = [
   ["corvella-revision.js", { flag: "CV_REVISION_MODULE", title: "Revision", functions: ["openRevision", "importRevisionHash"] }],
   ["corvella-clipper.js", { flag: "CV_CLIPPER_MODULE", title: "Web Clipper", functions: ["openWebClipper", "importClipFromHash"] }],
   ["corvella-templates.js", { flag: "CV_TEMPLATES_MODULE", title: "Templates", functions: ["openTemplates", "openTemplateSidebar", "insertTemplateIntoCurrent", "importTemplatesFile", "exportTemplatesFile"] }],
-  ["corvella-tasks.js", { flag: "CV_TASKS_MODULE", title: "Tasks", functions: ["openTasks"] }],
   ["corvella-friends.js", { flag: "CV_FRIENDS_MODULE", title: "Friends", functions: ["openFriends"] }],
   ["design-studio-pro.js", { flag: "CV_DESIGN_PRO", title: "Design Studio", functions: [] }],
   ["design-studio-figma-pack.js", { flag: "CV_DESIGN_FIGMA_PACK", title: "Design Studio", functions: [] }],

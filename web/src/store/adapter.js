@@ -13,7 +13,7 @@ const LOCAL_FUNCTIONS = [
   "pages", "page", "create", "update", "del", "discard", "purge", "duplicate", "versions", "version", "restoreVersion",
   "trash", "restore", "emptyTrash", "search", "backlinks", "similar", "graph", "stats", "wstats", "tasks", "taskToggle",
   "habits", "addHabit", "delHabit", "habitLogs", "logHabit", "getSetting", "setSetting", "categorySources",
-  "addCategorySources", "deleteCategorySource", "importJson", "import",
+  "addCategorySources", "deleteCategorySource", "importJson", "import", "record",
 ];
 
 export function assertLocalMode(win) {

@@ -1,0 +1,81 @@
+// Tasks in the real program: the embedded module lists the to-dos of a page with their late and
+// today counts, and a task typed in the compose line lands, escaped, in the inbox page.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import { App, waitUntil, recordProblems } from "./lib/app.mjs";
+
+async function click(ws, selector) {
+  const box = await waitUntil(() => ws.evaluate(`(() => {
+    const el = document.querySelector(${JSON.stringify(selector)});
+    if (!el || el.offsetParent === null) return null;
+    el.scrollIntoView({ block: "center" });
+    const r = el.getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  })()`), { what: selector });
+  for (const type of ["mousePressed", "mouseReleased"]) {
+    await ws.send("Input.dispatchMouseEvent", { type, x: box.x, y: box.y, button: "left", buttons: type === "mousePressed" ? 1 : 0, clickCount: 1 });
+  }
+}
+
+async function pressEnter(ws) {
+  for (const type of ["keyDown", "keyUp"]) {
+    await ws.send("Input.dispatchKeyEvent", { type, key: "Enter", code: "Enter", windowsVirtualKeyCode: 13, ...(type === "keyDown" ? { text: "\r" } : {}) });
+  }
+}
+
+describe("tasks in the desktop program", () => {
+  let app;
+  let ws;
+  before(async () => {
+    app = await App.startSettled();
+    ws = await app.workspace();
+    await waitUntil(() => ws.evaluate(`document.documentElement.classList.contains("cv-ready")`), { what: "the workspace to be ready" });
+  });
+  after(async () => {
+    ws?.close();
+    await app?.stop();
+    app?.cleanup();
+  });
+
+  test("a page with three to-dos shows them with late and today counts; a composed task lands escaped in the inbox", async () => {
+    const problems = recordProblems(ws);
+    await ws.evaluate(`(async () => {
+      const today = CV.today();
+      const [y, m, d] = today.split("-").map(Number);
+      const yesterday = CV.localDate(new Date(y, m - 1, d - 1, 12));
+      await CV.api.create({ title: "Launch plan", content: JSON.stringify([
+        { type: "todo", text: "Send the invoices", checked: false, due: yesterday },
+        { type: "todo", text: "Call the printer", checked: false, due: today, priority: "high" },
+        { type: "todo", text: "Write the post", checked: false },
+      ]) });
+      await CV.loadTree();
+    })()`);
+    await click(ws, "#topOpenTasks");
+    await waitUntil(() => ws.evaluate(`location.pathname === "/tasks" && document.querySelectorAll(".tasks-row").length === 3`), { what: "the three tasks" });
+    const header = await ws.evaluate(`({
+      open: document.querySelector(".tasks-open-count").textContent,
+      late: document.querySelector(".tasks-late-line").textContent,
+      counts: [...document.querySelectorAll(".tasks-filter")].map((b) => b.dataset.filter + "=" + b.querySelector(".tasks-count").textContent),
+      first: document.querySelector(".tasks-row .tasks-due-label").textContent,
+    })`);
+    assert.equal(header.open, "3 open tasks");
+    assert.equal(header.late, "1 late task need attention.");
+    assert.deepEqual(header.counts, ["open=3", "today=1", "overdue=1", "high=1", "upcoming=0", "nodate=1"]);
+    assert.match(header.first, /^Late /);
+
+    await click(ws, ".tasks-compose-text");
+    await ws.send("Input.insertText", { text: "Check <script>alert(1)</script> & co" });
+    await pressEnter(ws);
+    await waitUntil(() => ws.evaluate(`document.querySelectorAll(".tasks-row").length === 4`), { what: "the composed task" });
+    const inbox = await ws.evaluate(`(async () => {
+      const page = (await CV.api.pages()).find((p) => p.title === "Tasks" && !p.parent_id);
+      const full = await CV.api.record(page.id);
+      return { icon: page.icon, blocks: JSON.parse(full.content) };
+    })()`);
+    assert.equal(inbox.blocks.length, 1);
+    assert.equal(inbox.blocks[0].type, "todo");
+    assert.equal(inbox.blocks[0].text, "Check &lt;script&gt;alert(1)&lt;/script&gt; &amp; co");
+    assert.equal(await ws.evaluate(`[...document.querySelectorAll(".tasks-text")].some((el) => el.textContent === "Check <script>alert(1)</script> & co")`), true);
+    assert.deepEqual(problems, []);
+  });
+});

@@ -1,0 +1,100 @@
+// The Tasks page in the loaded workspace: counts, inline edits, bulk actions and the inbox.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { loadWorkspace, settle } from "../support/workspace.mjs";
+import { addDays } from "../../src/shell/dates.js";
+
+let w;
+before(async () => {
+  w = await loadWorkspace();
+  await import("../../src/features/tasks/module.js");
+});
+after(() => w.close());
+
+const blocksOf = async (id) => JSON.parse((await w.CV.api.record(id)).content);
+const rows = () => [...w.win.document.querySelectorAll(".tasks-row")];
+const rowOf = (text) => rows().find((r) => r.querySelector(".tasks-text").textContent === text);
+const waitFor = async (check, what) => {
+  for (let i = 0; i < 200; i += 1) {
+    if (check()) return;
+    await new Promise((r) => setTimeout(r, 5));
+  }
+  assert.fail(`timed out waiting for ${what}`);
+};
+
+test("the page lists open to-dos with their counts, edits them in place and adds to the inbox", async () => {
+  const { CV } = w;
+  const today = CV.today();
+  const page = await CV.api.create({ title: "Project", content: JSON.stringify([
+    { type: "p", text: "notes" },
+    { type: "todo", text: "late thing", checked: false, due: addDays(today, -1) },
+    { type: "todo", text: "today thing", checked: false, due: today, priority: "urgent" },
+    { type: "todo", text: "someday", checked: false },
+    { type: "todo", text: "finished", checked: true },
+  ]) });
+  await CV.openTasks();
+  await settle();
+  const $ = w.$;
+  assert.equal($("#toolView .tool-title").textContent, "Tasks");
+  assert.equal($(".tasks-open-count").textContent, "3 open tasks");
+  assert.equal($(".tasks-late-line").textContent, "1 late task need attention.");
+  const count = (filter) => $(`.tasks-filter[data-filter="${filter}"] .tasks-count`).textContent;
+  assert.deepEqual(["open", "today", "overdue", "high", "upcoming", "nodate"].map(count), ["3", "1", "1", "1", "0", "1"]);
+  assert.match(rowOf("late thing").querySelector(".tasks-due-label").textContent, /^Late /);
+
+  // The late filter is remembered.
+  $('.tasks-filter[data-filter="overdue"]').click();
+  assert.deepEqual(rows().map((r) => r.querySelector(".tasks-text").textContent), ["late thing"]);
+  assert.equal(w.win.localStorage.getItem("taskFilter"), "overdue");
+  $('.tasks-filter[data-filter="open"]').click();
+
+  // A block moved into the listed index meanwhile: nothing is written.
+  const stored = await blocksOf(page.id);
+  await CV.api.update(page.id, { content: JSON.stringify([stored[0], { type: "p", text: "inserted" }, ...stored.slice(1)]) });
+  const before = (await CV.api.record(page.id)).updated_at;
+  const toasts = [];
+  const off = (e) => toasts.push(e.detail.message);
+  w.win.document.addEventListener("cv:toast", off);
+  rowOf("someday").querySelector(".tasks-done").click();
+  await waitFor(() => toasts.includes("Task not found"), "the not-found notice");
+  assert.equal((await CV.api.record(page.id)).updated_at, before);
+
+  // After the redraw the task is addressed at its new index.
+  await waitFor(() => rows().length === 3, "the redraw");
+  const select = rowOf("someday").querySelector(".tasks-priority");
+  select.value = "high";
+  select.dispatchEvent(new w.win.Event("change"));
+  await settle(20);
+  await waitFor(() => rowOf("someday")?.classList.contains("priority-high"), "the priority change");
+  assert.equal((await blocksOf(page.id))[4].priority, "high");
+
+  // Bulk: two tasks of one page done in one write.
+  let updates = 0;
+  const update = CV.api.update;
+  CV.api.update = (...args) => {
+    updates += 1;
+    return update(...args);
+  };
+  for (const text of ["late thing", "today thing"]) rowOf(text).querySelector(".tasks-select").click();
+  assert.equal($(".tasks-bulk strong").textContent, "2 selected");
+  [...w.win.document.querySelectorAll(".tasks-bulk button")].find((b) => b.textContent === "Done").click();
+  await waitFor(() => rows().length === 1, "the bulk completion");
+  CV.api.update = update;
+  assert.equal(updates, 1);
+  assert.deepEqual((await blocksOf(page.id)).filter((b) => b.type === "todo").map((b) => b.checked), [true, true, false, true]);
+  assert.equal($(".tasks-bulk"), null, "selections of tasks that left the list are dropped");
+
+  // Compose: the text lands escaped in a new inbox page.
+  const input = $(".tasks-compose-text");
+  input.value = "<b>call</b> & write";
+  $(".tasks-add").click();
+  await waitFor(() => rows().length === 2, "the new task");
+  const inbox = (await CV.api.pages()).find((p) => p.title === "Tasks");
+  assert.ok(inbox, "an inbox page was made");
+  const added = await blocksOf(inbox.id);
+  assert.equal(added.length, 1);
+  assert.equal(added[0].text, "&lt;b&gt;call&lt;/b&gt; &amp; write");
+  assert.equal(rowOf("<b>call</b> & write").querySelector(".tasks-page").textContent, "Tasks");
+  assert.ok(toasts.includes("Added 1 task"));
+  w.win.document.removeEventListener("cv:toast", off);
+});
