@@ -24,6 +24,7 @@ export const ENTRIES = [
   ["corvella-studio.js", "src/features/studio/entry.js"],
   ["corvella-ambient.js", "src/features/ambient/module.js"],
   ["corvella-tasks.js", "src/features/tasks/module.js"],
+  ["corvella-revision.js", "src/features/revision/module.js"],
   ["activity-tracker.js", "src/features/activity/entry.js"],
   ["activity-tracker/vantrel/dashboard.js", "src/features/activity/dashboard/main.js"],
 ];
@@ -31,7 +32,6 @@ export const ENTRIES = [
 // Feature modules loaded on demand; later versions replace these stand-ins with the real modules.
 export const PLACEHOLDER_MODULES = [
   ["corvella-tools.js", { flag: "CV_TOOLS_MODULE", title: "Tools", functions: ["openTools", "openToolById"] }],
-  ["corvella-revision.js", { flag: "CV_REVISION_MODULE", title: "Revision", functions: ["openRevision", "importRevisionHash"] }],
   ["corvella-clipper.js", { flag: "CV_CLIPPER_MODULE", title: "Web Clipper", functions: ["openWebClipper", "importClipFromHash"] }],
   ["corvella-templates.js", { flag: "CV_TEMPLATES_MODULE", title: "Templates", functions: ["openTemplates", "openTemplateSidebar", "insertTemplateIntoCurrent", "importTemplatesFile", "exportTemplatesFile"] }],
   ["corvella-friends.js", { flag: "CV_FRIENDS_MODULE", title: "Friends", functions: ["openFriends"] }],

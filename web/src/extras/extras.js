@@ -24,6 +24,7 @@ import "../features/import.js";
 import "../features/settings-page.js";
 import "../features/timer.js";
 import "../features/ambient.js";
+import "../features/revision-badge.js";
 import "../features/activity/settings.js";
 import "../features/vault.js";
 

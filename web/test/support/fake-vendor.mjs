@@ -15,7 +15,7 @@ export const CANNED = {
     availableResults: 2,
   },
   apps: { apps: [{ id: "a1", name: "Notes <img src=x>", description: "An app", category: "Productivity" }], categories: ["Productivity"] },
-  packs: { packs: [{ id: "p1", title: "Capitals", category: "Geography", language: "en" }] },
+  packs: { packs: [{ id: "p1", title: "Capitals", category: "Geography", language: "en", card_count: 1, install_count: 12 }] },
   install: { cards: [{ front: "France", back: "Paris" }], title: "Capitals", category: "Geography", language: "en" },
   manifest: { version: "0.1.76", url: "/downloads/vantrel-0.1.76-setup.exe", sha256: "0".repeat(64) },
   accountPages: [
@@ -28,16 +28,20 @@ export const CANNED = {
  * Starts the fake on 127.0.0.1 at an ephemeral port. `state` can be changed by tests:
  * role ("membre" | "lecteur" | null for signed out), failPages (set of ids), failPurge, searchError;
  * for updates: manifest (the JSON answered, or a string sent as is), manifestStatus, checksums
- * (the text of "/downloads/SHA256SUMS", 404 when null) and installer (the bytes of every installer).
+ * (the text of "/downloads/SHA256SUMS", 404 when null) and installer (the bytes of every installer);
+ * for the revision pack store: packs and packInstall (its answers), packError (its error answer).
+ * Every request is kept in `requests` with its body text.
  */
 export async function startFakeVendor({ allowOrigins = [] } = {}) {
   const state = {
     role: "membre", failPages: new Set(), failPurge: false, searchError: "", requests: [],
     manifest: CANNED.manifest, manifestStatus: 200, checksums: null, installer: Buffer.from("installer"),
+    packs: CANNED.packs, packInstall: CANNED.install, packError: "",
   };
   const server = createServer(async (req, res) => {
     const url = new URL(req.url, "http://fake");
-    state.requests.push({ method: req.method, path: url.pathname, search: url.search, headers: req.headers });
+    const entry = { method: req.method, path: url.pathname, search: url.search, headers: req.headers, body: "" };
+    state.requests.push(entry);
     const origin = req.headers.origin;
     if (origin && allowOrigins.includes(origin)) {
       res.setHeader("Access-Control-Allow-Origin", origin);
@@ -47,9 +51,9 @@ export async function startFakeVendor({ allowOrigins = [] } = {}) {
       res.setHeader("Vary", "Origin");
     }
     if (req.method === "OPTIONS") return send(res, 204, null);
-    for await (const _ of req) {
-      /* bodies are not needed by these answers */
-    }
+    const chunks = [];
+    for await (const chunk of req) chunks.push(chunk);
+    entry.body = Buffer.concat(chunks).toString("utf8");
     route(state, req.method, url, res);
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
@@ -98,8 +102,9 @@ function route(state, method, url, res) {
       ? send(res, 200, "<!doctype html><title>Sandbox</title><p>App</p>", "text/html")
       : send(res, 200, Buffer.from("PK\u0005\u0006" + "\0".repeat(18)), "application/zip");
   }
-  if (path === "/api/revision-store") return method === "POST" ? send(res, 200, { ok: true, id: "p2" }) : send(res, 200, CANNED.packs);
-  if (/^\/api\/revision-store\/[^/]+\/install$/.test(path)) return send(res, 200, CANNED.install);
+  if (path.startsWith("/api/revision-store") && state.packError) return send(res, 500, { error: state.packError });
+  if (path === "/api/revision-store") return method === "POST" ? send(res, 200, { ok: true, id: "p2" }) : send(res, 200, state.packs);
+  if (/^\/api\/revision-store\/[^/]+\/install$/.test(path)) return method === "POST" ? send(res, 200, state.packInstall) : send(res, 405, { error: "POST only" });
   if (path === "/vantrel-update.json") return send(res, state.manifestStatus, state.manifest);
   if (path === "/downloads/SHA256SUMS") return state.checksums === null ? send(res, 404, "not found", "text/plain") : send(res, 200, state.checksums, "text/plain");
   if (path.startsWith("/downloads/")) return send(res, 200, state.installer, "application/octet-stream");

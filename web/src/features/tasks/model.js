@@ -1,6 +1,7 @@
 // Tasks: the pure rules over to-do blocks (priorities, due states, filters, sorting, CSV, batch
 // lines) and the edits of a page's blocks, each checked against the task it was listed as.
 import { textToBlockHtml } from "../../shell/safe.js";
+import { decodeEntities } from "../../editor/html-text.js";
 
 export const PRIORITIES = ["high", "normal", "low"];
 export const PRIORITY_RANK = { high: 0, normal: 1, low: 2 };
@@ -54,16 +55,6 @@ export function readTask(raw) {
     pageTitle: String(raw.pageTitle ?? ""),
   };
 }
-
-const ENTITIES = { amp: "&", lt: "<", gt: ">", quot: "\"", apos: "'", nbsp: " " };
-/** Block HTML entities back to characters. */
-export const decodeEntities = (text) => String(text ?? "").replace(/&(#x[0-9a-f]+|#\d+|[a-z]+);/gi, (whole, name) => {
-  if (name[0] === "#") {
-    const code = name[1] === "x" || name[1] === "X" ? parseInt(name.slice(2), 16) : parseInt(name.slice(1), 10);
-    return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : whole;
-  }
-  return ENTITIES[name.toLowerCase()] ?? whole;
-});
 
 /** A block's text as the store lists it: tags out, white space collapsed (entities kept). */
 export const listedText = (html) => String(html ?? "").replace(/<[^>]*>/g, " ").replace(/\s+/g, " ").trim();

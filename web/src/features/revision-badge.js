@@ -1,0 +1,52 @@
+// The Revision button's due-count badge and the daily "due today" notice. It reads the stored
+// cards at start, before (and without) loading the Revision module, and again when they change.
+import { registerFeature } from "../shell/features.js";
+import { STRINGS } from "./revision/revision-strings.js";
+import { countDue } from "./revision/cards.js";
+import { NOTICE_KEY } from "./revision/model.js";
+
+const BUTTON_ID = "openRevisionSide";
+const REFRESH_MS = 60000;
+
+registerFeature({
+  name: "revision-badge",
+  install(ctx) {
+    const s = ctx.strings(STRINGS);
+    let plainTitle = null;
+
+    const refresh = () => {
+      const n = countDue(ctx.storage, ctx.now());
+      const button = ctx.$(BUTTON_ID);
+      if (!button) return n;
+      if (plainTitle === null) plainTitle = button.getAttribute("title") || "";
+      let badge = button.querySelector(".revision-badge");
+      if (n > 0) {
+        if (!badge) {
+          badge = ctx.h("span", { className: "revision-badge" });
+          button.append(badge);
+        }
+        badge.textContent = n > 99 ? "99+" : String(n);
+        button.setAttribute("title", s(n === 1 ? "badgeOne" : "badgeMany", { n }));
+      } else {
+        badge?.remove();
+        button.setAttribute("title", plainTitle);
+      }
+      return n;
+    };
+
+    const notice = () => {
+      const n = refresh();
+      const today = ctx.today();
+      if (n < 1 || ctx.storage.readText(NOTICE_KEY) === today) return;
+      if (ctx.storage.writeText(NOTICE_KEY, today)) ctx.toast(s(n === 1 ? "noticeOne" : "noticeMany", { n }));
+    };
+
+    ctx.on("cv:revision-change", refresh);
+    ctx.on("cv:ready", () => ctx.setTimeout(notice, 1500));
+    ctx.win.addEventListener("storage", (e) => {
+      if (e.key === "cvRevisionCards") refresh();
+    });
+    ctx.setInterval(refresh, REFRESH_MS);
+    refresh();
+  },
+});

@@ -1,0 +1,61 @@
+// The Revision module, loaded on demand: it takes over CV.openRevision and CV.importRevisionHash
+// from their loading stubs.
+import { createCardStore } from "./cards.js";
+import { createPackStore } from "./packs.js";
+import { createRevisionView } from "./view.js";
+import { createCaptureImporter, bookmarkletCode } from "./capture.js";
+import { STRINGS } from "./revision-strings.js";
+import { contentText, visibleIds } from "../../store/model.js";
+import { decodeEntities } from "../../editor/html-text.js";
+
+export const REVISION_CHANGE = "cv:revision-change";
+
+(function install() {
+  const win = typeof window === "undefined" ? null : window;
+  const CV = win?.CV;
+  if (!CV || win.CV_REVISION_MODULE) return;
+  win.CV_REVISION_MODULE = true;
+  const ctx = CV.context;
+  const s = ctx.strings(STRINGS);
+  const uuid = () => (typeof win.crypto?.randomUUID === "function" ? win.crypto.randomUUID()
+    : `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 12)}`);
+  const cards = createCardStore({
+    storage: ctx.storage,
+    now: ctx.now,
+    uuid,
+    onChange: (list) => ctx.doc.dispatchEvent(new win.CustomEvent(REVISION_CHANGE, { detail: { count: list.length } })),
+  });
+  const packs = createPackStore((path, init) => win.fetch(path, init));
+
+  // Pages for proposals: the most recently updated visible, unencrypted pages still in the tree.
+  const readPages = async () => {
+    const list = (await CV.api.pages()) || [];
+    const visible = visibleIds(list);
+    const recent = list.filter((p) => visible.has(p.id) && !p.deleted_at && !p.encrypted).sort((a, b) => (b.updated_at || 0) - (a.updated_at || 0)).slice(0, 80);
+    const out = [];
+    for (const meta of recent) {
+      const page = typeof CV.api.record === "function" ? await CV.api.record(meta.id) : null;
+      if (!page || page.encrypted || page.deleted_at) continue;
+      out.push({ title: page.title, tags: page.tags, updated_at: page.updated_at, text: decodeEntities(contentText(page)) });
+    }
+    return out;
+  };
+  const appUrl = () => `${win.location.origin}${win.location.pathname}`;
+  const view = createRevisionView(ctx, {
+    cards,
+    packs,
+    readPages,
+    bookmarklet: (words) => bookmarkletCode(appUrl(), {
+      question: words("bookmarkletQuestion"), answer: words("bookmarkletAnswer"), page: words("bookmarkletDefault"), selection: words("bookmarkletSelection"),
+    }),
+  });
+  const importCapture = createCaptureImporter({
+    win,
+    cards,
+    tell: (result) => view.tellAdded(result),
+    onBad: () => ctx.toast(s("captureBad")),
+    open: () => view.open("library"),
+  });
+  CV.openRevision = (tab) => view.open(typeof tab === "string" ? tab : undefined);
+  CV.importRevisionHash = (input) => importCapture(input);
+})();

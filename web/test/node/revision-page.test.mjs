@@ -1,0 +1,80 @@
+// Revision in the loaded workspace: the badge read before the module loads, adding a card,
+// studying it, and a capture link delivered twice at start.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { loadWorkspace, settle } from "../support/workspace.mjs";
+import { encodeCaptureHash, DAY_MS } from "../../src/features/revision/model.js";
+
+const stored = [
+  { id: "a", front: "Capital of Italy?", back: "Rome", dueAt: 1000, createdAt: 1000 },
+  { id: "b", front: "Capital of Spain?", back: "Madrid", dueAt: 2000, createdAt: 1000 },
+  { id: "c", front: "Later", back: "Not yet", dueAt: Date.now() + 5 * DAY_MS, createdAt: 1000 },
+];
+
+let w;
+const toasts = [];
+before(async () => {
+  w = await loadWorkspace({ storage: { cvRevisionCards: JSON.stringify(stored) } });
+  w.win.document.addEventListener("cv:toast", (e) => toasts.push(e.detail.message));
+});
+after(() => w.close());
+
+test("the badge counts due cards before the module loads", () => {
+  const button = w.$("#openRevisionSide");
+  assert.equal(w.win.CV_REVISION_MODULE, undefined);
+  assert.equal(button.querySelector(".revision-badge").textContent, "2");
+  assert.equal(button.getAttribute("title"), "2 revision cards due");
+});
+
+test("study the due cards, add one and review it Good: due tomorrow", async () => {
+  await import("../../src/features/revision/module.js");
+  const { CV, $ } = w;
+  CV.openRevision();
+  await settle();
+  assert.equal($("#toolView .tool-title").textContent, "Revision");
+  assert.equal($(".revision-front").textContent, "Capital of Italy?", "oldest due first");
+  $(".revision-show").click();
+  assert.equal($(".revision-back-text").textContent, "Rome");
+  $('.revision-rate[data-rating="good"]').click();
+  assert.equal($(".revision-front").textContent, "Capital of Spain?");
+  assert.equal($("#openRevisionSide .revision-badge").textContent, "1", "the badge follows the reviews");
+
+  $('.revision-tab[data-tab="add"]').click();
+  $(".revision-in-front").value = "Capital of <Portugal>?";
+  $(".revision-in-back").value = "Lisbon";
+  $(".revision-add-btn").click();
+  assert.equal(toasts.at(-1), "Added to Revision");
+  $(".revision-in-front").value = "capital of <portugal>? ";
+  $(".revision-in-back").value = "lisbon";
+  $(".revision-add-btn").click();
+  assert.equal(toasts.at(-1), "Already in Revision");
+
+  $('.revision-tab[data-tab="study"]').click();
+  // The new card is due now; the older due card comes first.
+  $(".revision-show").click();
+  $('.revision-rate[data-rating="good"]').click();
+  assert.equal($(".revision-front").textContent, "Capital of <Portugal>?");
+  $(".revision-show").click();
+  const before = Date.now();
+  $('.revision-rate[data-rating="good"]').click();
+  assert.equal($(".revision-empty").textContent, "No cards due right now.");
+  const card = JSON.parse(w.win.localStorage.getItem("cvRevisionCards")).find((c) => c.back === "Lisbon");
+  assert.deepEqual([card.intervalDays, card.state, card.reviews], [1, "review", 1]);
+  assert.ok(card.dueAt >= before + DAY_MS && card.dueAt <= Date.now() + DAY_MS);
+  assert.equal($("#openRevisionSide .revision-badge"), null);
+});
+
+test("a capture link delivered twice at start adds one card and leaves the address", async () => {
+  const { CV, win } = w;
+  const count = () => JSON.parse(win.localStorage.getItem("cvRevisionCards")).length;
+  const before = count();
+  const hash = encodeCaptureHash({ kind: "bookmarklet", title: "Page", url: "https://site.test/", selection: "Something worth keeping" });
+  win.history.replaceState(null, "", `/app.html${hash}`);
+  await Promise.all([CV.importRevisionHash(win.location.hash), CV.importRevisionHash(win.location.hash)]);
+  assert.equal(count(), before + 1);
+  assert.equal(win.location.hash, "");
+  assert.equal(toasts.at(-1), "Added to Revision");
+  win.history.replaceState(null, "", "/app.html#revision-capture=not-base64!");
+  CV.importRevisionHash(win.location.hash);
+  assert.equal(toasts.at(-1), "Capture could not be read.");
+});
