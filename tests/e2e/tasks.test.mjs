@@ -1,5 +1,6 @@
-// Tasks in the real program: the embedded module lists the to-dos of a page with their late and
-// today counts, and a task typed in the compose line lands, escaped, in the inbox page.
+// Tasks and revision cards in the real program: the embedded Tasks module lists the to-dos of a
+// page with their late and today counts, and a task typed in the compose line lands, escaped, in
+// the inbox page; a card added in Revision and reviewed "Good" is due tomorrow.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { App, waitUntil, recordProblems } from "./lib/app.mjs";
@@ -23,7 +24,7 @@ async function pressEnter(ws) {
   }
 }
 
-describe("tasks in the desktop program", () => {
+describe("tasks and revision cards in the desktop program", () => {
   let app;
   let ws;
   before(async () => {
@@ -76,6 +77,32 @@ describe("tasks in the desktop program", () => {
     assert.equal(inbox.blocks[0].type, "todo");
     assert.equal(inbox.blocks[0].text, "Check &lt;script&gt;alert(1)&lt;/script&gt; &amp; co");
     assert.equal(await ws.evaluate(`[...document.querySelectorAll(".tasks-text")].some((el) => el.textContent === "Check <script>alert(1)</script> & co")`), true);
+    assert.deepEqual(problems, []);
+  });
+
+  test("a card added in Revision and reviewed Good is due tomorrow", async () => {
+    const problems = recordProblems(ws);
+    await click(ws, "#openRevisionSide");
+    await waitUntil(() => ws.evaluate(`location.pathname === "/revision" && !!document.querySelector(".revision-page")`), { what: "the Revision page" });
+    assert.equal(await ws.evaluate(`document.querySelector(".revision-empty")?.textContent`), "No cards due right now.");
+    await click(ws, '.revision-tab[data-tab="add"]');
+    await click(ws, ".revision-in-front");
+    await ws.send("Input.insertText", { text: "Capital of Portugal?" });
+    await click(ws, ".revision-in-back");
+    await ws.send("Input.insertText", { text: "Lisbon" });
+    await click(ws, ".revision-add-btn");
+    await waitUntil(() => ws.evaluate(`document.querySelector("#openRevisionSide .revision-badge")?.textContent === "1"`), { what: "the badge" });
+    await click(ws, '.revision-tab[data-tab="study"]');
+    await click(ws, ".revision-show");
+    await waitUntil(() => ws.evaluate(`document.querySelector(".revision-back-text")?.textContent === "Lisbon"`), { what: "the answer" });
+    const reviewedAt = Date.now();
+    await click(ws, '.revision-rate[data-rating="good"]');
+    await waitUntil(() => ws.evaluate(`document.querySelector(".revision-empty")?.textContent === "No cards due right now."`), { what: "the study view to empty" });
+    const card = await ws.evaluate(`JSON.parse(localStorage.getItem("cvRevisionCards"))[0]`);
+    assert.deepEqual([card.front, card.intervalDays, card.state, card.reviews, card.lastRating], ["Capital of Portugal?", 1, "review", 1, "good"]);
+    const day = 86400000;
+    assert.ok(card.dueAt >= reviewedAt + day - 60000 && card.dueAt <= Date.now() + day + 60000, "due one day after the review");
+    assert.equal(await ws.evaluate(`document.querySelector("#openRevisionSide .revision-badge")`), null);
     assert.deepEqual(problems, []);
   });
 });

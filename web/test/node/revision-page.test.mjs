@@ -55,23 +55,23 @@ test("study the due cards, add one and review it Good: due tomorrow", async () =
   $('.revision-rate[data-rating="good"]').click();
   assert.equal($(".revision-front").textContent, "Capital of <Portugal>?");
   $(".revision-show").click();
-  const before = Date.now();
+  const reviewedAt = Date.now();
   $('.revision-rate[data-rating="good"]').click();
   assert.equal($(".revision-empty").textContent, "No cards due right now.");
   const card = JSON.parse(w.win.localStorage.getItem("cvRevisionCards")).find((c) => c.back === "Lisbon");
   assert.deepEqual([card.intervalDays, card.state, card.reviews], [1, "review", 1]);
-  assert.ok(card.dueAt >= before + DAY_MS && card.dueAt <= Date.now() + DAY_MS);
+  assert.ok(card.dueAt >= reviewedAt + DAY_MS && card.dueAt <= Date.now() + DAY_MS);
   assert.equal($("#openRevisionSide .revision-badge"), null);
 });
 
 test("a capture link delivered twice at start adds one card and leaves the address", async () => {
   const { CV, win } = w;
   const count = () => JSON.parse(win.localStorage.getItem("cvRevisionCards")).length;
-  const before = count();
+  const counted = count();
   const hash = encodeCaptureHash({ kind: "bookmarklet", title: "Page", url: "https://site.test/", selection: "Something worth keeping" });
   win.history.replaceState(null, "", `/app.html${hash}`);
   await Promise.all([CV.importRevisionHash(win.location.hash), CV.importRevisionHash(win.location.hash)]);
-  assert.equal(count(), before + 1);
+  assert.equal(count(), counted + 1);
   assert.equal(win.location.hash, "");
   assert.equal(toasts.at(-1), "Added to Revision");
   win.history.replaceState(null, "", "/app.html#revision-capture=not-base64!");

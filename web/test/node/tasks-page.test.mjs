@@ -51,13 +51,13 @@ test("the page lists open to-dos with their counts, edits them in place and adds
   // A block moved into the listed index meanwhile: nothing is written.
   const stored = await blocksOf(page.id);
   await CV.api.update(page.id, { content: JSON.stringify([stored[0], { type: "p", text: "inserted" }, ...stored.slice(1)]) });
-  const before = (await CV.api.record(page.id)).updated_at;
+  const stamp = (await CV.api.record(page.id)).updated_at;
   const toasts = [];
   const off = (e) => toasts.push(e.detail.message);
   w.win.document.addEventListener("cv:toast", off);
   rowOf("someday").querySelector(".tasks-done").click();
   await waitFor(() => toasts.includes("Task not found"), "the not-found notice");
-  assert.equal((await CV.api.record(page.id)).updated_at, before);
+  assert.equal((await CV.api.record(page.id)).updated_at, stamp);
 
   // After the redraw the task is addressed at its new index.
   await waitFor(() => rows().length === 3, "the redraw");

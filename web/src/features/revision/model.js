@@ -39,6 +39,8 @@ const CATEGORY_WORDS = [
   ["Business", ["market", "business", "finance", "money", "revenue", "startup"]],
 ];
 
+export const CATEGORIES = [...CATEGORY_WORDS.map(([name]) => name), "General"];
+
 /** The first category whose words appear anywhere in the lower-cased text, else "General". */
 export function inferCategory(text) {
   const hay = String(text ?? "").toLowerCase();

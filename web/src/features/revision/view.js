@@ -1,7 +1,7 @@
 // The Revision page: study, library, adding cards, assistant proposals, capture and the pack store.
 import { STRINGS } from "./revision-strings.js";
 import {
-  MAX_CARDS, SEEN_KEY, MAX_SEEN, LANGUAGES, dueCards, dueLabel, filterCards, cardKey, proposeCards, packCards, inferLanguage,
+  MAX_CARDS, CATEGORIES, SEEN_KEY, MAX_SEEN, LANGUAGES, dueCards, dueLabel, filterCards, cardKey, proposeCards, packCards, inferLanguage,
 } from "./model.js";
 import { safeHttpUrl } from "../../shell/safe.js";
 
@@ -225,7 +225,6 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
     return h("div", { className: "revision-capture" },
       h("p", { className: "muted", text: s("captureHelp") }),
       h("div", { className: "revision-filters" },
-        h("a", { className: "btn small revision-bookmarklet", href: code, text: s("title"), on: { click: (e) => e.preventDefault() } }),
         h("button", { className: "btn small", text: s("copyBookmarklet"), on: { click: async () => {
           try {
             await ctx.win.navigator.clipboard.writeText(code);
@@ -240,9 +239,11 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
     const slot = h("div", { className: "revision-packs" });
     const search = h("input", { type: "search", className: "revision-pack-search", value: state.packQuery, attrs: { placeholder: s("storeSearch"), "aria-label": s("storeSearch") } });
     const lang = languageSelect("all", true);
+    const category = h("select", { className: "revision-pack-category", attrs: { "aria-label": s("category") } },
+      h("option", { value: "", text: s("allCategories") }), ...CATEGORIES.map((c) => h("option", { value: c, text: c })));
     const load = async () => {
       clear(slot).append(h("p", { className: "muted", text: s("loading") }));
-      const answer = await packs.list({ q: search.value, language: lang.value });
+      const answer = await packs.list({ q: search.value, category: category.value, language: lang.value });
       clear(slot);
       if (answer.error) {
         slot.append(h("p", { className: "revision-empty", text: answer.error }));
@@ -264,6 +265,7 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
     };
     search.addEventListener("input", later);
     lang.addEventListener("change", load);
+    category.addEventListener("change", load);
     const publish = h("button", { className: "btn small revision-publish", text: s("publish"), on: { click: async () => {
       const visible = filterCards(cards.list(), state.filters).filter((c) => !c.suspended).slice(0, 200);
       if (!visible.length) return;
@@ -273,7 +275,7 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
       ctx.toast(answer.error || s("published"));
     } } });
     load();
-    return h("div", { className: "revision-store" }, h("div", { className: "revision-filters" }, search, lang, publish), slot);
+    return h("div", { className: "revision-store" }, h("div", { className: "revision-filters" }, search, category, lang, publish), slot);
   }
 
   async function install(pack) {
