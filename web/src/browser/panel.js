@@ -200,6 +200,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
   function applyLayout() {
     const vertical = S.panelSettings(safeStorage).tabsLayout === "vertical" && win.innerWidth >= 900;
     p.els.root.classList.toggle("tabs-vertical", vertical);
+    p.applyHomeSettings();
   }
 
   function setMode(next) {

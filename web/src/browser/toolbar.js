@@ -3,10 +3,8 @@
 import { h, clear } from "../shell/dom.js";
 import * as S from "./state.js";
 import * as I from "./siteinfo.js";
-import { sameAddress } from "./address.js";
 
 export const TRANSLATE_SERVICE = "https://translate.google.com/translate";
-export const FAVOURITES_KEY = "cvBrowserCustomFavorites";
 
 export function installToolbar(p) {
   const { s } = p;
@@ -83,10 +81,7 @@ export function installToolbar(p) {
     p.els.root.classList.toggle("browser-loading", isLoading);
     p.els.reload.title = isLoading ? s("stop") : s("reload");
     p.els.reload.textContent = isLoading ? "✕" : "↻";
-    p.els.star.textContent = tab?.type === "url" && favourites().some((f) => sameAddress(f.url, tab.url)) ? "★" : "☆";
-  }
-  function favourites() {
-    return p.json.readJson(FAVOURITES_KEY, [], { legacy: "", accept: Array.isArray }).filter((f) => f && typeof f === "object").slice(0, 500).filter((f) => typeof f.url === "string" && f.url);
+    p.updateStar?.();
   }
   function needWebTab() {
     const tab = p.tabs.active();
@@ -136,16 +131,5 @@ export function installToolbar(p) {
       if (text) p.setStatus(text);
     }
   }
-  function toggleFavourite() {
-    const tab = needWebTab();
-    if (!tab) return;
-    const favs = favourites();
-    if (favs.some((f) => sameAddress(f.url, tab.url))) p.setStatus(s("alreadyFavourite"));
-    else {
-      if (p.json.writeJson(FAVOURITES_KEY, [...favs, { title: tab.title, url: tab.url }].slice(0, 500))) p.setStatus(s("favouriteAdded"));
-    }
-    updateToolbarState();
-  }
-
-  Object.assign(p, { renderToolbar, updateToolbarState, runToolbarAction, toggleFavourite, favourites, needWebTab });
+  Object.assign(p, { renderToolbar, updateToolbarState, runToolbarAction, needWebTab });
 }

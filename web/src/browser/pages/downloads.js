@@ -18,6 +18,7 @@ export function installDownloadsPage(p) {
     const stage = p.els.stage;
     const keepFocus = p.doc.activeElement?.classList?.contains("downloads-search");
     clear(stage);
+    stage.append(p.internalNav("downloads"));
     const rows = p.memory.blocked;
     const search = h("input", { className: "downloads-search", type: "search", value: downloadsQuery, placeholder: s("dlSearch"), attrs: { "aria-label": s("dlSearch") } });
     search.addEventListener("input", () => {
