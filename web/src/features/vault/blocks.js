@@ -117,9 +117,10 @@ export function createSecretViews({ ctx, session, s }) {
   /** The row offered while no key is held. */
   function lockedRow(block, fields, draw) {
     const filled = fields.some((f) => block[f]);
-    return h("div", { className: "vault-locked" },
-      h("span", { className: "muted", text: filled ? s("lockedSecret") : s("needsKey") }),
-      h("button", { className: "btn small", type: "button", text: s("unlock"), on: { click: async () => { if (await session.ensureKey()) draw(); } } }));
+    const button = h("button", { className: "btn small", type: "button", text: s("unlock"), on: { click: async () => { if (await session.ensureKey()) draw(); } } });
+    // A workspace without a master password yet is offered to set one.
+    session.hasCheck().then((has) => { if (!has) button.textContent = s("setMaster"); }).catch(() => {});
+    return h("div", { className: "vault-locked" }, h("span", { className: "muted", text: filled ? s("lockedSecret") : s("needsKey") }), button);
   }
 
   function mount(root, draw) {
