@@ -1,6 +1,7 @@
 // Encrypted pages in the real program: a page encrypted through the page menu and written with
 // real keys never reaches the disk in the clear, and after a restart it opens with its password.
 import assert from "node:assert/strict";
+import { Buffer } from "node:buffer";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";

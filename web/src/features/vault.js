@@ -63,7 +63,7 @@ registerFeature({
       session.lock();
       if (state.current?.encrypted) {
         CV.clearEditor();
-        CV.showView("empty-state");
+        await CV.openHome();
         ctx.toast(s("lockedAfterInactivity"));
       }
     }
