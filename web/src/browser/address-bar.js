@@ -73,12 +73,11 @@ export function installAddressBar(p) {
     const memory = p.memory;
     const local = S.localSuggestionRows(value, { visits: memory.visits, searches: memory.searches, tabs: p.tabs.tabs, favourites: p.favourites() });
     showSuggestions(S.bestRows(local, value));
-    const search = p.CV.browserWebSearch;
-    if (value.length < 2 || typeof search !== "function") return undefined;
+    if (value.length < 2) return undefined;
     timer = p.win.setTimeout(async () => {
       let results;
       try {
-        results = await search(value, 10);
+        results = await p.webSearch(value, 10);
       } catch {
         return;
       }

@@ -10,6 +10,10 @@ import { STRINGS } from "./strings.js";
 import { createTabStore } from "./tab-store.js";
 import { createPlacement, hostRect } from "./placement.js";
 import { searchAddress, sameAddress, normalizeUrl } from "./address.js";
+import { installSearch } from "./search/view.js";
+import { installPageTools } from "./search/page-tools.js";
+import { createAiSettings } from "./search/settings-dialog.js";
+import { startLocalRunner } from "./search/ai.js";
 import { installVisits } from "./visits.js";
 import { installHibernation } from "./hibernation.js";
 import { installTabStrip } from "./tab-strip.js";
@@ -161,6 +165,9 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
   installStartPage(p);
   installHistoryPage(p);
   installSettingsPage(p);
+  installSearch(p);
+  installPageTools(p);
+  p.aiSettings = createAiSettings({ json, native: p.native, isDesktop, CV });
   tabs.onChange(() => p.renderStrip());
 
   // ---------- frame ----------
@@ -228,7 +235,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
   function showTab(tab) {
     if (!p.els) return undefined;
     if (tab.type === "url") return showWeb(tab);
-    if (tab.type === "search" && tab.query) return runSearch(tab.query, { inTab: tab });
+    if (tab.type === "search" && tab.query) return p.runSearch(tab.query, { fromTab: true, keepPage: true, reuse: true });
     if (S.INTERNAL_TYPES.includes(tab.type)) return showInternal(tab.type);
     return p.showStart();
   }
@@ -343,7 +350,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
     if (tab.type === "url") {
       const action = p.loading.has(tab.id) ? "stop" : "reload";
       p.native("browser_tab_action", { tabId: tab.id, action }).catch((e) => p.setStatus(I.errorText(e)));
-    } else if (tab.type === "search" && tab.query) runSearch(tab.query, { inTab: tab });
+    } else if (tab.type === "search" && tab.query) p.runSearch(tab.query, { fromTab: true, keepPage: true });
   }
 
   /**
@@ -377,30 +384,11 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
     activate(tab.id);
   }
 
-  /** A search. The AI search may provide its own result page; until then the web search results open in the tab. */
-  function runSearch(query, { inTab = null, newTab = false } = {}) {
-    const q = String(query ?? "").trim();
-    if (!q) return;
-    if (!tabs.active().private) p.setMemory(S.rememberSearch(memory, q, now()));
-    if (typeof CV.runBrowserSearch === "function" && !CV.runBrowserSearch.isLazyStub) {
-      placement.hideAll();
-      setMode("page");
-      CV.runBrowserSearch(q, { tab: inTab || tabs.active(), stage: p.els.stage });
-      return;
-    }
-    // Shown for the tab's own search entry, the results page takes that entry's place, so Back
-    // leads to the page before the search and not to the search again.
-    const current = tabs.active();
-    const entry = current.history[current.historyIndex];
-    const ownEntry = Boolean(inTab) && !newTab && entry?.type === "search" && entry.query === q;
-    openUrl(searchAddress(q), { newTab, replaceEntry: ownEntry });
-  }
-
   function openInternal(type) {
     createTab("", type);
   }
 
-  Object.assign(p, { activate, showTab, setMode, applyLayout, createTab, closeTab, closeTabs, patchTab, historyMove, reloadActive, openUrl, runSearch, openInternal });
+  Object.assign(p, { activate, showTab, setMode, applyLayout, createTab, closeTab, closeTabs, patchTab, historyMove, reloadActive, openUrl, openInternal });
 
   // ---------- opening and leaving ----------
 
@@ -477,6 +465,18 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
     downloadAction: (...args) => p.downloadAction(...args),
     suggest: (...args) => p.suggest(...args),
     hideSuggestions: () => p.hideSuggestions(),
+    /** A search in the panel (opened on it when it is not shown). */
+    search(query, options = {}) {
+      if (!p.mounted()) {
+        open(String(query ?? "").trim() || undefined);
+        return Promise.resolve();
+      }
+      return p.runSearch(query, options);
+    },
+    webSearch: (query, count) => p.webSearch(query, count),
+    summarizePage: (tab = tabs.active()) => p.summarizePage(tab),
+    savePage: (tab = tabs.active()) => p.savePage(tab),
+    openAiSettings: () => p.aiSettings.open(),
     placement,
     acquire: p.acquire,
     sync: () => placement.sync(),
@@ -506,5 +506,15 @@ export function installBrowserPanel(win = window) {
   CV.captureNativeBrowserPage = () => get().capture();
   CV.hideNativeViews = () => panel?.hideNativeViews();
   CV.browserPanel = get;
+  CV.runBrowserSearch = (query, options) => get().search(query, options);
+  CV.browserWebSearch = (query, count) => get().webSearch(query, count);
+  CV.summarizeBrowserPage = (tab) => get().summarizePage(tab);
+  CV.saveBrowserPage = (tab) => get().savePage(tab);
+  CV.openBrowserAiSettings = () => get().openAiSettings();
+  // The local model runner is started once at start-up when it is the chosen provider.
+  const desktop = win.CV_DESKTOP;
+  const startRunner = () => startLocalRunner({ json: CV.storage, isDesktop: Boolean(desktop?.isDesktop), invoke: (command, args) => desktop.invoke(command, args) });
+  if (win.document.readyState === "loading") win.document.addEventListener("DOMContentLoaded", startRunner, { once: true });
+  else startRunner();
   return get;
 }

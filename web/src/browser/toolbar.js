@@ -99,9 +99,8 @@ export function installToolbar(p) {
     if (id === "summarize" || id === "savepage") {
       const tab = needWebTab();
       if (!tab) return;
-      const hook = id === "summarize" ? p.CV.summarizeBrowserPage : p.CV.saveBrowserPage;
-      if (typeof hook === "function") hook(tab);
-      else p.setStatus(s("notYet"));
+      if (id === "summarize") p.summarizePage(tab);
+      else p.savePage(tab);
       return;
     }
     const tab = needWebTab();

@@ -21,6 +21,7 @@ import { wireAssistantPanel } from "../features/assistant.js";
 // Feature modules: one line each.
 import "../features/simple-views.js";
 import "../features/import.js";
+import "../features/notion.js";
 import "../features/settings-page.js";
 import "../features/timer.js";
 import "../features/ambient.js";

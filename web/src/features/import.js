@@ -1,5 +1,6 @@
 // Import: Markdown and text files (one page each), a folder of them, or a workspace backup.
 import { registerFeature } from "../shell/features.js";
+import { notionImportEntry } from "./notion.js";
 
 export function installImport(ctx) {
   const { CV, h, $ } = ctx;
@@ -11,7 +12,8 @@ export function installImport(ctx) {
       h("h3", { text: "Import" }),
       choice("Files", "Markdown or text, one page per file", "importInput"),
       choice("Folder", "every Markdown or text file inside", "folderInput"),
-      choice("Workspace backup", "a .json file of pages", "jsonInput")), { className: "menu" });
+      choice("Workspace backup", "a .json file of pages", "jsonInput"),
+      notionImportEntry(ctx)), { className: "menu" });
   };
 
   async function importBackup(file) {

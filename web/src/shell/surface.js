@@ -12,6 +12,11 @@
  * @property {Function} flushNativeBrowserActivity - browser/panel.js
  * @property {Function} hideNativeViews - browser/panel.js
  * @property {Function} openBrowser - browser/panel.js
+ * @property {Function} runBrowserSearch - browser/panel.js: runs a search in the browser panel (query, { fromTab, keepPage, type })
+ * @property {Function} browserWebSearch - browser/panel.js: web results for address suggestions (query, count) → [{ url, title, … }]
+ * @property {Function} summarizeBrowserPage - browser/panel.js: summarises a web tab (tab)
+ * @property {Function} saveBrowserPage - browser/panel.js: saves a web tab as a workspace page (tab)
+ * @property {Function} openBrowserAiSettings - browser/panel.js: the AI settings dialog of the browser
  * @property {Function} closeCapture - editor/editor.js
  * @property {Function} exportHtml - editor/page-export.js
  * @property {Function} focusBlock - editor/block-editor.js
@@ -37,6 +42,7 @@
  * @property {object} context - extras/extras.js
  * @property {object} routes - extras/extras.js
  * @property {Function} openImportHub - features/import.js
+ * @property {Function} openNotionImport - features/notion.js
  * @property {Function} openSettings - features/settings-page.js
  * @property {Function} openHabits - features/simple-views.js
  * @property {Function} openInfo - features/simple-views.js
@@ -167,10 +173,6 @@
  * @property {object} pageModel - store/adapter.js
  *
  * Provided by feature modules when they are loaded (absent until then; check before calling):
- * @property {Function} [runBrowserSearch] - the AI search: runs a search in the browser panel (query, { tab, stage })
- * @property {Function} [browserWebSearch] - the AI search: web results for address suggestions (query, count) → [{ url, title }]
- * @property {Function} [summarizeBrowserPage] - the AI search: summarises the active web tab (tab)
- * @property {Function} [saveBrowserPage] - page capture: saves the active web tab as a page (tab)
  * @property {object} [activityTracker] - the activity module: { ingest(records) }
  * @property {Function} [openActivityTracker] - the activity module: opens its view
  * @property {Function} [exportMarkdown] - page export: exports the open page as Markdown
@@ -187,6 +189,11 @@ export const SURFACE = {
   flushNativeBrowserActivity: "browser/panel.js",
   hideNativeViews: "browser/panel.js",
   openBrowser: "browser/panel.js",
+  runBrowserSearch: "browser/panel.js",
+  browserWebSearch: "browser/panel.js",
+  summarizeBrowserPage: "browser/panel.js",
+  saveBrowserPage: "browser/panel.js",
+  openBrowserAiSettings: "browser/panel.js",
   // editor/editor.js and the modules it installs
   closeCapture: "editor/editor.js",
   exportHtml: "editor/page-export.js",
@@ -216,6 +223,8 @@ export const SURFACE = {
   routes: "extras/extras.js",
   // features/import.js
   openImportHub: "features/import.js",
+  // features/notion.js
+  openNotionImport: "features/notion.js",
   // features/settings-page.js
   openSettings: "features/settings-page.js",
   // features/simple-views.js
@@ -368,10 +377,6 @@ export const SURFACE = {
 
 /** Members a feature module provides when it is present: member → provider. */
 export const OPTIONAL_MEMBERS = {
-  runBrowserSearch: "the AI search",
-  browserWebSearch: "the AI search",
-  summarizeBrowserPage: "the AI search",
-  saveBrowserPage: "page capture",
   activityTracker: "the activity module",
   openActivityTracker: "the activity module",
   exportMarkdown: "page export",

@@ -3,7 +3,7 @@
 // site permissions and saved logins.
 import { test, describe, afterEach } from "node:test";
 import assert from "node:assert/strict";
-import { createFakeDesktop, fakeClock } from "../support/harness.mjs";
+import { createFakeDesktop, createFakeFetch, fakeClock } from "../support/harness.mjs";
 import { createBrowserPanel } from "../../src/browser/panel.js";
 import { createOverlayHold, watchWorkspaceOverlays } from "../../src/shell/overlay.js";
 import { createDialogs } from "../../src/shell/dialogs.js";
@@ -23,7 +23,7 @@ afterEach(() => {
 });
 
 /** A panel in a fresh window; `answers` feed the prompts in order. */
-function setup({ replies = {}, storage = {}, answers = [] } = {}) {
+function setup({ replies = {}, storage = {}, answers = [], fetch } = {}) {
   const { desktop, shell, win } = createFakeDesktop({
     browser_create_tab: (a) => ({ tab_id: a.tabId, label: `browser_${a.tabId}`, url: a.input }),
     browser_set_tab_bounds: null,
@@ -33,7 +33,7 @@ function setup({ replies = {}, storage = {}, answers = [] } = {}) {
     browser_set_shield_mode: (a) => ({ mode: a.mode, blocked: 0, recent: [] }),
     browser_apply_site_permissions: null,
     ...replies,
-  });
+  }, { fetch });
   Object.assign(globalThis, { document: win.document, Node: win.Node });
   for (const [k, v] of Object.entries(storage)) win.localStorage.setItem(k, v);
   win.document.body.innerHTML = '<div id="toolView" class="hidden"></div><div id="modal" class="hidden"><div id="modalCard"></div></div><div id="palette" class="hidden"></div>';
@@ -269,9 +269,10 @@ describe("native views and overlays", () => {
 });
 
 test("address suggestions count as an overlay and drop remote answers made stale by a newer keystroke", async () => {
-  const t = setup();
   const asked = [];
-  t.CV.browserWebSearch = (q) => new Promise((resolve) => asked.push({ q, resolve }));
+  const answer = (results) => new Response(JSON.stringify({ results }), { status: 200, headers: { "Content-Type": "application/json" } });
+  const fetch = createFakeFetch({ "/api/browser/search": (request) => new Promise((resolve) => asked.push({ q: new URL(request.url).searchParams.get("q"), resolve: (r) => resolve(answer(r)) })) });
+  const t = setup({ fetch });
   t.panel.open();
   await t.panel.openUrl("https://a.test/");
   await settle();
@@ -694,11 +695,12 @@ describe("faults found in the panel", () => {
     t.panel.open("kiwi");
     await settle();
     const tab = () => t.panel.state.list.tabs.find((x) => x.id === t.panel.state.list.activeId);
-    assert.match(tab().url, /search\.brave\.com\/search\?q=kiwi/);
+    assert.deepEqual([tab().type, tab().query], ["search", "kiwi"]);
+    assert.ok(t.$(".browser-search-page"), "the result page is shown");
     t.panel.historyMove(-1);
     await settle();
     assert.equal(tab().type, "start", "Back reaches the page before the search");
-    assert.deepEqual(tab().history.map((e) => e.type), ["start", "url"]);
+    assert.deepEqual(tab().history.map((e) => e.type), ["start", "search"]);
   });
 
   test("private tabs are never written to storage, and their downloads are not recorded even in the background", async () => {
