@@ -3,20 +3,7 @@
 // the inbox page; a card added in Revision and reviewed "Good" is due tomorrow.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { App, waitUntil, recordProblems } from "./lib/app.mjs";
-
-async function click(ws, selector) {
-  const box = await waitUntil(() => ws.evaluate(`(() => {
-    const el = document.querySelector(${JSON.stringify(selector)});
-    if (!el || el.offsetParent === null) return null;
-    el.scrollIntoView({ block: "center" });
-    const r = el.getBoundingClientRect();
-    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
-  })()`), { what: selector });
-  for (const type of ["mousePressed", "mouseReleased"]) {
-    await ws.send("Input.dispatchMouseEvent", { type, x: box.x, y: box.y, button: "left", buttons: type === "mousePressed" ? 1 : 0, clickCount: 1 });
-  }
-}
+import { App, waitUntil, recordProblems, clickOn as click } from "./lib/app.mjs";
 
 async function pressEnter(ws) {
   for (const type of ["keyDown", "keyUp"]) {

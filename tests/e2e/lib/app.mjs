@@ -90,6 +90,20 @@ export async function waitUntil(fn, { timeoutMs = 20000, intervalMs = 100, what 
   throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ""}`);
 }
 
+/** A real mouse click in the middle of the first visible element matching `selector`. */
+export async function clickOn(ws, selector) {
+  const box = await waitUntil(() => ws.evaluate(`(() => {
+    const el = document.querySelector(${JSON.stringify(selector)});
+    if (!el || el.offsetParent === null) return null;
+    el.scrollIntoView({ block: "center" });
+    const r = el.getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  })()`), { what: selector });
+  for (const type of ["mousePressed", "mouseReleased"]) {
+    await ws.send("Input.dispatchMouseEvent", { type, x: box.x, y: box.y, button: "left", buttons: type === "mousePressed" ? 1 : 0, clickCount: 1 });
+  }
+}
+
 // A private profile: home, XDG folders and a runtime dir, removed by cleanup().
 export function makeProfile() {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), "vantrel-e2e-"));

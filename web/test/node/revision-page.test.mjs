@@ -19,11 +19,14 @@ before(async () => {
 });
 after(() => w.close());
 
-test("the badge counts due cards before the module loads", () => {
+test("the badge counts due cards before the module loads; the due notice shows once a day", async () => {
   const button = w.$("#openRevisionSide");
   assert.equal(w.win.CV_REVISION_MODULE, undefined);
   assert.equal(button.querySelector(".revision-badge").textContent, "2");
   assert.equal(button.getAttribute("title"), "2 revision cards due");
+  for (let i = 0; i < 60 && !toasts.includes("2 revision cards due today"); i += 1) await new Promise((r) => setTimeout(r, 50));
+  assert.ok(toasts.includes("2 revision cards due today"));
+  assert.equal(w.win.localStorage.getItem("cvRevisionLastNotice"), w.CV.today());
 });
 
 test("study the due cards, add one and review it Good: due tomorrow", async () => {

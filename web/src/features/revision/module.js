@@ -17,8 +17,8 @@ export const REVISION_CHANGE = "cv:revision-change";
   win.CV_REVISION_MODULE = true;
   const ctx = CV.context;
   const s = ctx.strings(STRINGS);
-  const uuid = () => (typeof win.crypto?.randomUUID === "function" ? win.crypto.randomUUID()
-    : `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 12)}`);
+  // The page store draws its ids the same way.
+  const uuid = () => win.crypto.randomUUID();
   const cards = createCardStore({
     storage: ctx.storage,
     now: ctx.now,
