@@ -40,7 +40,7 @@ export const REVISION_CHANGE = "cv:revision-change";
     }
     return out;
   };
-  const appUrl = () => win.location.href.split("#")[0];
+  const appUrl = () => new URL("/app.html", win.location.href).href;
   const view = createRevisionView(ctx, {
     cards,
     packs,
