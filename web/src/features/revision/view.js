@@ -20,6 +20,9 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
   let searchTimer = null;
 
   const langWord = (code) => (LANG_WORDS[code] ? s(LANG_WORDS[code]) : code);
+  // Built-in category and deck names are stored in English and shown in the interface language.
+  const BUILT_IN = new Set([...CATEGORIES, "Web"]);
+  const nameWord = (name) => (BUILT_IN.has(name) ? s(`cat${name}`) : name);
   const labelOf = (card) => {
     const label = dueLabel(card, ctx.now());
     return s(label.key, { n: label.n });
@@ -49,7 +52,7 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
 
   function study() {
     const due = dueCards(cards.list(), ctx.now());
-    const head = h("p", { className: "muted revision-counts", text: `${s("dueCount", { n: due.length })} · ${s("totalCount", { n: cards.list().length })}` });
+    const head = h("p", { className: "muted revision-counts", text: `${s("dueCount", { n: due.length })} · ${s(cards.list().length === 1 ? "totalOne" : "totalMany", { n: cards.list().length })}` });
     if (!due.length) return h("div", { className: "revision-study" }, head, h("div", { className: "revision-empty", text: s("noDue") }));
     const card = due[0];
     const rate = (rating) => {
@@ -66,7 +69,7 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
       : h("button", { className: "btn primary revision-show", text: s("showAnswer"), on: { click: () => { state.revealed = true; draw(); } } });
     return h("div", { className: "revision-study" }, head,
       h("article", { className: "revision-card", dataset: { id: card.id } },
-        h("div", { className: "revision-meta muted", text: [card.deck, card.category, langWord(card.language), labelOf(card)].join(" · ") }),
+        h("div", { className: "revision-meta muted", text: [nameWord(card.deck), nameWord(card.category), langWord(card.language), labelOf(card)].join(" · ") }),
         h("h2", { className: "revision-front", text: card.front }),
         media(card), answer));
   }
@@ -162,7 +165,7 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
       }
     } } });
     const node = h("div", { className: "revision-library" },
-      h("div", { className: "revision-filters" }, select("deck", s("allDecks"), decks), select("category", s("allCategories"), categories), lang, search, exportBtn),
+      h("div", { className: "revision-filters" }, select("deck", s("allDecks"), decks, nameWord), select("category", s("allCategories"), categories, nameWord), lang, search, exportBtn),
       listSlot);
     drawList();
     return node;
@@ -176,7 +179,7 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
       h("div", { className: "revision-row-text" },
         h("strong", { text: card.front }),
         h("span", { className: "muted", text: card.back.length > 160 ? `${card.back.slice(0, 160)}…` : card.back }),
-        h("span", { className: "muted revision-row-meta", text: [card.deck, card.category, langWord(card.language), labelOf(card)].join(" · ") })),
+        h("span", { className: "muted revision-row-meta", text: [nameWord(card.deck), nameWord(card.category), langWord(card.language), labelOf(card)].join(" · ") })),
       h("div", { className: "revision-row-actions" },
         h("button", { className: "btn small", text: s("edit"), on: { click: () => editCard(card) } }),
         h("button", { className: "btn small", text: s("makeDue"), on: { click: act(() => cards.makeDue(card.id)) } }),
@@ -240,7 +243,7 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
     const search = h("input", { type: "search", className: "revision-pack-search", value: state.packQuery, attrs: { placeholder: s("storeSearch"), "aria-label": s("storeSearch") } });
     const lang = languageSelect("all", true);
     const category = h("select", { className: "revision-pack-category", attrs: { "aria-label": s("category") } },
-      h("option", { value: "", text: s("allCategories") }), ...CATEGORIES.map((c) => h("option", { value: c, text: c })));
+      h("option", { value: "", text: s("allCategories") }), ...CATEGORIES.map((c) => h("option", { value: c, text: nameWord(c) })));
     const load = async () => {
       clear(slot).append(h("p", { className: "muted", text: s("loading") }));
       const answer = await packs.list({ q: search.value, category: category.value, language: lang.value });
@@ -255,7 +258,7 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
       }
       slot.append(h("ul", { className: "revision-list" }, ...answer.packs.map((pack) => h("li", { className: "revision-row", dataset: { id: pack.id } },
         h("div", { className: "revision-row-text" }, h("strong", { text: pack.title || pack.id }),
-          h("span", { className: "muted", text: [pack.category, langWord(pack.language), s("packCards", { n: pack.cardCount }), s("packInstalls", { n: pack.installs })].filter(Boolean).join(" · ") })),
+          h("span", { className: "muted", text: [nameWord(pack.category), langWord(pack.language), s("packCards", { n: pack.cardCount }), s("packInstalls", { n: pack.installs })].filter(Boolean).join(" · ") })),
         h("div", { className: "revision-row-actions" }, h("button", { className: "btn small primary revision-install", text: s("install"), on: { click: () => install(pack) } }))))));
     };
     const later = () => {

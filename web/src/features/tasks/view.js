@@ -132,7 +132,7 @@ export function createTasksView(ctx, { edits, listTasks, openPage }) {
       ...PRIORITIES.map((p) => h("option", { value: p, text: priorityWord(p), selected: p === task.priority })));
     const due = h("input", { type: "date", className: "tasks-due", value: task.due || "", attrs: { "aria-label": s("dueDate") },
       on: { change: (e) => one("set", { due: e.target.value || null }) } });
-    const estimate = h("input", { type: "number", className: "tasks-estimate", min: "0", step: "5", value: task.estimate ? String(task.estimate) : "", attrs: { "aria-label": s("estimate"), placeholder: s("estimate") },
+    const estimate = h("input", { type: "number", className: "tasks-estimate", min: "0", step: "5", value: task.estimate ? String(task.estimate) : "", attrs: { "aria-label": s("estimate"), placeholder: s("minutes") },
       on: { change: (e) => one("set", { estimate: e.target.value }) } });
     const note = h("input", { type: "text", className: "tasks-note", value: task.note, attrs: { "aria-label": s("note"), placeholder: s("notePlaceholder") },
       on: { change: (e) => one("set", { note: e.target.value }) } });
@@ -190,7 +190,7 @@ export function createTasksView(ctx, { edits, listTasks, openPage }) {
     const due = h("input", { type: "date", className: `${prefix}-due`, attrs: { "aria-label": s("dueDate") } });
     const priority = h("select", { className: `${prefix}-priority`, attrs: { "aria-label": s("priority") } },
       ...PRIORITIES.map((p) => h("option", { value: p, text: priorityWord(p), selected: p === "normal" })));
-    const estimate = h("input", { type: "number", min: "0", step: "5", className: `${prefix}-estimate`, attrs: { "aria-label": s("estimate"), placeholder: s("estimate") } });
+    const estimate = h("input", { type: "number", min: "0", step: "5", className: `${prefix}-estimate`, attrs: { "aria-label": s("estimate"), placeholder: s("minutes") } });
     const nodes = [
       due,
       h("button", { className: "btn small", text: s("today"), type: "button", on: { click: () => { due.value = ctx.today(); } } }),
