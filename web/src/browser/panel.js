@@ -27,6 +27,8 @@ import { installDownloadsPage } from "./pages/downloads.js";
 import { installStartPage } from "./pages/start.js";
 import { installHistoryPage } from "./pages/history.js";
 import { installSettingsPage } from "./pages/settings.js";
+import { installMusicPage } from "./pages/music.js";
+import { installExtensionsPage } from "./pages/extensions.js";
 
 export { searchAddress, sameAddress };
 export const READY_TEXT = STRINGS.en.ready;
@@ -168,6 +170,8 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
   installSearch(p);
   installPageTools(p);
   p.aiSettings = createAiSettings({ json, native: p.native, isDesktop, CV });
+  installMusicPage(p);
+  installExtensionsPage(p);
   tabs.onChange(() => p.renderStrip());
 
   // ---------- frame ----------
@@ -271,7 +275,8 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
     if (type === "downloads") p.renderDownloads();
     else if (type === "history") p.renderHistory();
     else if (type === "settings") p.renderSettings();
-    else p.renderStandIn(type);
+    else if (type === "music") p.renderMusic();
+    else if (type === "extensions") p.renderExtensions();
   }
 
   // ---------- tabs ----------

@@ -90,7 +90,8 @@ export function installToolbar(p) {
     return null;
   }
   async function runToolbarAction(id) {
-    if (["settings", "history", "downloads", "extensions", "music"].includes(id)) return p.openInternal(id);
+    if (id === "music") return p.openMusicPopover();
+    if (["settings", "history", "downloads", "extensions"].includes(id)) return p.openInternal(id);
     if (id === "private") {
       const tab = p.createTab("", "start", { private: true, title: s("privateTitle"), group: "" });
       if (tab) p.setStatus(s("privateOpened"));

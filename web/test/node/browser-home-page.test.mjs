@@ -26,6 +26,10 @@ function setup(storage = {}) {
     currentLang: () => "fr",
     openToolPage: (title, sub, body) => win.document.getElementById("toolView").replaceChildren(body),
     collapseSidebar() {},
+    api: {
+      marketplaceApps: async () => ({ apps: [{ id: "b1", name: "Dark <i>mode</i>", category: "Browser extension", security_status: "clean", security_score: 90, user_id: "u1" }, { id: "b2", name: "Spy", category: "Browser extension", security_status: "blocked" }] }),
+      me: async () => ({ user: { id: "u1" } }),
+    },
   };
   win.CV = CV;
   // 18:30 local time on the clock the panel reads.
@@ -138,4 +142,42 @@ test("settings: a control writes at once and restyles the panel; restore without
   assert.equal(t.status(), "Aucune sauvegarde locale à restaurer : créez-en une d’abord.");
   [...t.win.document.querySelectorAll(".browser-settings-filters button")].find((b) => b.textContent === "IA et recherche").click();
   assert.deepEqual([...t.win.document.querySelectorAll(".browser-settings-section h3")].map((e) => e.textContent), ["Intelligence artificielle", "Recherche et widgets"]);
+});
+
+test("extensions: official and community cards, install only when clean, trying needs a web page", async () => {
+  const t = setup();
+  t.panel.open();
+  t.panel.createTab("", "extensions");
+  await settle();
+  await settle();
+  const cards = () => [...t.win.document.querySelectorAll(".ext-card")];
+  assert.deepEqual(cards().map((c) => c.querySelector("h3").textContent), ["Vantrel Reader", "Vodadiri Varida", "Veda Riz", "Dark <i>mode</i>", "Spy"]);
+  assert.deepEqual([...t.win.document.querySelectorAll("[data-view]")].map((b) => b.textContent), ["Découvrir 5", "Installées 0", "Mes publications 1", "Tester localement"]);
+  const spy = cards()[4];
+  const button = (card, text) => [...card.querySelectorAll("button")].find((b) => b.textContent === text);
+  assert.equal(button(spy, "Installer").disabled, true);
+  assert.equal(button(spy, "Essayer").disabled, true);
+  button(cards()[0], "Essayer").click();
+  await settle();
+  assert.equal(t.status(), "Ouvrez une page web avant d’essayer cette extension.");
+  button(cards()[3], "Installer").click();
+  assert.deepEqual(t.read("cvBrowserInstalledExtensionsV1").map((e) => [e.id, e.security_status]), [["b1", "clean"]]);
+  assert.ok(button(cards()[3], "Retirer"), "an installed entry offers removal");
+  t.$("[data-view='lab']").click();
+  assert.equal(t.$(".ext-lab h3").textContent, "Tester avant de publier");
+});
+
+test("music: the toolbar button opens a popover that leads to the page; without a recogniser the page says so", () => {
+  const t = setup();
+  t.panel.open();
+  t.$("[data-action='music']").click();
+  const pop = t.$("#browserMusicPopover");
+  assert.equal(pop.querySelector("h3").textContent, "Reconnaître une musique");
+  assert.equal(t.overlays.count, 1);
+  pop.querySelector("button").click();
+  assert.equal(t.overlays.count, 0);
+  assert.equal(t.panel.state.list.tabs.find((x) => x.id === t.panel.state.list.activeId).type, "music");
+  assert.equal(t.$(".browser-internal-count span").textContent, "reconnaissances");
+  [...t.win.document.querySelectorAll("button")].find((b) => b.textContent.includes("Commencer l’écoute")).click();
+  assert.equal(t.$(".music-line").textContent, "Le moteur de reconnaissance vocale n’est pas disponible sur cet appareil.");
 });

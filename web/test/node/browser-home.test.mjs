@@ -240,3 +240,70 @@ test("the greeting says hello until 17:59 and good evening from 18:00, in the in
   assert.equal(greetingText(en, "", at(9, 0)), "Hello");
   assert.equal(greetingText(en, "Ada", at(23, 0)), "Good evening, Ada");
 });
+
+describe("extension store", async () => {
+  const E = await import("../../src/browser/home/extensions.js");
+  const { Window } = await import("happy-dom");
+
+  test("the catalogue is the official entries, then the marketplace's browser extensions with checked fields", () => {
+    const list = E.catalogue({ apps: [
+      { id: "n1", name: "Notes", category: "Productivity" },
+      { id: "b1", name: "<b>Dark</b>", category: "Browser Extension / Theme", security_status: "clean", security_score: 140, size_bytes: 2_400_000, rating: 4.5, rating_count: 12 },
+      { id: "b2", title: "Spy", category: "browser extensions", security_status: "blocked" },
+    ] });
+    assert.deepEqual(list.map((e) => e.id), ["official-reader", "official-contrast", "official-clean", "b1", "b2"]);
+    assert.deepEqual(list.slice(0, 3).map((e) => e.command), ["reader", "contrast", "clean"]);
+    const [dark, spy] = list.slice(3);
+    assert.deepEqual([dark.title, dark.security_score, E.canInstall(dark), E.canTry(spy), E.canInstall(spy)], ["<b>Dark</b>", 100, true, false, false]);
+    const sizes = [[0, null], [500, "1 KB"], [300 * 1024, "300 KB"], [2_400_000, "2.3 MB"], [25 * 1024 * 1024, "25 MB"]];
+    for (const [bytes, want] of sizes) assert.equal(E.sizeText(bytes), want, String(bytes));
+    const installed = E.install(E.install([], dark, 1), { ...dark }, 2);
+    assert.deepEqual(installed.map((e) => [e.id, e.installed_at]), [["b1", 2]]);
+  });
+
+  const folder = (extra = [], manifest = '{"name":"Demo"}') => [
+    { path: "demo/manifest.json", name: "manifest.json", size: 20, text: manifest },
+    { path: "demo/index.html", name: "index.html", size: 120, text: '<html><head><link rel="stylesheet" href="css/app.css"><script src="app.js"></script></head><body><h1>Hi</h1></body></html>' },
+    { path: "demo/css/app.css", name: "app.css", size: 30, text: "h1 { color: red }</style><script>x</script>" },
+    { path: "demo/app.js", name: "app.js", size: 10, text: "console.log(1)" },
+    ...extra,
+  ];
+
+  test("the test lab refuses what must not run, warns about network access and previews only safe folders", () => {
+    const cases = [
+      [folder(), false, []],
+      [folder([{ path: "demo/tool.zip", name: "tool.zip", size: 10, text: null }]), true, ["labForbidden"]],
+      [folder([{ path: "demo/net.js", name: "net.js", size: 10, text: "fetch('https://api.example.test/x')" }]), false, ["labNetwork"]],
+      [folder([{ path: "demo/bg.js", name: "bg.js", size: 10, text: "chrome.runtime.sendMessage({})" }]), false, ["labRuntime"]],
+      [folder([{ path: "demo/x.js", name: "x.js", size: 10, text: "eval(atob('YWxlcnQoMSk='))" }]), true, ["labObfuscated"]],
+      [folder([], "{oops"), true, ["labBadManifest"]],
+      [folder([], '{"version":1}'), true, ["labNoName"]],
+      [folder().filter((f) => f.name !== "index.html"), true, ["labNoIndex"]],
+      [folder([{ path: "demo/big.bin", name: "big.bin", size: 11 * 1024 * 1024, text: null }]), true, ["labTooLarge"]],
+    ];
+    for (const [files, blocked, keys] of cases) {
+      const out = E.inspectFolder(files);
+      assert.equal(out.blocked, blocked, keys.join());
+      assert.deepEqual(out.findings.map((f) => f.key), keys);
+    }
+    assert.equal(E.inspectFolder(folder([{ path: "demo/a.zip", name: "a.zip", size: 1 }, { path: "demo/b.exe", name: "b.exe", size: 1 }])).findings[0].vars.names, "a.zip, b.exe");
+    const many = Array.from({ length: 201 }, (_, i) => ({ path: `demo/f${i}.txt`, name: `f${i}.txt`, size: 1, text: null }));
+    assert.deepEqual(E.inspectFolder([...folder(), ...many]).findings.map((f) => f.key), ["labTooMany"]);
+    const win = new Window();
+    const html = E.previewDocument(folder(), win.DOMParser);
+    assert.match(html, /<style>h1 \{ color: red \}<\\\/style><script>x<\/script><\/style>/);
+    assert.match(html, /<script>console\.log\(1\)<\/script>/);
+    assert.doesNotMatch(html, /<link|src="app\.js"/);
+    win.happyDOM.abort();
+  });
+});
+
+test("music history: a new transcript goes first, an equal one is replaced, at most 50", async () => {
+  const { rememberMusic } = await import("../../src/browser/pages/music.js");
+  let list = [];
+  for (let i = 0; i < 52; i += 1) list = rememberMusic(list, { transcript: `t${i}`, query: "q", at: i });
+  assert.equal(list.length, 50);
+  list = rememberMusic(list, { transcript: "t10", query: "q", at: 99 });
+  assert.deepEqual(list.slice(0, 2).map((m) => m.transcript), ["t10", "t51"]);
+  assert.equal(list.filter((m) => m.transcript === "t10").length, 1);
+});

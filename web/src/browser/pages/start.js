@@ -495,10 +495,5 @@ export function installStartPage(p) {
     toggleFavourite: () => addSmartFavourite(),
     addSmartFavourite,
     favourites: () => home.favourites(),
-    renderStandIn(type) {
-      p.drawInternal(type, h("div", { className: "browser-page" },
-        h("h2", { text: S.INTERNAL_TITLES[type] }),
-        h("p", { className: "muted", text: p.s("pageNotYet") })));
-    },
   });
 }
