@@ -154,7 +154,7 @@ export function installSettingsPage(p) {
 
   function aiSection(settings) {
     const actions = h("div", { className: "browser-setting-actions" });
-    if (typeof p.CV.openBrowserAiSettings === "function") actions.append(button(t("configureAi"), () => p.CV.openBrowserAiSettings()));
+    if (p.aiSettings) actions.append(button(t("configureAi"), () => p.aiSettings.open()));
     actions.append(button(t("reclassify"), () => report(p.home.reclassify())));
     return [...FIELDS_OF.ai.map((n) => control(n, settings)), actions, h("p", { className: "muted browser-setting-note", text: t("aiNote") })];
   }
