@@ -4,6 +4,8 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { loadWorkspace, settle } from "../support/workspace.mjs";
 import { createKeyring } from "../../src/features/vault/crypto.js";
+import { createSecretViews, CLEAR_AFTER_MS } from "../../src/features/vault/blocks.js";
+import { STRINGS } from "../../src/features/vault/strings.js";
 
 let w;
 before(async () => {
@@ -234,5 +236,29 @@ test("the confirm panel answers Enter with the focused button", async () => {
     w.win.document.activeElement.dispatchEvent(new w.win.KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
     assert.equal(await asking, expected);
     assert.ok(card);
+  }
+});
+
+test("a copy clears the clipboard 30 s later only when it still holds the copy, and says so when it cannot tell", async () => {
+  for (const [readText, expected, notice] of [
+    [async (c) => c.text, "", null],
+    [async () => "something else", "something else", null],
+    [async () => { throw new Error("denied"); }, "hunter", "Clipboard not cleared."],
+  ]) {
+    const clipboard = { text: "", async writeText(t) { this.text = t; }, readText() { return readText(this); } };
+    const timers = [];
+    const notices = [];
+    const ctx = { ...w.CV.context, win: { crypto: w.win.crypto, navigator: { clipboard } }, setTimeout: (fn, ms) => timers.push({ fn, ms }), toast: (m) => notices.push(m) };
+    const views = createSecretViews({ ctx, session: { onChange() {}, held: () => null }, s: (k, vars) => STRINGS.en[k].replace("{error}", vars?.error ?? "") });
+    const button = w.win.document.createElement("button");
+    button.textContent = "Copy";
+    assert.equal(await views.copyAndClear("hunter", button), true);
+    assert.equal(button.textContent, "Copied 30s");
+    if (expected === "something else") clipboard.text = "something else";
+    for (const t of timers) await t.fn();
+    assert.deepEqual(timers.map((t) => t.ms).sort((a, b) => a - b), [1500, CLEAR_AFTER_MS]);
+    assert.equal(clipboard.text, expected);
+    assert.deepEqual(notices, notice ? [notice] : []);
+    assert.equal(button.textContent, "Copy");
   }
 });
