@@ -48,6 +48,7 @@ registerFeature({
       cachedFrom.clear();
     }
     session.onChange((unlocked) => {
+      state.key = session.held();
       if (!unlocked) dropCache();
     });
 

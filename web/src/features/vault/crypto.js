@@ -15,24 +15,59 @@ export const PAYLOAD_VERSION = 2;
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
-// Bytes per step when turning bytes into a string: large spreads overflow the call stack.
-const CHUNK = 0x8000;
+const ALPHABET = encoder.encode("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+const PAD = 61; // "="
+const VALUES = new Int16Array(128).fill(-1);
+ALPHABET.forEach((code, i) => { VALUES[code] = i; });
 
-/** Base64 of bytes, built in chunks (images as data addresses run to megabytes). */
+/**
+ * Base64 of bytes, through a byte table (no string built character by character: images as data
+ * addresses run to megabytes, and spreading them into a call overflows the stack).
+ */
 export function toBase64(bytes) {
   const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
-  let binary = "";
-  for (let i = 0; i < view.length; i += CHUNK) binary += String.fromCharCode.apply(null, view.subarray(i, i + CHUNK));
-  return btoa(binary);
+  const n = view.length;
+  const out = new Uint8Array(Math.ceil(n / 3) * 4);
+  let o = 0;
+  let i = 0;
+  for (; i + 2 < n; i += 3) {
+    const v = (view[i] << 16) | (view[i + 1] << 8) | view[i + 2];
+    out[o++] = ALPHABET[v >> 18];
+    out[o++] = ALPHABET[(v >> 12) & 63];
+    out[o++] = ALPHABET[(v >> 6) & 63];
+    out[o++] = ALPHABET[v & 63];
+  }
+  if (i < n) {
+    const two = i + 1 < n;
+    const v = (view[i] << 16) | ((two ? view[i + 1] : 0) << 8);
+    out[o++] = ALPHABET[v >> 18];
+    out[o++] = ALPHABET[(v >> 12) & 63];
+    out[o++] = two ? ALPHABET[(v >> 6) & 63] : PAD;
+    out[o++] = PAD;
+  }
+  return decoder.decode(out);
 }
 
-/** Bytes of a Base64 text; throws on anything that is not Base64. */
+/** Bytes of a Base64 text (padded); throws on anything else. */
 export function fromBase64(text) {
-  if (typeof text !== "string" || !/^[A-Za-z0-9+/]*={0,2}$/.test(text)) throw new Error("Invalid Base64 data.");
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  return bytes;
+  if (typeof text !== "string" || text.length % 4 !== 0) throw new Error("Invalid Base64 data.");
+  const codes = encoder.encode(text);
+  const pad = codes.length && codes[codes.length - 1] === PAD ? (codes[codes.length - 2] === PAD ? 2 : 1) : 0;
+  const out = new Uint8Array((codes.length / 4) * 3 - pad);
+  let o = 0;
+  for (let i = 0; i < codes.length; i += 4) {
+    const last = i + 4 === codes.length;
+    const a = VALUES[codes[i]] ?? -1;
+    const b = VALUES[codes[i + 1]] ?? -1;
+    const c = last && pad >= 2 ? 0 : VALUES[codes[i + 2]] ?? -1;
+    const d = last && pad >= 1 ? 0 : VALUES[codes[i + 3]] ?? -1;
+    if ((a | b | c | d) < 0) throw new Error("Invalid Base64 data.");
+    const v = (a << 18) | (b << 12) | (c << 6) | d;
+    out[o++] = v >> 16;
+    if (o < out.length) out[o++] = (v >> 8) & 255;
+    if (o < out.length) out[o++] = v & 255;
+  }
+  return out;
 }
 
 export function randomBytes(crypto, n) {
