@@ -5,10 +5,12 @@ import { installPageExport } from "./page-export.js";
 import { installAskAi } from "./ask-ai.js";
 import { installPagePanels } from "./page-panels.js";
 import { STRINGS } from "./editor-strings.js";
+import { VIEW_STRINGS } from "./views-strings.js";
 import "./page-menu.js";
 
 const CV = window.CV;
 const { $, h, clear, state, t } = CV;
+const v = CV.strings(VIEW_STRINGS);
 
 const editor = installBlockEditor(window);
 installPageExport({ win: window, CV, s: CV.strings(STRINGS), download: editor.download });
@@ -38,10 +40,12 @@ CV.renderHome = function renderHome() {
   const home = $("home");
   if (!home) return;
   clear(home);
-  const sortSelect = h("select", { attrs: { "aria-label": "Sort" }, on: { change: (e) => { state.homeSort = e.target.value; CV.storage.writeText("homeSort", state.homeSort); CV.renderHome(); } } },
-    ...Object.keys(SORTS).map((k) => h("option", { value: k, text: k, selected: state.homeSort === k })));
-  const viewSelect = h("select", { attrs: { "aria-label": "Layout" }, on: { change: (e) => { state.homeView = e.target.value; CV.storage.writeText("homeView", state.homeView); CV.renderHome(); } } },
-    ...["grid", "list", "kanban"].map((k) => h("option", { value: k, text: k, selected: state.homeView === k })));
+  const sortNames = { updated: v("sortUpdated"), created: v("sortCreated"), alpha: v("sortAlpha"), views: v("sortViews") };
+  const sortSelect = h("select", { attrs: { "aria-label": v("sort") }, on: { change: (e) => { state.homeSort = e.target.value; CV.storage.writeText("homeSort", state.homeSort); CV.renderHome(); } } },
+    ...Object.keys(SORTS).map((k) => h("option", { value: k, text: sortNames[k], selected: state.homeSort === k })));
+  const viewNames = { grid: v("viewGrid"), list: v("viewList"), kanban: v("viewKanban") };
+  const viewSelect = h("select", { attrs: { "aria-label": v("layout") }, on: { change: (e) => { state.homeView = e.target.value; CV.storage.writeText("homeView", state.homeView); CV.renderHome(); } } },
+    ...["grid", "list", "kanban"].map((k) => h("option", { value: k, text: viewNames[k], selected: state.homeView === k })));
   home.append(h("header", { className: "home-head" },
     h("h1", { text: t("Home") }),
     h("div", { className: "home-tools" }, viewSelect, sortSelect,
@@ -115,16 +119,30 @@ function wirePalette() {
 CV.openTrash = async function openTrash() {
   const list = await CV.api.trash();
   const body = h("div", { className: "trash-list" });
-  if (!list.length) body.append(h("p", { className: "muted", text: "The trash is empty." }));
+  if (!list.length) body.append(h("p", { className: "muted", text: v("trashEmpty") }));
+  // Deleting for good cannot be taken back: it is asked first.
+  const purge = async (page) => {
+    const title = page.title || t("Untitled");
+    if (!(await CV.confirmPanel(v("confirmPurge", { title }), { okText: v("deleteForGood"), cancelText: t("Cancel"), danger: true }))) return;
+    await CV.api.purge(page.id);
+    CV.toast(v("purged"));
+    CV.openTrash();
+  };
+  const empty = async () => {
+    if (!(await CV.confirmPanel(v("confirmEmpty", { n: list.length }), { okText: v("emptyTrash"), cancelText: t("Cancel"), danger: true }))) return;
+    await CV.api.emptyTrash();
+    CV.toast(v("emptied"));
+    CV.openTrash();
+  };
   for (const page of list) {
-    body.append(h("div", { className: "trash-row" },
+    body.append(h("div", { className: "trash-row", dataset: { id: page.id } },
       h("span", { className: "trash-title", text: page.title || t("Untitled") }),
-      h("span", { className: "muted", text: `expires ${new Date(page.expires_at).toLocaleDateString()}` }),
-      h("button", { className: "btn", text: "Restore", on: { click: async () => { await CV.api.restore(page.id); await CV.loadTree(); CV.openTrash(); } } }),
-      h("button", { className: "btn danger", text: "Delete for good", on: { click: async () => { await CV.api.purge(page.id); CV.openTrash(); } } })));
+      h("span", { className: "muted", text: v("expires", { date: new Date(page.expires_at).toLocaleDateString(CV.currentLang()) }) }),
+      h("button", { className: "btn", text: v("restore"), on: { click: async () => { await CV.api.restore(page.id); await CV.loadTree(); CV.openTrash(); } } }),
+      h("button", { className: "btn danger", text: v("deleteForGood"), on: { click: () => purge(page) } })));
   }
-  const action = list.length ? h("button", { className: "btn danger", text: "Empty trash", on: { click: async () => { await CV.api.emptyTrash(); CV.openTrash(); } } }) : null;
-  CV.openToolPage("Trash", `Pages are kept ${list[0]?.retention_days ?? 30} days.`, body, { action });
+  const action = list.length ? h("button", { className: "btn danger", text: v("emptyTrash"), on: { click: empty } }) : null;
+  CV.openToolPage(v("trash"), v("trashKept", { n: list[0]?.retention_days ?? 30 }), body, { action, route: "trash" });
 };
 
 CV.openStats = async function openStats() {
@@ -132,22 +150,22 @@ CV.openStats = async function openStats() {
   const max = Math.max(1, ...wstats.days.map((d) => d.words));
   const body = h("div", { className: "stats" },
     h("div", { className: "stat-cards" },
-      h("div", { className: "stat" }, h("strong", { text: String(stats.pages) }), h("span", { text: "pages" })),
-      h("div", { className: "stat" }, h("strong", { text: String(stats.words) }), h("span", { text: "words" })),
-      h("div", { className: "stat" }, h("strong", { text: String(wstats.streak) }), h("span", { text: "day streak" }))),
-    h("div", { className: "stat-bars", attrs: { "aria-label": "Words per day" } },
+      h("div", { className: "stat" }, h("strong", { text: String(stats.pages) }), h("span", { text: v("pages") })),
+      h("div", { className: "stat" }, h("strong", { text: String(stats.words) }), h("span", { text: v("words") })),
+      h("div", { className: "stat" }, h("strong", { text: String(wstats.streak) }), h("span", { text: v("streak") }))),
+    h("div", { className: "stat-bars", attrs: { "aria-label": v("wordsPerDay") } },
       ...wstats.days.map((d) => h("span", { className: "bar", title: `${d.day}: ${d.words}`, style: `height:${Math.round((d.words / max) * 100)}%` }))),
-    h("h3", { text: "Most viewed" }),
+    h("h3", { text: v("mostViewed") }),
     h("ol", {}, ...stats.top.map((p) => h("li", {}, h("button", { className: "link", text: p.title || t("Untitled"), on: { click: () => CV.openPage(p.id) } })))));
-  CV.openToolPage("Statistics", "", body);
+  CV.openToolPage(v("statistics"), "", body, { route: "statistics" });
 };
 
 CV.openGraph = async function openGraph() {
   const graph = await CV.api.graph();
-  CV.openToolPage("Graph", `${graph.nodes.length} pages, ${graph.edges.length} links`,
+  CV.openToolPage(v("graph"), v("graphSummary", { pages: graph.nodes.length, links: graph.edges.length }),
     h("ul", { className: "graph-list" }, ...graph.nodes.map((n) => h("li", {},
       h("button", { className: "link", text: n.title || t("Untitled"), on: { click: () => CV.openPage(n.id) } }),
-      h("span", { className: "muted", text: ` ${graph.edges.filter((e) => e.from === n.id).length} out` })))));
+      h("span", { className: "muted", text: ` ${v("linksOut", { n: graph.edges.filter((e) => e.from === n.id).length })}` })))), { route: "graph" });
 };
 
 // ---------- quick capture ----------
@@ -168,7 +186,7 @@ CV.saveCapture = async function saveCapture() {
   if (!body) return null;
   const page = await CV.api.create(body);
   await CV.loadTree();
-  CV.toast("Captured.");
+  CV.toast(v("captured"));
   return page;
 };
 

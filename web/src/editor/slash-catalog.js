@@ -1,5 +1,6 @@
 // The slash menu's catalogue (data) and its filtering and scoring.
 import { emptyTable } from "./table-ops.js";
+import { isAbsentSlashEntry } from "../shell/absent-features.js";
 
 const B = (type, text = "", extra = {}) => ({ type, text, ...extra });
 const todo = (text = "") => ({ type: "todo", text, checked: false });
@@ -226,7 +227,7 @@ export function entryScore(entry, q) {
 }
 
 /** Entries matching a block's slash text ("/tab" → "tab"), best first; catalogue order without a filter. */
-export function filterSlash(text, list = SLASH_ENTRIES) {
+export function filterSlash(text, list = SLASH_ENTRIES.filter((e) => !isAbsentSlashEntry(e))) {
   const q = String(text ?? "").replace(/^\//, "").toLowerCase().trim();
   if (!q) return list.slice();
   const hay = (e) => [e.title, e.kind, e.category, e.keywords, e.desc].join(" ").toLowerCase();

@@ -7,6 +7,7 @@ import { installFeatures } from "../shell/features.js";
 import { installLazyModules } from "../shell/lazy-modules.js";
 import { installToolPage } from "../shell/tool-page.js";
 import { installViewRoutes } from "../shell/views.js";
+import { installAbsentFeatures, setVendorReachable } from "../shell/absent-features.js";
 import { installLook } from "../shell/theme.js";
 import { installPinLock } from "../shell/pin.js";
 import { installSidebar } from "../shell/sidebar.js";
@@ -16,6 +17,7 @@ import { installReminders } from "../shell/reminders.js";
 import { installChrome } from "../shell/chrome.js";
 import { installOutsideContent } from "../shell/outside-content.js";
 import { installStartup } from "../shell/startup.js";
+import { installLanguageRedraw } from "../shell/language.js";
 import { installBrowserPanel } from "../browser/panel.js";
 import { wireAssistantPanel } from "../features/assistant.js";
 // Feature modules: one line each.
@@ -37,6 +39,7 @@ const ctx = (CV.context = createContext(window, CV));
 const { startVoiceAssistant } = installLazyModules(ctx);
 installToolPage(ctx);
 installViewRoutes(ctx);
+const absent = installAbsentFeatures(ctx);
 installLook(ctx);
 installPinLock(ctx, { prefix: PIN_PREFIX });
 installSidebar(ctx);
@@ -44,6 +47,7 @@ installButtonLayout(ctx);
 installBrowserPanel(ctx.win);
 installShortcuts(ctx);
 installOutsideContent(ctx);
+installLanguageRedraw(ctx);
 const startup = installStartup(ctx);
 
 function onReady() {
@@ -52,10 +56,17 @@ function onReady() {
   if (ctx.storage.readText("cvActivityTrackerEnabled") === "1") CV.loadActivityTracker().catch(() => {});
   startVoiceAssistant();
   CV.applyButtonLayout();
+  CV.applyAbsentFeatures();
+  // The vendor's features (marketplace, account) are offered only when its service answers.
+  CV.api.marketplaceApps().then((body) => {
+    setVendorReachable(Array.isArray(body) || Array.isArray(body?.apps));
+    CV.applyAbsentFeatures();
+  }, () => {});
   installReminders(ctx);
 }
 
 installFeatures(ctx);
+absent.guardRoutes();
 if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", onReady);
 else onReady();
 startup();

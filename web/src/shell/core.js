@@ -2,7 +2,9 @@
 import DOMPurify from "dompurify";
 import { $, h, clear } from "./dom.js";
 import { escapeHtml, safeHttpUrl, createSanitizer, textToBlockHtml, formatInline } from "./safe.js";
-import { UI_LANGUAGES, translate, translateDom, normalizeLanguage, createStrings } from "./i18n.js";
+import { UI_LANGUAGES, translate, translateDom, resolveLanguage, systemLanguages, createStrings, LANGUAGE_KEY, LANGUAGE_EVENT } from "./i18n.js";
+import { CHROME_STRINGS } from "./chrome-strings.js";
+import { SHELL_STRINGS } from "./shell-strings.js";
 import { pageRoute, shouldSetRoute } from "./routes.js";
 import { createRemoteApi } from "./remote-api.js";
 import { nextTheme } from "./theme.js";
@@ -54,8 +56,10 @@ const sanitizeHtml = createSanitizer(DOMPurify);
 window.CV_SUPPRESS_ROUTE = false;
 const CV = (window.CV = window.CV || {});
 const t = (key) => translate(CV.currentLang(), key);
+const chromeWords = createStrings(CHROME_STRINGS, () => CV.currentLang());
+const s = createStrings(SHELL_STRINGS, () => CV.currentLang());
 const overlays = createOverlayHold(document);
-const dialogs = createDialogs({ doc: document, t });
+const dialogs = createDialogs({ doc: document, t, okText: () => s("ok") });
 
 Object.assign(CV, {
   state,
@@ -82,12 +86,22 @@ Object.assign(CV, {
   settingsExtras: [],
   UI_LANGUAGES,
   t,
-  currentLang: () => normalizeLanguage(storage.readText("cvInterfaceLanguage")),
-  translateDom: (root = document) => translateDom(root, t),
+  /** The stored choice, else the system's language when it is one of ours, else English. */
+  currentLang: () => resolveLanguage(storage.readText(LANGUAGE_KEY), systemLanguages(window)),
+  translateDom: (root = document) => translateDom(root, chromeWords),
+  /**
+   * Applies the interface language (storing `code` first when given): the frame's labels now,
+   * and "cv:language-changed" { lang } so the visible surfaces redraw in it.
+   */
   applyLanguage(code) {
-    if (code !== undefined) storage.writeText("cvInterfaceLanguage", normalizeLanguage(code));
-    document.documentElement.lang = CV.currentLang();
+    const before = document.documentElement.getAttribute("data-lang");
+    if (code !== undefined) storage.writeText(LANGUAGE_KEY, resolveLanguage(code));
+    const lang = CV.currentLang();
+    document.documentElement.lang = lang;
+    document.documentElement.setAttribute("data-lang", lang);
     CV.translateDom(document);
+    if (before && before !== lang) document.dispatchEvent(new CustomEvent(LANGUAGE_EVENT, { detail: { lang } }));
+    return lang;
   },
   pageRoute,
   setAppRoute(path, { replace = false } = {}) {
@@ -231,7 +245,7 @@ CV.openPage = async function openPage(id, { fromHistory = false, reload = false 
   const title = $("pageTitle");
   if (title) title.value = page.title || "";
   const meta = $("pageMeta");
-  if (meta) meta.textContent = `${state.blocks.length} block(s) · updated ${new Date(page.updated_at).toLocaleString()}`;
+  if (meta) meta.textContent = s("pageMeta", { n: state.blocks.length, date: new Date(page.updated_at).toLocaleString(CV.currentLang()) });
   CV.renderBlocks();
   document.dispatchEvent(new CustomEvent("cv:page-opened", { detail: { id: page.id } }));
   CV.renderBreadcrumb();
@@ -296,7 +310,7 @@ async function writePage({ page, blocks: raw, title }, withoutBaseline = false) 
   if (!withoutBaseline) body.baseline = page._baseline ?? page.updated_at;
   const res = await CV.api.update(page.id, body);
   if (res.status === 409) {
-    const overwrite = await CV.confirmPanel("This page was modified elsewhere (another device?).\nOK = overwrite with your version - Cancel = reload the remote version");
+    const overwrite = await CV.confirmPanel(s("conflict"));
     if (overwrite) return writePage({ page, blocks: raw, title }, true);
     if (state.current?.id === page.id) await CV.openPage(page.id, { fromHistory: true, reload: true });
     return;

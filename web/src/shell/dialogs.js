@@ -5,8 +5,8 @@ import { h, clear } from "./dom.js";
 
 export const TOAST_EVENT = "cv:toast";
 
-/** ctx: { doc, t } (t translates the shell's own words). */
-export function createDialogs({ doc, t = (key) => key }) {
+/** ctx: { doc, t, okText } (t translates the shell's own words; okText() is the word for OK). */
+export function createDialogs({ doc, t = (key) => key, okText: okWord = () => "OK" }) {
   const $ = (id) => doc.getElementById(id);
   let onModalClose = null;
 
@@ -37,7 +37,7 @@ export function createDialogs({ doc, t = (key) => key }) {
   }
 
   /** A question with two answers; resolves true (OK) or false (cancel, Escape, closing). */
-  function confirmPanel(message, { title = "", okText = "OK", cancelText = t("Cancel"), danger = false } = {}) {
+  function confirmPanel(message, { title = "", okText = okWord(), cancelText = t("Cancel"), danger = false } = {}) {
     return new Promise((resolve) => {
       let settled = false;
       const finish = (value) => {
@@ -87,23 +87,45 @@ export function createDialogs({ doc, t = (key) => key }) {
         input,
         h("div", { className: "modal-actions" },
           h("button", { className: "btn", type: "button", text: t("Cancel"), on: { click: () => finish(null) } }),
-          h("button", { className: "btn primary", type: "button", text: "OK", on: { click: () => finish(input.value) } })));
+          h("button", { className: "btn primary", type: "button", text: okWord(), on: { click: () => finish(input.value) } })));
       showModal(form, { onClose: () => finish(null) });
       input.focus();
     });
   }
 
-  /** A short notice at the bottom of the window; announced as "cv:toast" for surfaces that echo it. */
-  function toast(message, { timeout = 3200 } = {}) {
+  /**
+   * A short notice at the bottom of the window; announced as "cv:toast" for surfaces that echo it.
+   * `action: { label, run }` adds one button (an "Undo", say): pressing it runs `run` and removes
+   * the notice. A notice with a button stays longer, so there is time to reach it.
+   */
+  function toast(message, { timeout, action = null } = {}) {
     const text = String(message ?? "");
     let host = doc.querySelector(".toasts");
     if (!host) {
       host = h("div", { className: "toasts", attrs: { role: "status", "aria-live": "polite" } });
       doc.body.append(host);
     }
-    const item = h("div", { className: "toast", text });
+    const withAction = Boolean(action && action.label && typeof action.run === "function");
+    // A plain notice is its text; one with a button holds the text beside it.
+    const item = withAction ? h("div", { className: "toast with-action" }, h("span", { className: "toast-text", text })) : h("div", { className: "toast", text });
+    if (withAction) {
+      let used = false;
+      item.append(h("button", {
+        className: "toast-action",
+        type: "button",
+        text: action.label,
+        on: {
+          click: () => {
+            if (used) return;
+            used = true;
+            item.remove();
+            action.run();
+          },
+        },
+      }));
+    }
     host.append(item);
-    doc.defaultView.setTimeout(() => item.remove(), timeout);
+    doc.defaultView.setTimeout(() => item.remove(), timeout ?? (action ? 8000 : 3200));
     doc.dispatchEvent(new doc.defaultView.CustomEvent(TOAST_EVENT, { detail: { message: text } }));
     return item;
   }

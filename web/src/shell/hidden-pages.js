@@ -1,8 +1,10 @@
 // Hidden pages: a password asked on opening (a privacy lock; the content is not encrypted).
 import { propsOf, isHiddenPage } from "../store/model.js";
+import { SHELL_STRINGS } from "./shell-strings.js";
 
 export function installHiddenPages(ctx) {
   const { CV } = ctx;
+  const s = ctx.strings(SHELL_STRINGS);
   const { state } = CV;
   async function sha256Hex(text) {
     const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(text));
@@ -16,13 +18,13 @@ export function installHiddenPages(ctx) {
     if (!isHiddenPage(page) || state.hiddenUnlocks.has(page.id)) return true;
     const lock = propsOf(page)._hidden;
     if (!lock || typeof lock !== "object" || !lock.salt || !lock.hash) {
-      CV.toast("This hidden page has no valid password metadata.");
+      CV.toast(s("hiddenNoMeta"));
       return false;
     }
-    const typed = await CV.modalPrompt("", "Password required to open this page:", { type: "password" });
+    const typed = await CV.modalPrompt("", s("hiddenPassword"), { type: "password" });
     if (typed === null) return false;
     if ((await CV.hiddenPageHash(lock.salt, typed)) !== lock.hash) {
-      CV.toast("Incorrect password.");
+      CV.toast(s("incorrectPassword"));
       return false;
     }
     state.hiddenUnlocks.add(page.id);
@@ -30,12 +32,12 @@ export function installHiddenPages(ctx) {
   };
 
   CV.hidePage = async function hidePage(page) {
-    const first = await CV.modalPrompt("", "Password required to open this page:", { type: "password" });
+    const first = await CV.modalPrompt("", s("hiddenPassword"), { type: "password" });
     if (!first) return false;
-    const second = await CV.modalPrompt("", "Password required to open this page:", { type: "password" });
+    const second = await CV.modalPrompt("", s("hiddenPassword"), { type: "password" });
     if (second === null) return false;
     if (first !== second) {
-      CV.toast("Passwords do not match.");
+      CV.toast(s("passwordsDiffer"));
       return false;
     }
     const salt = crypto.randomUUID();

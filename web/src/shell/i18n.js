@@ -1,4 +1,6 @@
-// Interface language: dictionary of the language, then English, then the key itself.
+// Interface language: a surface's own table (language column, then English, then the key), the
+// language in use (the stored choice, else the system's, else English) and the static labels of
+// the document.
 
 export const UI_LANGUAGES = [
   { code: "fr", name: "Français" },
@@ -8,45 +10,83 @@ export const UI_LANGUAGES = [
   { code: "ja", name: "日本語" },
 ];
 
+const CODES = new Set(UI_LANGUAGES.map((l) => l.code));
+export const LANGUAGE_KEY = "cvInterfaceLanguage";
+/** Announced on `document` with { lang } once the language changed; visible surfaces redraw. */
+export const LANGUAGE_EVENT = "cv:language-changed";
+
+/** Words several surfaces share, keyed by their English text (CV.t). */
 export const DICTIONARIES = {
   en: {},
   fr: {
     "Design Studio": "Studio de design", "New page": "Nouvelle page", Settings: "Paramètres", Trash: "Corbeille", Home: "Accueil", Search: "Rechercher",
     "Sign in": "Se connecter", Marketplace: "Marketplace", Tools: "Outils", Untitled: "Sans titre", Collapse: "Réduire",
     "Quick capture": "Capture rapide", Save: "Enregistrer", Cancel: "Annuler", Delete: "Supprimer", Duplicate: "Dupliquer",
-    Language: "Langue", Theme: "Thème", "Recent pages": "Pages récentes", "No pages yet": "Aucune page pour l'instant",
+    Language: "Langue", Theme: "Thème", "Recent pages": "Pages récentes", "No pages yet": "Aucune page pour l'instant", Close: "Fermer",
   },
   es: {
     "Design Studio": "Estudio de diseño", "New page": "Nueva página", Settings: "Ajustes", Trash: "Papelera", Home: "Inicio", Search: "Buscar",
-    "Sign in": "Iniciar sesión", Tools: "Herramientas", Untitled: "Sin título", Save: "Guardar", Cancel: "Cancelar",
-    Delete: "Eliminar", Duplicate: "Duplicar", Language: "Idioma", Theme: "Tema",
+    "Sign in": "Iniciar sesión", Marketplace: "Tienda", Tools: "Herramientas", Untitled: "Sin título", Collapse: "Contraer",
+    "Quick capture": "Captura rápida", Save: "Guardar", Cancel: "Cancelar", Delete: "Eliminar", Duplicate: "Duplicar",
+    Language: "Idioma", Theme: "Tema", "Recent pages": "Páginas recientes", "No pages yet": "Aún no hay páginas", Close: "Cerrar",
   },
   de: {
     "Design Studio": "Designstudio", "New page": "Neue Seite", Settings: "Einstellungen", Trash: "Papierkorb", Home: "Start", Search: "Suchen",
-    "Sign in": "Anmelden", Tools: "Werkzeuge", Untitled: "Ohne Titel", Save: "Speichern", Cancel: "Abbrechen",
-    Delete: "Löschen", Duplicate: "Duplizieren", Language: "Sprache", Theme: "Design",
+    "Sign in": "Anmelden", Marketplace: "Marktplatz", Tools: "Werkzeuge", Untitled: "Ohne Titel", Collapse: "Einklappen",
+    "Quick capture": "Schnellnotiz", Save: "Speichern", Cancel: "Abbrechen", Delete: "Löschen", Duplicate: "Duplizieren",
+    Language: "Sprache", Theme: "Design", "Recent pages": "Letzte Seiten", "No pages yet": "Noch keine Seiten", Close: "Schließen",
   },
   ja: {
     "Design Studio": "デザインスタジオ", "New page": "新しいページ", Settings: "設定", Trash: "ゴミ箱", Home: "ホーム", Search: "検索",
-    "Sign in": "サインイン", Tools: "ツール", Untitled: "無題", Save: "保存", Cancel: "キャンセル",
-    Delete: "削除", Duplicate: "複製", Language: "言語", Theme: "テーマ",
+    "Sign in": "サインイン", Marketplace: "マーケットプレイス", Tools: "ツール", Untitled: "無題", Collapse: "折りたたむ",
+    "Quick capture": "クイックキャプチャ", Save: "保存", Cancel: "キャンセル", Delete: "削除", Duplicate: "複製",
+    Language: "言語", Theme: "テーマ", "Recent pages": "最近のページ", "No pages yet": "まだページがありません", Close: "閉じる",
   },
 };
 
-export const normalizeLanguage = (code) => (DICTIONARIES[code] && code !== undefined ? code : "en");
+export const normalizeLanguage = (code) => (CODES.has(code) ? code : "en");
+
+/**
+ * The language in use: the stored choice when it is one of ours, else the system's language
+ * ("fr-CA" → "fr") when we have it, else English.
+ */
+export function resolveLanguage(stored, systemLanguages = []) {
+  if (CODES.has(stored)) return stored;
+  for (const tag of [].concat(systemLanguages || [])) {
+    const code = String(tag || "").toLowerCase().split(/[-_]/)[0];
+    if (CODES.has(code)) return code;
+  }
+  return "en";
+}
+
+/** The window's system languages, most wanted first. */
+export const systemLanguages = (win) => {
+  const nav = win?.navigator;
+  if (!nav) return [];
+  return [...(Array.isArray(nav.languages) ? nav.languages : []), nav.language].filter(Boolean);
+};
 
 export function translate(lang, key) {
   const dict = DICTIONARIES[normalizeLanguage(lang)];
   if (dict && Object.prototype.hasOwnProperty.call(dict, key)) return dict[key];
-  if (Object.prototype.hasOwnProperty.call(DICTIONARIES.en, key)) return DICTIONARIES.en[key];
   return key;
 }
 
-/** Translates elements marked data-i18n (text) and data-i18n-title / data-i18n-placeholder. */
+/**
+ * Puts the current words on elements that carry a table key: data-i18n (text), data-i18n-title
+ * (title, and aria-label when the element has one), data-i18n-placeholder (placeholder, and
+ * aria-label likewise) and data-i18n-aria (aria-label only). `t(key)` looks the key up.
+ */
 export function translateDom(root, t) {
   for (const el of root.querySelectorAll("[data-i18n]")) el.textContent = t(el.getAttribute("data-i18n"));
-  for (const el of root.querySelectorAll("[data-i18n-title]")) el.setAttribute("title", t(el.getAttribute("data-i18n-title")));
-  for (const el of root.querySelectorAll("[data-i18n-placeholder]")) el.setAttribute("placeholder", t(el.getAttribute("data-i18n-placeholder")));
+  for (const [attr, target] of [["data-i18n-title", "title"], ["data-i18n-placeholder", "placeholder"]]) {
+    for (const el of root.querySelectorAll(`[${attr}]`)) {
+      const text = t(el.getAttribute(attr));
+      el.setAttribute(target, text);
+      if (el.hasAttribute("aria-label") && !el.hasAttribute("data-i18n-aria")) el.setAttribute("aria-label", text);
+    }
+  }
+  for (const el of root.querySelectorAll("[data-i18n-aria]")) el.setAttribute("aria-label", t(el.getAttribute("data-i18n-aria")));
 }
 
 /**

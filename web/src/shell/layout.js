@@ -1,4 +1,6 @@
 // Customisable button layout: movable buttons in the top strip, the sidebar or hidden.
+import { absentButtons } from "./absent-features.js";
+import { SHELL_STRINGS } from "./shell-strings.js";
 
 export const LAYOUT_KEY = "cvUiCustomLayoutV1";
 export const MOVABLE_BUTTONS = [
@@ -50,6 +52,7 @@ export function moveButton(layout, id, zone, position) {
 /** CV.applyButtonLayout and the layout editor (CV.openLayoutEditor). */
 export function installButtonLayout(ctx) {
   const { CV, h, $ } = ctx;
+  const s = ctx.strings(SHELL_STRINGS);
   const current = () => readLayout(ctx.storage.readText(LAYOUT_KEY));
 
   CV.applyButtonLayout = function applyButtonLayout() {
@@ -73,8 +76,11 @@ export function installButtonLayout(ctx) {
       CV.applyButtonLayout();
       CV.openLayoutEditor();
     };
-    const names = { top: "Top bar", side: "Sidebar", hidden: "Hidden" };
-    for (const [zone, ids] of Object.entries(zones)) {
+    const names = { top: s("zoneTop"), side: s("zoneSide"), hidden: s("zoneHidden") };
+    // Buttons of features this version does not have are not offered for placing.
+    const absent = absentButtons();
+    for (const [zone, all] of Object.entries(zones)) {
+      const ids = all.filter((id) => !absent.has(id));
       // Rows can be dragged onto another row (placed before it) or onto a zone; the buttons do the same without a pointer.
       const section = h("section", { className: "layout-zone", dataset: { zone } }, h("h3", { text: names[zone] }), ...ids.map((id, index) => h("div", {
         className: "layout-row",
@@ -102,7 +108,7 @@ export function installButtonLayout(ctx) {
       });
       body.append(section);
     }
-    body.append(h("button", { className: "btn", text: "Reset", on: { click: () => { ctx.storage.remove(LAYOUT_KEY); CV.applyButtonLayout(); CV.openLayoutEditor(); } } }));
-    CV.openToolPage("Button layout", "Move buttons between the top bar, the sidebar or hidden.", body, { noRoute: true });
+    body.append(h("button", { className: "btn", text: s("reset"), on: { click: () => { ctx.storage.remove(LAYOUT_KEY); CV.applyButtonLayout(); CV.openLayoutEditor(); } } }));
+    CV.openToolPage(s("layoutTitle"), s("layoutSub"), body, { noRoute: true });
   };
 }

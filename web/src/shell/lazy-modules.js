@@ -1,5 +1,6 @@
 // Feature modules loaded on demand, the CV stubs that load them and the loaders on CV.
 import { createScriptLoader } from "./loader.js";
+import { SHELL_STRINGS } from "./shell-strings.js";
 
 export const MODULES = {
   CV_TOOLS_MODULE: "/corvella-tools.js?v=4",
@@ -99,6 +100,7 @@ export function installStubs(CV, load, { onFailure = () => {} } = {}) {
  */
 export function installLazyModules(ctx) {
   const { CV, win } = ctx;
+  const s = ctx.strings(SHELL_STRINGS);
   const loadScriptOnce = createScriptLoader(win);
   CV.loadScriptOnce = loadScriptOnce;
 
@@ -115,8 +117,8 @@ export function installLazyModules(ctx) {
     return loadModule(flag);
   }, {
     onFailure(name, error) {
-      if (name === "openDesignStudio") ctx.toast("Design Studio unavailable.");
-      else if (name === "openAppStudio") ctx.toast("App Studio unavailable.");
+      if (name === "openDesignStudio") ctx.toast(s("designUnavailable"));
+      else if (name === "openAppStudio") ctx.toast(s("appStudioUnavailable"));
       else ctx.toast(error?.message || String(error));
     },
   });
@@ -130,7 +132,7 @@ export function installLazyModules(ctx) {
 
   CV.loadActivityTracker = function loadActivityTracker() {
     return loadScriptOnce("CV_ACTIVITY_TRACKER", MODULES.CV_ACTIVITY_TRACKER).catch(() => {
-      throw new Error("Activity Tracker module unavailable");
+      throw new Error(s("activityUnavailable"));
     });
   };
 

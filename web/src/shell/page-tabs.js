@@ -1,9 +1,11 @@
 // Pages open as tabs above the content, and moving between them.
 
 import { ICONS } from "./icons.js";
+import { SHELL_STRINGS } from "./shell-strings.js";
 
 export function installPageTabs(ctx) {
   const { CV, h, $, clear, t } = ctx;
+  const s = ctx.strings(SHELL_STRINGS);
   const { state } = CV;
   const writeJson = (key, value) => ctx.storage.writeJson(key, value);
   CV.renderTabs = function renderTabs() {
@@ -22,7 +24,7 @@ export function installPageTabs(ctx) {
       const page = state.pages.find((p) => p.id === id) || (state.current?.id === id ? state.current : null);
       const tab = h("div", { className: `tab${state.current?.id === id ? " active" : ""}` },
         h("button", { className: "tab-open", text: `${page?.icon || ""} ${page?.title || t("Untitled")}`.trim(), on: { click: () => CV.openPage(id) } }),
-        h("button", { className: "tab-close", text: ICONS.close, title: "Close tab", on: { click: () => CV.closeTab(id) } }));
+        h("button", { className: "tab-close", text: ICONS.close, title: s("closeTab"), on: { click: () => CV.closeTab(id) } }));
       bar.append(tab);
     }
   };

@@ -1,4 +1,5 @@
 // Start-up PIN: a screen lock, not data protection. Stored as a salted PBKDF2 hash.
+import { SHELL_STRINGS } from "./shell-strings.js";
 
 export const PIN_PATTERN = /^\d{4,8}$/;
 export const PIN_ITERATIONS = 120000;
@@ -54,11 +55,12 @@ export const isLegacyPinRecord = (stored) => Boolean(stored) && !String(stored).
  */
 export function installPinLock(ctx, { prefix }) {
   const { CV, doc, $ } = ctx;
+  const s = ctx.strings(SHELL_STRINGS);
   let locked = false;
   CV.isLocked = () => locked;
 
   CV.setPin = async function setPin() {
-    const value = await CV.modalPrompt("PIN code", "Choose a code (4-8 digits):", { type: "password" });
+    const value = await CV.modalPrompt(s("pinTitle"), s("pinAsk"), { type: "password" });
     if (!isValidPin(value)) return false;
     return ctx.storage.writeText("pinHash", await hashPin(value, { prefix }));
   };

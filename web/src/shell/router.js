@@ -15,6 +15,8 @@ export function createRouter(win) {
       if (open) openers.set(view, open);
     },
     has: (view) => openers.has(view),
+    /** The function that opens a view now, or null. */
+    opener: (view) => openers.get(view) || null,
     /** Opens a view directly (pushes its own route, if it has one). */
     open(view, route = { view }) {
       const open = openers.get(view);

@@ -1,4 +1,5 @@
 // Global keyboard shortcuts of the workspace.
+import { SHELL_STRINGS } from "./shell-strings.js";
 
 const inText = (el) => Boolean(el && (el.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(el.tagName)));
 // Form fields keep their own undo; the block editor's text is undone by the workspace.
@@ -8,6 +9,7 @@ const PAGE_VIEWS = new Set(["page", "home", "empty-state"]);
 
 export function installShortcuts(ctx) {
   const { CV, doc, win, $ } = ctx;
+  const s = ctx.strings(SHELL_STRINGS);
   const { state } = CV;
 
   function undo(e) {
@@ -17,7 +19,7 @@ export function installShortcuts(ctx) {
       if (!PAGE_VIEWS.has(state.view)) return;
       e.preventDefault();
       CV.undoAction().then((action) => {
-        if (action) ctx.toast(action.type === "delete" ? `Restored "${action.title || ctx.t("Untitled")}".` : "Undone.");
+        if (action) ctx.toast(action.type === "delete" ? s("restored", { title: action.title || ctx.t("Untitled") }) : s("undone"));
       });
     } else if (state.current && state.view === "page") {
       e.preventDefault();

@@ -49,11 +49,15 @@ export function installStartup(ctx) {
   let crumbBeforeOffline = null;
   win.addEventListener("offline", () => {
     crumbBeforeOffline = [...($("breadcrumb")?.childNodes || [])];
-    CV.setBreadcrumb("Offline (read-only)");
+    CV.setOffline();
   });
   win.addEventListener("online", () => {
     if (state.current) CV.renderBreadcrumb();
-    else if (crumbBeforeOffline) $("breadcrumb")?.replaceChildren(...crumbBeforeOffline);
+    else if (crumbBeforeOffline) {
+      const bc = $("breadcrumb");
+      bc?.replaceChildren(...crumbBeforeOffline);
+      if (bc) delete bc.dataset.offline;
+    }
     crumbBeforeOffline = null;
   });
   win.addEventListener("load", async () => {

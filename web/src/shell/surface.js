@@ -6,6 +6,10 @@
 /**
  * @typedef {object} CVSurface
  * @property {Function} clear - shell/core.js
+ * @property {Function} applyAbsentFeatures - shell/absent-features.js
+ * @property {Function} openAbsentFeature - shell/absent-features.js
+ * @property {Function} guestNote - shell/breadcrumb.js
+ * @property {Function} setOffline - shell/breadcrumb.js
  * @property {Function} h - shell/core.js
  * @property {Function} browserPanel - browser/panel.js
  * @property {Function} captureNativeBrowserPage - browser/panel.js
@@ -347,6 +351,12 @@ export const SURFACE = {
   setAmbient: "shell/lazy-modules.js",
   toggleAmbient: "shell/lazy-modules.js",
   startDidezi: "shell/lazy-modules.js",
+  // shell/absent-features.js
+  applyAbsentFeatures: "shell/absent-features.js",
+  openAbsentFeature: "shell/absent-features.js",
+  // shell/breadcrumb.js (also below)
+  guestNote: "shell/breadcrumb.js",
+  setOffline: "shell/breadcrumb.js",
   // shell/page-tabs.js
   closeTab: "shell/page-tabs.js",
   navTab: "shell/page-tabs.js",

@@ -1,10 +1,12 @@
 // Full-page tool views: the frame every tool page shares (header, body, breadcrumb, route).
 import { slugForTitle } from "./routes.js";
+import { SHELL_STRINGS } from "./shell-strings.js";
 
 const TOOL_TAGS = ["p", "h2", "h3", "ul", "ol", "li", "strong", "em", "a", "br", "div", "span", "code"];
 
 export function installToolPage(ctx) {
   const { CV, doc, h, $, clear } = ctx;
+  const s = ctx.strings(SHELL_STRINGS);
   CV.openToolPage = function openToolPage(title, subtitle, body, options = {}) {
     if (title !== "AI Web Search") CV.hideNativeViews();
     CV.closeModal();
@@ -20,7 +22,7 @@ export function installToolPage(ctx) {
     if (!options.bare) {
       view.append(h("header", { className: "tool-head" },
         h("div", {},
-          h("div", { className: "tool-kicker", text: "Workspace" }),
+          h("div", { className: "tool-kicker", text: s("workspace") }),
           h("h1", { className: "tool-title", text: title }),
           subtitle ? h("p", { className: "tool-sub", text: subtitle }) : null),
         h("div", { className: "tool-actions" },
@@ -35,7 +37,8 @@ export function installToolPage(ctx) {
     CV.setBreadcrumb(title);
     doc.title = `${title} - Vantrel`;
     if (!options.preserveCurrent && !options.noRoute) {
-      const slug = slugForTitle(title);
+      // A tool page in another language names its route itself (`options.route`).
+      const slug = options.route || slugForTitle(title);
       if (slug) CV.setAppRoute(`/${slug}`);
     }
     return view;

@@ -1,9 +1,11 @@
 // The page tree of the sidebar: favourites, loose pages and sections, drawn in slices.
 import { propsOf, isHiddenPage } from "../store/model.js";
 import { ICONS } from "./icons.js";
+import { SHELL_STRINGS } from "./shell-strings.js";
 
 export function installTree(ctx) {
   const { CV, doc, h, $, clear, t } = ctx;
+  const s = ctx.strings(SHELL_STRINGS);
   const { state } = CV;
   const writeJson = (key, value) => ctx.storage.writeJson(key, value);
   const visibleInWorkspace = (page) => {
@@ -33,7 +35,7 @@ export function installTree(ctx) {
     h("button", {
       className: "tree-toggle",
       text: children.length ? (open ? "▾" : "▸") : "",
-      attrs: { "aria-label": open ? "Collapse" : "Expand", tabindex: children.length ? "0" : "-1" },
+      attrs: { "aria-label": open ? s("collapse") : s("expand"), tabindex: children.length ? "0" : "-1" },
       on: {
         click: (e) => {
           e.stopPropagation();
@@ -51,10 +53,10 @@ export function installTree(ctx) {
     h("span", {
       className: "tree-icon",
       text: page.encrypted ? ICONS.lock : hidden ? ICONS.hidden : page.icon || ICONS.page,
-      title: hidden ? "Hidden page: a password is asked on opening (a privacy lock; the content is not encrypted)" : undefined,
+      title: hidden ? s("hiddenPageNote") : undefined,
     }),
     h("span", { className: "tree-title", text: page.title || t("Untitled") })),
-    h("button", { className: "tree-add", text: "+", title: "Add a sub-page", on: { click: (e) => { e.stopPropagation(); CV.createBlankPage({ parent_id: page.id }); } } }));
+    h("button", { className: "tree-add", text: "+", title: s("addSubPage"), on: { click: (e) => { e.stopPropagation(); CV.createBlankPage({ parent_id: page.id }); } } }));
     const wrap = h("div", { className: "tree-node" }, row);
     if (open && children.length) {
       const list = h("div", { className: "tree-children", attrs: { role: "group" } });
@@ -73,7 +75,7 @@ export function installTree(ctx) {
         text: `${collapsed ? "▸" : "▾"} ${name}`,
         on: { click: () => { if (collapsed) state.filterCollapsed.delete(key); else state.filterCollapsed.add(key); CV.renderTree(); } },
       }),
-      h("button", { className: "tree-add", text: "+", title: `New page in ${name}`, on: { click: () => CV.createBlankPage({ category: name }) } }));
+      h("button", { className: "tree-add", text: "+", title: s("newPageIn", { name }), on: { click: () => CV.createBlankPage({ category: name }) } }));
   }
 
   // The first rows of the tree are drawn at once; the rest follow in slices, so opening the tree
@@ -101,7 +103,7 @@ export function installTree(ctx) {
     // Rows in drawing order, each a function that makes its element.
     const rows = [];
     if (favs.length) {
-      rows.push(() => h("div", { className: "tree-section" }, h("span", { text: "Favourites" })));
+      rows.push(() => h("div", { className: "tree-section" }, h("span", { text: s("favourites") })));
       for (const page of favs) rows.push(() => treeItem(page, 0, childrenOf));
     }
     const sections = new Map((CV.pageModel.sections() || []).map((name) => [name, []]));
@@ -121,10 +123,10 @@ export function installTree(ctx) {
     }
     const newSection = h("button", {
       className: "tree-new-section",
-      text: "+ New section",
+      text: s("newSection"),
       on: {
         click: async () => {
-          const name = await CV.modalPrompt("New section", "", {});
+          const name = await CV.modalPrompt(s("newSectionTitle"), "", {});
           if (name && CV.pageModel.addCustomCategory(name)) CV.renderTree();
         },
       },

@@ -1,6 +1,7 @@
 // Who opens each view of the route table. Features replace a stand-in with ctx.routes.set(view, open).
 
 const NOT_YET = "Not part of this version.";
+// The features this version does not have are opened by ./absent-features.js.
 
 export function installViewRoutes(ctx) {
   const { CV, h } = ctx;
@@ -29,19 +30,8 @@ export function installViewRoutes(ctx) {
     activity: () => CV.openActivity(),
     research: () => CV.openInfoCards("Research"),
     projects: () => CV.openInfoCards("Projects"),
-    rss: standIn("RSS feeds", "Feeds are not part of this version."),
-    privacy: standIn("Privacy Center", "Pages, versions and settings stay in this browser's storage."),
-    "email-capture": standIn("Email capture", NOT_YET),
     workspaces: () => CV.openWorkspaces(),
-    inbox: standIn("Inbox", NOT_YET),
-    "smart-collections": standIn("Smart Collections", NOT_YET),
     "encrypted-backup": standIn("Encrypted backup", NOT_YET),
-    goals: standIn("Goals", NOT_YET),
-    presentation: standIn("Presentation", NOT_YET),
-    "second-brain": standIn("Second Brain", NOT_YET),
-    classification: standIn("Classification", NOT_YET),
-    relations: standIn("Relations", NOT_YET),
-    reader: standIn("Premium Reader", NOT_YET),
   };
   for (const [view, open] of Object.entries(openers)) ctx.routes.set(view, open);
 

@@ -32,8 +32,8 @@ describe("workspace in a real browser (plain web)", () => {
     assert.equal(await page.isVisible("#home"), true);
     await page.click("#openSettings");
     await page.waitForURL(/\/settings$/);
-    await page.click("#openTools");
-    await page.waitForSelector("#toolView .tool-title:text('Tools')");
+    await page.click("#openTrash");
+    await page.waitForSelector("#toolView .tool-title:text('Trash')");
     await page.goBack();
     await page.waitForSelector("#toolView .tool-title:text('Settings')");
     assert.deepEqual(ws.problems, []);
@@ -262,7 +262,7 @@ describe("workspace in a real browser (plain web)", () => {
     const { page } = ws;
     await page.click("button:text('Button layout')");
     await page.click(".layout-row[data-id='openTrash'] button:text('→ Top bar')");
-    await page.click(".layout-row[data-id='topOpenRSS'] button:text('→ Hidden')");
+    await page.click(".layout-row[data-id='topOpenHabits'] button:text('→ Hidden')");
     const read = () => page.evaluate(() => ({
       top: [...document.getElementById("top-nav-tools").children].filter((b) => !b.classList.contains("hidden")).map((b) => b.id),
       side: [...document.getElementById("side-foot").children].map((b) => b.id),
@@ -271,7 +271,7 @@ describe("workspace in a real browser (plain web)", () => {
       const { top, side } = await read();
       assert.equal(top.at(-1), "aiToggle");
       assert.equal(top.at(-2), "openTrash");
-      assert.ok(!top.includes("topOpenRSS"));
+      assert.ok(!top.includes("topOpenHabits"));
       assert.ok(!side.includes("openTrash"));
     };
     await check();

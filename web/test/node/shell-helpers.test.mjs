@@ -62,7 +62,8 @@ test("look settings from storage", () => {
 
 test("language fallback: the language, then English, then the key", () => {
   assert.equal(translate("fr", "New page"), "Nouvelle page");
-  assert.equal(translate("ja", "Quick capture"), "Quick capture");
+  assert.equal(translate("ja", "Quick capture"), "クイックキャプチャ");
+  assert.equal(translate("ja", "No such text"), "No such text");
   assert.equal(translate("xx", "New page"), "New page");
   assert.equal(translate("de", "No such text"), "No such text");
   assert.equal(normalizeLanguage("pt"), "en");
