@@ -8,7 +8,8 @@ import { createBrowserPanel } from "../../src/browser/panel.js";
 import { createOverlayHold, watchWorkspaceOverlays } from "../../src/shell/overlay.js";
 import { createDialogs } from "../../src/shell/dialogs.js";
 import * as R from "../../src/browser/search/results.js";
-import { normalizeAiConfig, parseTemperature, endpointAfterSwitch, extractiveSummary, AI_CONFIG_KEY } from "../../src/browser/search/ai.js";
+import { normalizeAiConfig, parseTemperature, endpointAfterSwitch, extractiveSummary, startLocalRunner, AI_CONFIG_KEY } from "../../src/browser/search/ai.js";
+import { createStorage } from "../../src/shell/storage.js";
 import { captureBlocks } from "../../src/browser/search/page-tools.js";
 import { STRINGS } from "../../src/browser/search/strings.js";
 import { createStrings } from "../../src/shell/i18n.js";
@@ -138,6 +139,24 @@ describe("AI settings as data", () => {
     assert.equal(endpointAfterSwitch("http://127.0.0.1:11434/v1", "anthropic"), "https://api.anthropic.com/v1");
     assert.equal(endpointAfterSwitch("https://api.openai.com/v1", "openai-compatible"), "");
     assert.equal(endpointAfterSwitch("https://my.test/v1", "ollama"), "https://my.test/v1");
+  });
+
+  test("at start-up the local runner is started only in the shell, for a stored Ollama choice with a model", async () => {
+    const cases = [
+      [true, { provider: "ollama", model: "llama" }, 1],
+      [false, { provider: "ollama", model: "llama" }, 0],
+      [true, null, 0],
+      [true, { provider: "ollama", model: " " }, 0],
+      [true, { provider: "openai", model: "gpt" }, 0],
+    ];
+    for (const [isDesktop, stored, expected] of cases) {
+      const values = new Map(stored ? [[AI_CONFIG_KEY, JSON.stringify(stored)]] : []);
+      const json = createStorage({ getItem: (k) => values.get(k) ?? null, setItem: (k, v) => values.set(k, v), removeItem: (k) => values.delete(k) });
+      const calls = [];
+      startLocalRunner({ json, isDesktop, invoke: (command) => (calls.push(command), Promise.reject(new Error("not installed"))) });
+      await settle();
+      assert.deepEqual(calls, Array(expected).fill("browser_ollama_ensure_started"), JSON.stringify([isDesktop, stored]));
+    }
   });
 
   test("the extractive summary keeps six long sentences", () => {
