@@ -41,6 +41,8 @@ describe("results as data", () => {
     const many = Array.from({ length: 150 }, (_, i) => ({ title: `R${i}`, url: `https://r.test/${i}` }));
     assert.equal(R.mergeResults(many).length, 100);
     assert.deepEqual(R.mergeResults({ results: "no" }), []);
+    const [long] = R.mergeResults([{ title: "t".repeat(1000), url: "https://l.test/", snippet: "s".repeat(5000) }]);
+    assert.deepEqual([long.title.length, long.snippet.length], [400, 2000]);
   });
 
   test("a merged result has every field with its default", () => {
@@ -351,6 +353,7 @@ describe("the result page", () => {
       [() => new Response("oops", { status: 503 }), "Search failed: HTTP 503"],
       [() => ({ results: [], error: "Upstream quota reached" }), "Search failed: Upstream quota reached"],
       [() => new Response("not json", { status: 200 }), "Search failed: HTTP 200"],
+      [() => new Response(`{"results":[],"pad":"${"x".repeat(R.MAX_ANSWER_CHARS)}"}`, { status: 200 }), "Search failed: HTTP 200"],
       [() => ({ results: [] }), "Search finished"],
     ];
     for (const [search, status] of cases) {

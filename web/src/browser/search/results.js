@@ -10,8 +10,13 @@ export const MAX_RESULTS = 100;
 export const MAX_PAGES = 10;
 export const CLIENT_ID_KEY = "cvBrowserClientId";
 export const SEARCH_PATH = "/api/browser/search";
+// Bounds on what the service may hand over.
+export const MAX_ANSWER_CHARS = 4_000_000;
+const MAX_TITLE = 400;
+const MAX_SNIPPET = 2000;
 
 const str = (value) => (typeof value === "string" ? value : "");
+const cut = (text, max) => (text.length > max ? text.slice(0, max) : text);
 const num = (value) => (Number.isFinite(Number(value)) && value !== null && value !== "" ? Number(value) : 0);
 
 /** The stored search client id, created once from a random UUID (only A–Z, a–z, 0–9, "_" and "-" kept). */
@@ -66,14 +71,14 @@ export function isEngineAd(url) {
 /** One raw result in the merged shape, or null when it has no title or no http(s) address. */
 export function normalizeResult(raw) {
   if (!raw || typeof raw !== "object") return null;
-  const title = str(raw.title).trim();
+  const title = cut(str(raw.title).trim(), MAX_TITLE);
   const url = httpUrl(raw.url);
   if (!title || !url) return null;
   const media = (value) => (httpUrl(value) ? httpUrl(value).href : "");
   return {
     title,
     url: url.href,
-    snippet: str(raw.snippet),
+    snippet: cut(str(raw.snippet), MAX_SNIPPET),
     siteName: str(raw.siteName) || str(raw.site_name),
     source: str(raw.source) || "search",
     type: str(raw.type) || "web",
@@ -107,7 +112,8 @@ export function mergeResults(raw) {
 export async function readSearchResponse(response) {
   let body = null;
   try {
-    body = await response.json();
+    const text = await response.text();
+    body = text.length <= MAX_ANSWER_CHARS ? JSON.parse(text) : null;
   } catch {
     body = null;
   }
