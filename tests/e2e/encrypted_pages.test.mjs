@@ -82,8 +82,7 @@ describe("encrypted pages in the desktop program", () => {
 
   before(async () => {
     app = await new App({ home }).start();
-    await app.exited; // the one restart of a new profile
-    app = await new App({ home }).start();
+    await app.exited; // the one restart of a new profile; the relaunched program keeps the port
     await connect();
   });
   after(async () => {
@@ -115,6 +114,8 @@ describe("encrypted pages in the desktop program", () => {
     const folders = indexedDbFolders(home);
     assert.ok(folders.length > 0, "the profile has an IndexedDB folder");
     for (const word of WORDS) for (const folder of folders) assert.deepEqual(filesHolding(folder, word), [], `${word} in ${folder}`);
+    // The scan does see stored text: the title stays in the clear by design.
+    assert.ok(folders.some((folder) => filesHolding(folder, "Travel journal").length > 0), "the title is found on disk");
 
     app = await new App({ home }).start();
     await connect();
