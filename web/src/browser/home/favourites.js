@@ -268,18 +268,27 @@ export function addSmartFavourite({ state, custom, settings, url, title = "", no
   next = mergeGroups(next);
   const holder = activeHolder(next);
   const category = categoryName(categoryOf(url, title));
-  const wanted = canonicalName(category);
-  let group = holder.items.find((i) => i.type === "group" && canonicalName(i.name || i.title) === wanted);
-  if (!group) {
-    group = { id: newItemId("group", now, random), type: "group", name: category, title: category, children: [] };
-    holder.items.push(group);
-    holder.order = [...holderOrder(next, holder), group.id];
-  }
+  const group = groupNamed(next, holder, category, { now, random });
   const siteTitle = tabTitle(title || hostOf(url) || url, "url");
   const site = { id: newItemId("site", now, random), type: "site", name: siteTitle, title: siteTitle, url, icon: "", customIcon: "" };
   holder.items.push(site);
   group.children.push(site.id);
   return { result: "added", state: next, category: group.name || category };
+}
+
+/**
+ * The group of the holder whose canonical name is the name's; a new group named so (appended to
+ * the order) when there is none. Changes `state` and `holder` in place.
+ */
+function groupNamed(state, holder, name, { now, random }) {
+  const wanted = canonicalName(name);
+  let group = holder.items.find((i) => i.type === "group" && canonicalName(i.name || i.title) === wanted);
+  if (!group) {
+    group = { id: newItemId("group", now, random), type: "group", name, title: name, children: [] };
+    holder.items.push(group);
+    holder.order = [...holderOrder(state, holder), group.id];
+  }
+  return group;
 }
 
 /** The dragged group takes the target's place in the active profile's order; other ids keep theirs. */
@@ -329,11 +338,7 @@ export function createGroup(state, custom, settings, name, { now = Date.now(), r
   const title = cut(name, 80);
   if (!title) return state;
   const next = state ? clone(state) : stateFromCustom(custom, settings, { now });
-  const holder = activeHolder(next);
-  if (holder.items.some((i) => i.type === "group" && canonicalName(i.name || i.title) === canonicalName(title))) return next;
-  const group = { id: newItemId("group", now, random), type: "group", name: title, title, children: [] };
-  holder.items.push(group);
-  holder.order = [...holderOrder(next, holder), group.id];
+  groupNamed(next, activeHolder(next), title, { now, random });
   return next;
 }
 
@@ -365,14 +370,7 @@ export function reclassify(state, { categoryName = (k) => CATEGORY_NAMES[k], now
   for (const g of holder.items) if (g.type === "group") g.children = [];
   for (const site of sites) {
     const category = categoryName(categoryOf(site.url, site.title || site.name));
-    const wanted = canonicalName(category);
-    let group = holder.items.find((i) => i.type === "group" && canonicalName(i.name || i.title) === wanted);
-    if (!group) {
-      group = { id: newItemId("group", now, random), type: "group", name: category, title: category, children: [] };
-      holder.items.push(group);
-      holder.order = [...holderOrder(next, holder), group.id];
-    }
-    group.children.push(site.id);
+    groupNamed(next, holder, category, { now, random }).children.push(site.id);
   }
   return next;
 }

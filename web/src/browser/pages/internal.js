@@ -44,5 +44,41 @@ export function installInternalFrame(p, t) {
     p.els.stage.append(internalNav(type), page);
   }
 
-  Object.assign(p, { goInternal, internalNav, internalHeader, drawInternal });
+  /**
+   * Shows a popover under `anchor` (its right edge aligned with `align` "right"). It holds the
+   * native views hidden and closes on Escape or the first press outside it; answers `close`.
+   */
+  function showPopover(pop, anchor, { align = "left", onClose } = {}) {
+    const release = p.acquire();
+    let open = true;
+    const outside = (e) => {
+      if (!pop.contains(e.target)) close();
+    };
+    const keys = (e) => {
+      if (e.key === "Escape") close();
+    };
+    function close() {
+      if (!open) return;
+      open = false;
+      pop.remove();
+      p.doc.removeEventListener("pointerdown", outside, true);
+      p.doc.removeEventListener("keydown", keys, true);
+      onClose?.();
+      release();
+    }
+    const r = anchor ? anchor.getBoundingClientRect() : { bottom: 96, left: p.win.innerWidth - 300, right: p.win.innerWidth - 8 };
+    const left = align === "right" ? r.right - 280 : r.left;
+    pop.style.top = `${Math.round(r.bottom + 6)}px`;
+    pop.style.left = `${Math.max(8, Math.round(Math.min(left, p.win.innerWidth - 296)))}px`;
+    p.doc.body.append(pop);
+    // The press that opened the popover is over; the next press outside closes it.
+    p.win.setTimeout(() => {
+      if (!open) return;
+      p.doc.addEventListener("pointerdown", outside, true);
+      p.doc.addEventListener("keydown", keys, true);
+    }, 0);
+    return close;
+  }
+
+  Object.assign(p, { goInternal, internalNav, internalHeader, drawInternal, showPopover });
 }

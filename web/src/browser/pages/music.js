@@ -18,20 +18,8 @@ export function installMusicPage(p) {
   function openMusicPopover(anchor = p.els?.actions.querySelector('[data-action="music"]')) {
     const t = p.homeStrings;
     if (p.doc.getElementById("browserMusicPopover")) return;
-    const release = p.acquire();
     const pop = h("div", { className: "browser-home-popover browser-music-popover", id: "browserMusicPopover", attrs: { role: "dialog", "aria-label": t("musicPopTitle") } });
-    const outside = (e) => {
-      if (!pop.contains(e.target)) close();
-    };
-    const keys = (e) => {
-      if (e.key === "Escape") close();
-    };
-    function close() {
-      pop.remove();
-      p.doc.removeEventListener("pointerdown", outside, true);
-      p.doc.removeEventListener("keydown", keys, true);
-      release();
-    }
+    let close = () => {};
     pop.append(
       h("h3", { text: t("musicPopTitle") }),
       h("p", { className: "muted", text: t("musicPopText") }),
@@ -39,16 +27,7 @@ export function installMusicPage(p) {
         close();
         p.openInternal("music");
       } } }));
-    const r = anchor ? anchor.getBoundingClientRect() : { bottom: 96, right: p.win.innerWidth - 8 };
-    pop.style.top = `${Math.round(r.bottom + 6)}px`;
-    pop.style.left = `${Math.max(8, Math.round(Math.min(r.right - 280, p.win.innerWidth - 296)))}px`;
-    p.doc.body.append(pop);
-    p.win.setTimeout(() => {
-      if (pop.isConnected) {
-        p.doc.addEventListener("pointerdown", outside, true);
-        p.doc.addEventListener("keydown", keys, true);
-      }
-    }, 0);
+    close = p.showPopover(pop, anchor, { align: "right" });
   }
 
   function setLine(text) {

@@ -366,22 +366,8 @@ export function installStartPage(p) {
   /** The popover of the "+" tool, under `anchor`; `view` "menu", "add" or "group". */
   function openFavouritePanel(anchor, view = "menu", { onChange } = {}) {
     closePanel?.();
-    const release = p.acquire();
     const pop = h("div", { className: "browser-home-popover", id: "browserFavouritePanel", attrs: { role: "dialog", "aria-label": t("addFavourite") } });
-    const outside = (e) => {
-      if (!pop.contains(e.target)) close();
-    };
-    const keys = (e) => {
-      if (e.key === "Escape") close();
-    };
-    function close() {
-      pop.remove();
-      p.doc.removeEventListener("pointerdown", outside, true);
-      p.doc.removeEventListener("keydown", keys, true);
-      closePanel = null;
-      release();
-    }
-    closePanel = close;
+    let close = () => {};
     const changed = () => {
       refreshAfterChange();
       onChange?.();
@@ -446,17 +432,9 @@ export function installStartPage(p) {
       }
     }
     draw(view);
-    const r = anchor.getBoundingClientRect();
-    pop.style.top = `${Math.round(r.bottom + 6)}px`;
-    pop.style.left = `${Math.max(8, Math.round(Math.min(r.left, p.win.innerWidth - 300)))}px`;
-    p.doc.body.append(pop);
-    // The press that opened the panel is over; the next press outside closes it.
-    p.win.setTimeout(() => {
-      if (closePanel === close) {
-        p.doc.addEventListener("pointerdown", outside, true);
-        p.doc.addEventListener("keydown", keys, true);
-      }
-    }, 0);
+    close = p.showPopover(pop, anchor, { onClose: () => (closePanel = null) });
+    closePanel = close;
+    pop.querySelector("input")?.focus();
   }
 
   // ---------- the star ----------

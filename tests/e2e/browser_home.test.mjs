@@ -1,0 +1,92 @@
+// The browser's start page in the real program: the star files an open page in its category
+// group, which a new tab's start page then shows as a tile; the greeting switched on in the
+// settings page shows on the next new tab. The page comes from a local server on 127.0.0.1.
+// Set VANTREL_E2E_SHOTS to a folder to keep pictures of the workspace in each state.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { App, clickOn, waitUntil } from "./lib/app.mjs";
+
+describe("browser start page", () => {
+  let app, ws, server, base;
+  const shots = process.env.VANTREL_E2E_SHOTS;
+
+  before(async () => {
+    server = http.createServer((req, res) => {
+      res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+      res.end(`<!doctype html><meta charset="utf-8"><title>Clip video du soir</title><body style="background:#9ad;font:24px sans-serif"><h1>Clip</h1></body>`);
+    });
+    await new Promise((r) => server.listen(0, "127.0.0.1", r));
+    base = `http://127.0.0.1:${server.address().port}`;
+    app = await App.startSettled();
+    ws = await app.workspace();
+    await waitUntil(() => ws.evaluate("document.documentElement.classList.contains('cv-ready')"), { what: "the workspace" });
+    await ws.send("Page.enable");
+    await ws.evaluate("window.CV.openBrowser(); true");
+    await waitUntil(() => ws.evaluate("Boolean(document.getElementById('browserHome'))"), { what: "the start page" });
+  });
+
+  after(async () => {
+    ws?.close();
+    await app?.stop();
+    app?.cleanup();
+    server?.close();
+  });
+
+  const js = (expression) => ws.evaluate(expression);
+  const text = (selector) => js(`document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
+  const shoot = async (name) => {
+    if (!shots) return;
+    fs.mkdirSync(shots, { recursive: true });
+    const { data } = await ws.send("Page.captureScreenshot", { format: "png" });
+    fs.writeFileSync(path.join(shots, `${name}.png`), Buffer.from(data, "base64"));
+  };
+  const key = async (k, code, vk, extra = {}) => {
+    await ws.send("Input.dispatchKeyEvent", { type: "keyDown", key: k, code, windowsVirtualKeyCode: vk, ...extra });
+    await ws.send("Input.dispatchKeyEvent", { type: "keyUp", key: k, code, windowsVirtualKeyCode: vk });
+  };
+
+  test("a starred page lands in its category group, shown on the next new tab's start page", async () => {
+    // The first tab's start page shows the default groups.
+    assert.deepEqual(await js(`[...document.querySelectorAll(".browser-home-label")].map((e) => e.textContent)`), ["Social networks", "My websites", "AI"]);
+    await js(`(() => { const a = document.getElementById("browserAddress"); a.focus(); a.select(); return true; })()`);
+    await ws.send("Input.insertText", { text: `${base}/clip` });
+    await key("Enter", "Enter", 13, { text: "\r" });
+    // Plain HTTP asks first.
+    await clickOn(ws, "#modal .btn.primary");
+    await waitUntil(() => js(`document.querySelector(".browser-tab.active .browser-tab-title")?.textContent === "Clip video du soir"`), { what: "the page's title" });
+    await clickOn(ws, "#browserBookmarkPage");
+    await waitUntil(async () => (await text("#browserStatus")) === "Favourite added to “Streaming”.", { what: "the star's notice" });
+    assert.equal(await text("#browserBookmarkPage"), "★");
+
+    await clickOn(ws, ".browser-new-tab");
+    await waitUntil(() => js(`[...document.querySelectorAll(".browser-home-label")].some((e) => e.textContent === "Streaming")`), { what: "the Streaming tile" });
+    await shoot("home-1-start-page");
+    // The tile opens its group from the keyboard.
+    await js(`[...document.querySelectorAll(".browser-home-tile")].find((t) => t.textContent.includes("Streaming")).focus(); true`);
+    await key("Enter", "Enter", 13, { text: "\r" });
+    await waitUntil(async () => (await text("#browserGroupTitle")) === "Streaming", { what: "the group overlay" });
+    assert.equal(await text(".browser-home-site-title"), "Clip video du soir");
+    assert.equal(await text("#browserGroupOverlay p"), "1 site - drag to organise");
+    await shoot("home-2-group-overlay");
+    await key("Escape", "Escape", 27);
+    await waitUntil(async () => !(await js(`Boolean(document.getElementById("browserGroupOverlay"))`)), { what: "the overlay to close" });
+  });
+
+  test("the greeting and the clock switched on in the settings show on a new tab", async () => {
+    await clickOn(ws, '.browser-action[data-action="settings"]');
+    await waitUntil(() => js(`Boolean(document.querySelector("input[data-setting='greeting']"))`), { what: "the settings page" });
+    assert.equal(await js(`document.getElementById("browserAddress").value`), "vantrel://settings");
+    await clickOn(ws, "input[data-setting='greeting']");
+    await clickOn(ws, "input[data-setting='clock']");
+    await waitUntil(() => js(`(() => { const s = JSON.parse(localStorage.getItem("cvBrowserHomepageSettingsV1")); return s.greeting === true && s.clock === true; })()`), { what: "the settings written at once" });
+    await shoot("home-3-settings");
+    await clickOn(ws, ".browser-new-tab");
+    await waitUntil(async () => /^(Hello|Good evening)$/.test((await text(".browser-home-greeting")) ?? ""), { what: "the greeting" });
+    assert.match(await text(".browser-home-clock"), /^\d\d:\d\d$/);
+    assert.ok(await js(`document.querySelectorAll(".browser-home-tile").length >= 2`), "the favourite tiles");
+    await shoot("home-4-greeting");
+  });
+});
