@@ -135,8 +135,8 @@ describe("settings and presets", () => {
     assert.equal(s.firstName, "Ada");
     const view = presentation({ ...s, wallpaper: 'https://img.test/a").b(' });
     assert.equal(view.vars["--browser-wallpaper"], 'url("https://img.test/a%22).b(")');
-    assert.equal(view.vars["--browser-cols"], "repeat(auto-fill, minmax(92px, 1fr))");
-    assert.equal(presentation({ columns: "16" }).vars["--browser-cols"], "repeat(16, minmax(0, 1fr))");
+    assert.equal(view.vars["--browser-cols"], "repeat(auto-fit, var(--browser-col-w))");
+    assert.equal(presentation({ columns: "16" }).vars["--browser-cols"], "repeat(16, var(--browser-col-w))");
     assert.equal(engineAddress("unknown", "a b"), "https://www.google.com/search?q=a%20b");
   });
 

@@ -199,7 +199,8 @@ export function themeFor(settings, hour) {
  */
 export function presentation(settings, hour = 12) {
   const s = sanitizeSettings(settings);
-  const cols = s.columns === "auto" ? "repeat(auto-fill, minmax(92px, 1fr))" : `repeat(${Math.min(16, Math.max(1, Number(s.columns)))}, minmax(0, 1fr))`;
+  // "auto" fills the row with columns of at least 92 px; a number is clamped 1–16.
+  const cols = s.columns === "auto" ? "repeat(auto-fit, var(--browser-col-w))" : `repeat(${Math.min(16, Math.max(1, Number(s.columns)))}, var(--browser-col-w))`;
   const vars = {
     "--browser-accent": s.accent,
     "--browser-toolbar-color": s.toolbarColor,

@@ -124,7 +124,7 @@ export function installStartPage(p) {
     if (typeof p.CV.openGoals === "function") {
       bar.append(h("button", { className: "browser-home-tool", type: "button", text: `◎ ${t("focus")}`, title: t("focusTitle"), on: { click: () => p.CV.openGoals() } }));
     }
-    const add = h("button", { className: "browser-home-tool", id: "browserAddFavourite", type: "button", text: `＋ ${t("addFavourite")}`, attrs: { "aria-haspopup": "dialog" } });
+    const add = h("button", { className: "browser-home-tool", id: "browserAddFavourite", type: "button", text: `+ ${t("addFavourite")}`, attrs: { "aria-haspopup": "dialog" } });
     add.addEventListener("click", () => openFavouritePanel(add));
     bar.append(add);
     return bar;
@@ -286,8 +286,8 @@ export function installStartPage(p) {
         h("header", { className: "browser-home-dialog-head" },
           h("div", {}, heading, h("p", { className: "muted", text: t(n === 1 ? "overlayOne" : "overlayMany", { n }) })),
           closeBtn),
-        list,
-        moveRow);
+        list);
+      if (moveRow) dialog.append(moveRow);
       closeBtn.focus();
     }
 
@@ -419,7 +419,7 @@ export function installStartPage(p) {
       } else {
         const item = (text, fn) => h("button", { className: "browser-home-menu-item", type: "button", text, on: { click: fn } });
         pop.append(
-          item(`＋ ${t("addFavourite")}`, () => draw("add")),
+          item(`+ ${t("addFavourite")}`, () => draw("add")),
           item(`▦ ${t("panelGroup")}`, () => draw("group")),
           item(`⇪ ${t("panelImport")}`, () => {
             close();
