@@ -149,11 +149,10 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
     await shoot("2-two-tabs");
   });
 
-  test("the palette, a modal and the tab menu hide the view; closing them brings it back", async () => {
+  test("a modal and the tab menu hide the view; closing them brings it back", async () => {
     const url = `${base}/one`;
     const [w, h] = await hostRect();
     const openers = [
-      ["palette", "window.CV.openPalette()", "window.CV.closePalette()"],
       ["modal", `window.CV.showModal("A workspace dialog")`, "window.CV.closeModal()"],
       ["tab menu", `document.querySelector(".browser-tab.active").dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, clientX: 60, clientY: 60 }))`,
         `document.body.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }))`],
@@ -165,10 +164,10 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
       await js(`${close}; true`);
       await waitView(url, [w, h, "visible"], `back after the ${name}`);
     }
-    // Nested: the site popover and the palette; closing one keeps the view hidden.
-    await js(`document.getElementById("browserSiteInfo").click(); window.CV.openPalette(); true`);
+    // Nested: the site popover and a modal; closing one keeps the view hidden.
+    await js(`document.getElementById("browserSiteInfo").click(); window.CV.showModal("A workspace dialog"); true`);
     await waitView(url, [undefined, undefined, "hidden"], "hidden under two overlays");
-    await js(`window.CV.closePalette(); true`);
+    await js(`window.CV.closeModal(); true`);
     await sleep(400);
     assert.equal((await viewOf(url))[2], "hidden");
     await js(`document.querySelector(".browser-site-pop .site-head button").click(); true`);

@@ -1,4 +1,4 @@
-// Block editor, page export, home view, quick-search palette, trash, statistics and graph.
+// Block editor, page export, home view, trash, statistics and graph.
 import { capturePage } from "../shell/capture.js";
 import { installBlockEditor } from "./block-editor.js";
 import { installPageExport } from "./page-export.js";
@@ -71,48 +71,6 @@ CV.renderHome = function renderHome() {
     home.append(h("section", { className: `home-${state.homeView}` }, ...pages.slice(0, 200).map(card)));
   }
 };
-
-// ---------- palette ----------
-
-CV.openPalette = function openPalette() {
-  // The search text is built on the first search; opening the palette starts it.
-  CV.localStore?.warmSearchIndex().catch(() => {});
-  const palette = $("palette");
-  const input = $("paletteInput");
-  palette.classList.remove("hidden");
-  input.value = "";
-  renderPaletteResults("");
-  input.focus();
-};
-
-CV.closePalette = () => $("palette")?.classList.add("hidden");
-
-let paletteSeq = 0;
-async function renderPaletteResults(q) {
-  const list = $("paletteResults");
-  const seq = ++paletteSeq;
-  const results = q.trim() ? await CV.api.search(q) : state.recents.map((id) => state.pages.find((p) => p.id === id)).filter(Boolean);
-  if (seq !== paletteSeq) return;
-  clear(list);
-  for (const page of results.slice(0, 30)) {
-    list.append(h("li", {},
-      h("button", { className: "palette-item", on: { click: () => { CV.closePalette(); CV.openPage(page.id); } } },
-        h("span", { className: "palette-title", text: `${page.icon || CV.icons.page} ${page.title || t("Untitled")}` }),
-        page.snippet ? h("span", { className: "palette-snippet", text: page.snippet }) : null)));
-  }
-  if (!results.length) list.append(h("li", { className: "palette-empty", text: q.trim() ? "No results" : "Type to search pages" }));
-}
-
-function wirePalette() {
-  const input = $("paletteInput");
-  input?.addEventListener("input", () => renderPaletteResults(input.value));
-  input?.addEventListener("keydown", (e) => {
-    if (e.key === "Enter") $("paletteResults")?.querySelector("button")?.click();
-  });
-  $("palette")?.addEventListener("click", (e) => {
-    if (e.target === $("palette")) CV.closePalette();
-  });
-}
 
 // ---------- trash, statistics, graph ----------
 
@@ -210,5 +168,4 @@ CV.openAI = function openAI() {
   panel?.classList.toggle("hidden");
 };
 
-wirePalette();
 wireCapture();

@@ -30,6 +30,7 @@ import "../features/ambient.js";
 import "../features/revision-badge.js";
 import "../features/activity/settings.js";
 import "../features/vault.js";
+import "../features/palette/palette.js";
 
 const CV = window.CV;
 CV.routes = createRouter(window);

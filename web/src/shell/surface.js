@@ -26,12 +26,10 @@
  * @property {Function} focusBlock - editor/block-editor.js
  * @property {Function} openInlineAsk - editor/ask-ai.js
  * @property {Function} openQuickAICommand - editor/ask-ai.js
- * @property {Function} closePalette - editor/editor.js
  * @property {Function} openAI - editor/editor.js
  * @property {Function} openCapture - editor/editor.js
  * @property {Function} openGraph - editor/editor.js
  * @property {Function} openHome - editor/editor.js
- * @property {Function} openPalette - editor/editor.js
  * @property {Function} openStats - editor/editor.js
  * @property {Function} openTrash - editor/editor.js
  * @property {Function} redoBlockEdit - editor/editor.js
@@ -51,6 +49,8 @@
  * @property {Function} openHabits - features/simple-views.js
  * @property {Function} openInfo - features/simple-views.js
  * @property {Function} openInfoCards - features/simple-views.js
+ * @property {Function} closePalette - features/palette/palette.js
+ * @property {Function} openPalette - features/palette/palette.js
  * @property {Function} openMarketplace - features/simple-views.js
  * @property {Function} openWorkspaces - features/simple-views.js
  * @property {Function} openPomodoro - features/timer.js
@@ -204,12 +204,10 @@ export const SURFACE = {
   focusBlock: "editor/block-editor.js",
   openInlineAsk: "editor/ask-ai.js",
   openQuickAICommand: "editor/ask-ai.js",
-  closePalette: "editor/editor.js",
   openAI: "editor/editor.js",
   openCapture: "editor/editor.js",
   openGraph: "editor/editor.js",
   openHome: "editor/editor.js",
-  openPalette: "editor/editor.js",
   openStats: "editor/editor.js",
   openTrash: "editor/editor.js",
   redoBlockEdit: "editor/editor.js",
@@ -235,6 +233,9 @@ export const SURFACE = {
   openHabits: "features/simple-views.js",
   openInfo: "features/simple-views.js",
   openInfoCards: "features/simple-views.js",
+  // features/palette/palette.js
+  closePalette: "features/palette/palette.js",
+  openPalette: "features/palette/palette.js",
   openMarketplace: "features/simple-views.js",
   openWorkspaces: "features/simple-views.js",
   // features/timer.js

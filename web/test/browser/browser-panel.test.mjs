@@ -58,11 +58,11 @@ describe("browser panel in a real browser (desktop shell present)", () => {
     assert.equal((await host()).width, 1000);
 
     await clearSent();
-    await page.click("#cmdBtn");
+    await page.evaluate(() => window.CV.showModal("A workspace dialog"));
     await page.waitForFunction(() => window.__shellInvokes.some((i) => i.command === "browser_set_tab_visible"));
     await page.setViewportSize({ width: 980, height: 700 });
     await page.waitForTimeout(200);
-    assert.deepEqual(await sent("browser_set_tab_bounds"), [], "nothing is placed under the palette");
+    assert.deepEqual(await sent("browser_set_tab_bounds"), [], "nothing is placed under the modal");
     assert.equal(await page.evaluate(() => document.getElementById("browserPanel").classList.contains("native-overlay-open")), true);
     await page.keyboard.press("Escape");
     await page.waitForFunction(() => window.__shellInvokes.some((i) => i.command === "browser_set_tab_bounds"));

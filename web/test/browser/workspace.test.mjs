@@ -91,10 +91,23 @@ describe("workspace in a real browser (plain web)", () => {
     assert.equal(await page.inputValue("#pageTitle"), "Groceries");
     assert.equal(await page.textContent("#blocks .block-text"), "Milk and <b>bread</b>", "typed markup stays text");
     assert.equal(await page.locator("#tree .tree-title", { hasText: "Groceries" }).count(), 1);
+    // The palette: Ctrl+K, a word of the body, arrows, Enter.
+    await page.click("#pageTitle");
     await page.keyboard.press("Control+K");
-    await page.fill("#paletteInput", "bread");
+    await page.waitForSelector("#toolView #paletteInput:focus");
+    assert.equal(await page.textContent("#toolView .tool-title"), "Search");
+    await page.keyboard.type("bread");
     await page.waitForSelector(".palette-snippet");
     assert.match(await page.textContent(".palette-snippet"), /Milk and/);
+    const selected = () => page.textContent("#paletteList .palette-entry.selected .palette-label");
+    assert.equal(await selected(), "Groceries");
+    await page.keyboard.press("ArrowDown");
+    assert.equal(await selected(), 'Save "bread"');
+    await page.keyboard.press("ArrowUp");
+    assert.equal(await selected(), "Groceries");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => window.CV.state.view === "page" && window.CV.state.current?.title === "Groceries");
+    assert.equal(await page.isVisible("#toolView"), false);
     assert.deepEqual(ws.problems, []);
   });
 

@@ -90,15 +90,15 @@ test("no shortcut works behind the PIN lock", async () => {
   w.win.localStorage.setItem("pinHash", await hashPin("2468", { prefix: PIN_PREFIX }));
   CV.startPinLock();
   key({ key: "k", ctrlKey: true });
-  assert.ok(w.$("#palette").classList.contains("hidden"), "Ctrl+K does nothing while locked");
+  assert.ok(!w.$("#paletteInput"), "Ctrl+K does nothing while locked");
   const input = w.$("#pinInput");
   input.value = "2468";
   input.dispatchEvent(new w.win.Event("input"));
   for (let i = 0; i < 50 && CV.isLocked(); i += 1) await new Promise((r) => setTimeout(r, 20));
   assert.equal(CV.isLocked(), false);
   key({ key: "k", ctrlKey: true });
-  assert.ok(!w.$("#palette").classList.contains("hidden"), "unlocked: Ctrl+K opens the palette");
-  CV.closePalette();
+  assert.ok(w.$("#toolView #paletteInput"), "unlocked: Ctrl+K opens the palette");
+  await CV.closePalette();
   w.win.localStorage.removeItem("pinHash");
 });
 

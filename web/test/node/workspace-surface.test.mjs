@@ -20,7 +20,7 @@ after(() => w.close());
 
 test("CV holds exactly the declared members", () => {
   assert.deepEqual(checkSurface(w.CV), { missing: [], undeclared: [] });
-  for (const [name, owner] of Object.entries(SURFACE)) assert.match(owner, /^[a-z]+\/[a-z-]+\.js$/, name);
+  for (const [name, owner] of Object.entries(SURFACE)) assert.match(owner, /^[a-z]+(\/[a-z-]+)+\.js$/, name);
 });
 
 /** Fails the pending load of a lazily loaded module, as a missing file would (happy-dom may have already). */
