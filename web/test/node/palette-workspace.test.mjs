@@ -131,3 +131,42 @@ test("the search route opens the palette; an action replaces it", async () => {
   assert.ok(!searchShown(), "the search page is gone");
   assert.ok(diary);
 });
+
+async function answerModal(value) {
+  for (let i = 0; i < 400 && !w.$("#modal:not(.hidden) #modalCard input"); i += 1) await new Promise((r) => setTimeout(r, 5));
+  const card = w.$("#modal:not(.hidden) #modalCard");
+  card.querySelector("input").value = value;
+  [...card.querySelectorAll("button")].find((b) => b.textContent === "OK").click();
+  await settle(2);
+}
+
+test("an encrypted page is found by a word of its body only while the master key is held", async () => {
+  const page = await CV.api.create({ title: "Locked notes", content: JSON.stringify([{ type: "p", text: "the okapi hides here" }, { type: "p", text: "second line" }]) });
+  await CV.loadTree();
+  await CV.openPage(page.id);
+  const encrypt = CV.pageMenuExtras.map((f) => f(CV.state.pages.find((p) => p.id === page.id))).find((a) => a?.label === "Encrypt");
+  const running = encrypt.run();
+  await answerModal("palette master");
+  await answerModal("palette master");
+  await running;
+  assert.equal((await CV.localStore.record(page.id)).encrypted, 1);
+  assert.equal(CV.vaultUnlocked(), true);
+
+  CV.openPalette();
+  type("okapi");
+  await until(() => hasRow("Save \"okapi\"") && hasRow("Locked notes"), "the decrypted match");
+  const found = rows().find((r) => r.querySelector(".palette-label").textContent === "Locked notes");
+  assert.equal(found.querySelector(".palette-kind").textContent, "Encrypted");
+  assert.match(found.querySelector(".palette-snippet").textContent, /okapi hides/);
+  type("type");
+  await until(() => hasRow("Save \"type\""), "the list for type");
+  assert.ok(!hasRow("Locked notes"), "block fields' names are not the page's words");
+
+  CV.lockVault();
+  type("okapi");
+  await until(() => hasRow("Save \"okapi\"") && !hasRow("Save \"type\""), "the list once locked");
+  assert.ok(!hasRow("Locked notes"), "locked: nothing matches inside an encrypted page");
+  type("locked notes");
+  await until(() => hasRow("Save \"locked notes\"") && hasRow("Locked notes"), "the title still matches");
+  await CV.openHome();
+});

@@ -18,16 +18,15 @@ registerFeature({
     let decrypted = new Map();
     const vault = {
       unlocked() {
-        const open = typeof CV.vaultUnlocked === "function" && CV.vaultUnlocked() === true;
+        const open = CV.vaultUnlocked() === true;
         if (!open) decrypted = new Map();
         return open;
       },
       async text(page) {
         const known = decrypted.get(page.id);
         if (known && known.at === page.updated_at) return known.text;
-        const record = await CV.localStore.record(page.id);
-        if (!record || !record.encrypted) return null;
-        const blocks = await CV.decryptBlocks(record).catch(() => null);
+        // Null when locked meanwhile or unreadable.
+        const blocks = await CV.decryptBlocks(page);
         if (!Array.isArray(blocks)) return null;
         const text = blocksText(blocks);
         decrypted.set(page.id, { at: page.updated_at, text });
