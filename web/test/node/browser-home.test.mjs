@@ -109,6 +109,8 @@ describe("smart favourite", () => {
     const site = F.moveSite(state, "b", { groupId: "g1", beforeId: "a" });
     assert.deepEqual(F.activeHolder(site).items.find((i) => i.id === "g1").children, ["b", "a", "bad"]);
     assert.deepEqual(F.displayGroups([], site).map((g) => g.name), ["One"]);
+    assert.deepEqual(F.displayGroups([{ title: "Mine", url: "https://m.test/" }, { title: "A again", url: "https://a.test/" }], site).map((g) => [g.name, g.sites.map((s) => s.name)]),
+      [[null, ["Mine"]], ["One", ["B", "A"]]], "the custom list stays in view beside a profile");
     assert.deepEqual(F.displayGroups([{ title: "Mine", url: "https://m.test/" }], null).map((g) => g.nameKey || g.sites[0].name), ["Mine", "groupSocial", "groupMySites", "groupAi"]);
   });
 

@@ -157,14 +157,17 @@ export function displayGroups(custom, state) {
     const grouped = new Set(groups.flatMap((g) => g.children));
     const siteRow = (s) => ({ id: s.id, name: siteName(s), url: s.url, icon: s.customIcon || s.icon || "" });
     const loose = holder.items.filter((i) => isSite(i) && i.url && !grouped.has(i.id)).map(siteRow);
-    const out = [{ id: "", name: null, real: false, sites: loose }];
+    // Favourites saved from the panel's form live in the custom list: they stay in view beside the profile's own.
+    const known = new Set(holder.items.filter((i) => isSite(i) && i.url).map((i) => addressKey(i.url)));
+    const extra = custom.filter((f) => !known.has(addressKey(f.url))).map((f, i) => ({ id: `custom-${i}`, name: f.title, url: f.url, icon: "", fixed: true }));
+    const out = [{ id: "", name: null, real: false, sites: [...extra, ...loose] }];
     for (const g of sorted) {
       const sites = g.children.map((id) => byId.get(id)).filter((s) => isSite(s) && s.url).map(siteRow);
       out.push({ id: g.id, name: g.name || g.title, real: true, sites });
     }
     return out.filter((g) => g.sites.length);
   }
-  const mine = { id: "", name: null, real: false, sites: custom.map((f, i) => ({ id: `custom-${i}`, name: f.title, url: f.url, icon: "" })) };
+  const mine = { id: "", name: null, real: false, sites: custom.map((f, i) => ({ id: `custom-${i}`, name: f.title, url: f.url, icon: "", fixed: true })) };
   const defaults = DEFAULT_GROUPS.map((g) => ({ id: "", nameKey: g.key, name: null, real: false, sites: g.sites.map(([name, url], i) => ({ id: `${g.key}-${i}`, name, url, icon: "" })) }));
   return [mine, ...defaults].filter((g) => g.sites.length);
 }

@@ -256,7 +256,7 @@ export function installStartPage(p) {
           close();
           p.openUrl(site.url);
         });
-        if (movable) {
+        if (movable && !site.fixed) {
           btn.draggable = true;
           btn.addEventListener("dragstart", (e) => {
             e.dataTransfer?.setData(SITE_DRAG_TYPE, site.id);
