@@ -3,7 +3,7 @@
 // is styled again.
 import { h, clear } from "../../shell/dom.js";
 import { createStrings } from "../../shell/i18n.js";
-import { FIELDS, ENGINES, WALLPAPER_MAX_CHARS, wallpaperAddress } from "../home/settings.js";
+import { FIELDS, DEFAULTS, ENGINES, WALLPAPER_MAX_CHARS, wallpaperAddress } from "../home/settings.js";
 import { BROWSER_BACKUP_FILE } from "../home/home-store.js";
 import { SETTINGS_STRINGS } from "../home/settings-strings.js";
 
@@ -89,7 +89,9 @@ export function installSettingsPage(p) {
       input.addEventListener("input", () => write({ [name]: input.value }));
       return row(t(name), input);
     }
-    const input = h("input", { type: "text", value, maxLength: field.max, dataset: { setting: name } });
+    // The stored default profile name is shown in the interface language.
+    const shown = name === "profile" && value === DEFAULTS.profile ? t("defaultProfile") : value;
+    const input = h("input", { type: "text", value: shown, maxLength: field.max, dataset: { setting: name } });
     input.addEventListener("input", () => write({ [name]: input.value }));
     return row(t(name), input);
   }
