@@ -1,30 +1,10 @@
 // The workspace in the real program: served from the embedded assets under the real
 // content policy, talking to a stand-in vendor service, keeping its data across restarts.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import fs from "node:fs";
-import https from "node:https";
-import os from "node:os";
-import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { startFakeVendor } from "../../web/test/support/fake-vendor.mjs";
-import { App, makeProfile, waitUntil, ENGINE_FLAGS, recordProblems } from "./lib/app.mjs";
-
-const VENDOR_HOST = "vantrel.app"; // the build's vendor origin
-
-// The vendor origin is https: a TLS front on loopback, with the engine told to map the
-// vendor's name there and to accept the test certificate (test flags only).
-async function startVendorFront(vendor) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vantrel-vendor-"));
-  const key = path.join(dir, "key.pem");
-  const cert = path.join(dir, "cert.pem");
-  execFileSync("openssl", ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-    "-keyout", key, "-out", cert, "-days", "1", "-subj", `/CN=${VENDOR_HOST}`,
-    "-addext", `subjectAltName=DNS:${VENDOR_HOST}`], { stdio: "ignore" });
-  const server = https.createServer({ key: fs.readFileSync(key), cert: fs.readFileSync(cert) }, vendor.handle);
-  await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  return { port: server.address().port, close: () => { server.close(); fs.rmSync(dir, { recursive: true, force: true }); } };
-}
+import { App, makeProfile, waitUntil, recordProblems } from "./lib/app.mjs";
+import { startVendorFront, vendorEnv } from "./lib/vendor-front.mjs";
 
 // Console errors, uncaught exceptions and policy reports of one page, from now on.
 async function reloadAndWaitReady(ws) {
@@ -40,12 +20,7 @@ describe("workspace in the desktop program", () => {
   let front;
   let app;
   let ws;
-  const env = () => ({
-    QTWEBENGINE_CHROMIUM_FLAGS: [
-      `${ENGINE_FLAGS} --ignore-certificate-errors`,
-      `--host-resolver-rules="MAP ${VENDOR_HOST} 127.0.0.1:${front.port}"`,
-    ].join(" "),
-  });
+  const env = () => vendorEnv(front);
 
   before(async () => {
     vendor = await startFakeVendor({ allowOrigins: ["vantrel://app"] });
