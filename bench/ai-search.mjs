@@ -8,7 +8,7 @@
 import http from "node:http";
 import { startFakeVendor } from "../web/test/support/fake-vendor.mjs";
 import { App, shellOk, waitUntil } from "../tests/e2e/lib/app.mjs";
-import { startVendorFront, vendorEnv, VENDOR_HOST } from "../tests/e2e/lib/vendor-front.mjs";
+import { startVendorFront, vendorEnv, VENDOR_HOST, FAVICON_HOST } from "../tests/e2e/lib/vendor-front.mjs";
 
 const runs = Number(process.argv[2] || 15);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -25,7 +25,7 @@ const provider = http.createServer((req, res) => {
 });
 await new Promise((r) => provider.listen(0, "127.0.0.1", r));
 
-const app = await new App({ extraEnv: vendorEnv(front) }).start();
+const app = await new App({ extraEnv: vendorEnv(front, [FAVICON_HOST]) }).start();
 await app.exited; // a new profile restarts once
 const ws = await app.workspace(60000);
 try {

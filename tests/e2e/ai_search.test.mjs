@@ -7,7 +7,7 @@ import http from "node:http";
 import { after, before, describe, test } from "node:test";
 import { startFakeVendor } from "../../web/test/support/fake-vendor.mjs";
 import { App, shellOk, waitUntil } from "./lib/app.mjs";
-import { startVendorFront, vendorEnv } from "./lib/vendor-front.mjs";
+import { startVendorFront, vendorEnv, FAVICON_HOST } from "./lib/vendor-front.mjs";
 
 const privateKeyring = Boolean(process.env.VANTREL_PRIVATE_KEYRING);
 // The stand-in's results point at example.test; the engine sends that name to the front too.
@@ -30,7 +30,7 @@ describe("AI search in the browser panel", { skip: !privateKeyring && "needs the
       });
     });
     await new Promise((r) => provider.listen(0, "127.0.0.1", r));
-    app = await new App({ extraEnv: vendorEnv(front, [RESULT_HOST]) }).start();
+    app = await new App({ extraEnv: vendorEnv(front, [RESULT_HOST, FAVICON_HOST]) }).start();
     await app.exited; // a new profile restarts once
     ws = await app.workspace();
     await waitUntil(() => ws.evaluate("document.documentElement.classList.contains('cv-ready')"), { what: "the workspace" });
@@ -70,7 +70,7 @@ describe("AI search in the browser panel", { skip: !privateKeyring && "needs the
     await waitUntil(() => js(`document.querySelectorAll(".browser-result-title").length === 2`), { what: "the results" });
     assert.deepEqual(await js(`[...document.querySelectorAll(".browser-result-title")].map((a) => a.textContent)`), ["First <b>result</b>", "Second result"]);
     assert.equal(await js(`document.querySelectorAll(".browser-search-page b").length`), 0, "the title's markup is text");
-    const search = vendor.state.requests.slice(before).find((r) => r.path === "/api/browser/search" && new URLSearchParams(r.search).get("q") === "kiwi harvest");
+    const search = vendor.state.requests.slice(before).find((r) => r.method === "GET" && r.path === "/api/browser/search" && new URLSearchParams(r.search).get("q") === "kiwi harvest");
     assert.ok(search, "the vendor was asked");
     assert.match(search.headers["x-vantrel-client-id"], /^[A-Za-z0-9_-]{16,}$/);
     assert.equal(new URLSearchParams(search.search).get("type"), "web");

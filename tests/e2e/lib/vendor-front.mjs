@@ -7,8 +7,11 @@ import https from "node:https";
 import os from "node:os";
 import path from "node:path";
 import { ENGINE_FLAGS } from "./app.mjs";
+import { FAVICON_SERVICE } from "../../../web/src/browser/state.js";
 
 export const VENDOR_HOST = "vantrel.app"; // the build's vendor origin
+// The favicon service the panel draws icons from: mapped to the front too, so no icon request leaves the machine.
+export const FAVICON_HOST = new URL(FAVICON_SERVICE).hostname;
 
 export async function startVendorFront(vendor) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vantrel-vendor-"));

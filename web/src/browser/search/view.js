@@ -93,20 +93,19 @@ export function installSearch(p) {
     const data = again ? last.data : await fetchResults(q, { type: kind, page: at });
     const current = () => mine === search.seq && p.tabs.activeId === tabId && p.tabs.active().type === "search" && p.mode === "page";
     if (!current()) return;
-    if (!again && kind === "web" && !p.tabs.active().private) p.setMemory(R.rememberSearch(p.memory, q, data.results, p.now()));
     const wantsAnswer = kind === "web" && data.results.length > 0 && aiAnswersOn();
-    search.last = { query: q, type: kind, page: at, data, answer: again ? last.answer : null };
+    const known = again ? last.answer : null;
+    // The model is asked before anything is drawn: its request is on its way while the page lays out.
+    const asking = wantsAnswer && !known ? searchAnswer({ query: q, results: data.results, isDesktop: p.isDesktop, json: p.json, native: p.native, s }) : null;
+    if (!again && kind === "web" && !p.tabs.active().private) p.setMemory(R.rememberSearch(p.memory, q, data.results, p.now()));
+    search.last = { query: q, type: kind, page: at, data, answer: known };
     const answerBox = wantsAnswer ? h("section", { className: "browser-answer pending" }) : null;
     drawPage({ query: q, data, type: kind, page: at, answerBox });
-    if (answerBox) drawAnswer(answerBox, null, data.results);
+    if (answerBox) drawAnswer(answerBox, known, data.results);
     const n = data.results.length;
     p.setStatus(data.error ? s("searchFailed", { error: data.error }) : n ? s("resultsCount", { n }) : s("searchDone"));
-    if (!answerBox) return;
-    if (search.last.answer) {
-      drawAnswer(answerBox, search.last.answer, data.results);
-      return;
-    }
-    const answer = await searchAnswer({ query: q, results: data.results, isDesktop: p.isDesktop, json: p.json, native: p.native, s });
+    if (!asking) return;
+    const answer = await asking;
     if (!current() || !answerBox.isConnected) return;
     search.last.answer = answer;
     drawAnswer(answerBox, answer, data.results);
@@ -134,7 +133,8 @@ export function installSearch(p) {
     return a;
   }
 
-  const favicon = (url) => h("img", { className: "browser-result-icon", alt: "", src: S.faviconFor(url), attrs: { referrerpolicy: "no-referrer", loading: "lazy" } });
+  // An icon the service cannot give leaves no empty frame behind.
+  const favicon = (url) => h("img", { className: "browser-result-icon", alt: "", src: S.faviconFor(url), attrs: { referrerpolicy: "no-referrer", loading: "lazy" }, on: { error: (e) => e.target.classList.add("hidden") } });
   const host = (url) => S.hostOf(url).replace(/^www\./, "");
 
   // ---------- drawing ----------
