@@ -52,8 +52,8 @@ registerFeature({
       if (!unlocked) dropCache();
     });
 
-    /** Ten minutes without activity: pending edits are written, then the key and the clear text go. */
-    async function expire() {
+    /** Ten minutes without activity (or "Lock now"): pending edits are written, then the key and the clear text go. */
+    async function expire({ manual = false } = {}) {
       if (state.current?.encrypted) {
         try {
           await CV.saveNow();
@@ -65,7 +65,7 @@ registerFeature({
       if (state.current?.encrypted) {
         CV.clearEditor();
         await CV.openHome();
-        ctx.toast(s("lockedAfterInactivity"));
+        if (!manual) ctx.toast(s("lockedAfterInactivity"));
       }
     }
     for (const type of ["pointerdown", "keydown"]) ctx.doc.addEventListener(type, () => session.touch(), true);
@@ -142,7 +142,7 @@ registerFeature({
     CV.decrypt = (payload, key = session.held()) => key.open(payload);
     CV.touchLock = () => session.touch();
     CV.lockVault = () => {
-      if (state.current?.encrypted) return expire();
+      if (state.current?.encrypted) return expire({ manual: true });
       session.lock();
       return Promise.resolve();
     };
