@@ -170,11 +170,11 @@ describe("AI settings as data", () => {
   });
 
   test("a saved capture is escaped block HTML", () => {
-    const blocks = captureBlocks({ url: "https://a.test/?q=<x>", title: "T", text: "One <b>\n\nTwo" }, "Sum & <i>", s);
+    const blocks = captureBlocks({ url: "https://a.test/?q=<x>", title: "T", text: "One <b>\n\nTwo" }, "**Sum** & <i>\nnext", s);
     assert.deepEqual(blocks, [
       { type: "p", text: '<a href="https://a.test/?q=%3Cx%3E">https://a.test/?q=&lt;x&gt;</a>' },
       { type: "h2", text: "Summary" },
-      { type: "p", text: "Sum &amp; &lt;i&gt;" },
+      { type: "p", text: "<strong>Sum</strong> &amp; &lt;i&gt;<br>next" },
       { type: "h2", text: "Captured content" },
       { type: "p", text: "One &lt;b&gt;" },
       { type: "p", text: "Two" },

@@ -2,7 +2,7 @@
 // by the native side; its text becomes escaped block HTML.
 import { h } from "../../shell/dom.js";
 import { createStrings } from "../../shell/i18n.js";
-import { escapeHtml, textToBlockHtml, safeHttpUrl } from "../../shell/safe.js";
+import { escapeHtml, formatInline, safeHttpUrl } from "../../shell/safe.js";
 import * as S from "../state.js";
 import { errorText } from "../siteinfo.js";
 import { STRINGS } from "./strings.js";
@@ -18,7 +18,8 @@ export function captureBlocks(capture, summary, s) {
   const safe = safeHttpUrl(url);
   const link = safe ? `<a href="${escapeHtml(safe)}">${escapeHtml(url)}</a>` : escapeHtml(url);
   const blocks = [{ type: "p", text: link }];
-  if (summary) blocks.push({ type: "h2", text: escapeHtml(s("summaryHeading")) }, { type: "p", text: textToBlockHtml(summary) });
+  // The summary keeps its bold text and line breaks; it is escaped before any of that.
+  if (summary) blocks.push({ type: "h2", text: escapeHtml(s("summaryHeading")) }, { type: "p", text: formatInline(summary) });
   blocks.push({ type: "h2", text: escapeHtml(s("capturedHeading")) });
   const paragraphs = [...String(capture?.text ?? "")].slice(0, CAPTURE_TEXT_CHARS).join("")
     .split(/\n\s*\n/).map((x) => x.trim()).filter(Boolean).slice(0, CAPTURE_PARAGRAPHS);
