@@ -18,7 +18,9 @@ const lastToast = () => toasts().at(-1);
 
 /** Waits for the modal prompt or panel to show, then answers it. */
 async function waitModal() {
-  for (let i = 0; i < 400; i += 1) {
+  // Key derivation runs before some prompts: a loaded machine may take seconds.
+  const deadline = Date.now() + 30000;
+  while (Date.now() < deadline) {
     const card = w.$("#modal:not(.hidden) #modalCard");
     if (card && card.querySelector("button")) return card;
     await new Promise((r) => setTimeout(r, 5));
@@ -181,7 +183,8 @@ test("a password block keeps its secret encrypted even in a plain page", async (
   assert.ok(input, "unlocked: the field is shown");
   input.value = "tapir-login-77";
   input.dispatchEvent(new w.win.Event("input"));
-  await settle(10);
+  const deadline = Date.now() + 30000;
+  while (typeof w.CV.state.blocks[0].value !== "object" && Date.now() < deadline) await settle(2);
   await w.CV.saveNow();
   const stored = await w.CV.localStore.record(page.id);
   assert.doesNotMatch(stored.content, /tapir/);
