@@ -121,9 +121,15 @@ test("Escape and reader mode go back to the page open before the palette", async
   assert.equal(CV.state.view, "home", "Escape elsewhere does not move");
 });
 
-test("the search route opens the palette; an action replaces it", async () => {
+test("the search route opens the palette; nothing found says so beside the save entry; an action replaces it", async () => {
   await CV.openAppRoute("/search");
   await until(() => rows().length > 0, "the list");
+  const nothing = () => !w.$("#toolView .palette-nothing").classList.contains("hidden");
+  assert.ok(!nothing());
+  type("qwertyzz");
+  await until(() => hasRow("Save \"qwertyzz\""), "the save entry");
+  assert.ok(nothing(), "only the save entry: the nothing-found line shows");
+  assert.match(w.$("#toolView .palette-nothing").textContent, /^Nothing found\. Try a word from a page body, tag:x/);
   type("trash");
   await until(() => hasRow("Trash") && rows().length === 2, "the trash action");
   rows()[0].click();

@@ -72,7 +72,8 @@ export function buildPaletteView(ctx, s, handlers) {
       remove);
     });
     list.append(...rows);
-    empty.classList.toggle("hidden", entries.length > 0);
+    // Only the offer to save the query: nothing was found, say so (and how to search).
+    empty.classList.toggle("hidden", entries.some((e) => e.target.type !== "save"));
     select(selected);
   }
 
