@@ -111,9 +111,24 @@ test("a wrong master password opens nothing; the next attempt asks again", async
   await answer("hunter2 master");
   assert.equal((await again).id, diary.id);
   assert.equal(w.$("#blocks").textContent.includes("fourth zebra"), true);
-  // A cancelled prompt while saving writes nothing, and never the clear text.
+  // No key given when a save comes (the prompt cancelled): nothing is written, never the clear text.
+  const before = (await w.CV.localStore.record(diary.id)).content;
+  const encryptContent = w.CV.encryptContent;
+  w.CV.encryptContent = async () => null;
+  try {
+    w.CV.state.blocks = [{ type: "p", text: "unsaved zebra" }];
+    w.CV.scheduleSave();
+    await w.CV.saveNow();
+  } finally {
+    w.CV.encryptContent = encryptContent;
+  }
+  assert.equal((await w.CV.localStore.record(diary.id)).content, before);
+  assert.doesNotMatch(await diskText(), /unsaved zebra/);
+  w.CV.state.blocks = [{ type: "p", text: "fourth zebra" }];
+  // Locking with the page open clears the editor.
   await w.CV.lockVault();
   assert.equal(w.CV.state.current, null);
+  assert.equal(w.$("#blocks").textContent.includes("zebra"), false);
 });
 
 test("versions restore with the encryption of their own shape", async () => {
