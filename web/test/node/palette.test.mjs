@@ -4,11 +4,12 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createStrings } from "../../src/shell/i18n.js";
 import { STRINGS } from "../../src/features/palette/palette-strings.js";
-import { ACTIONS, buildEntries, addSavedSearch, removeSavedSearch, pickRandomPage, blocksText, MAX_SAVED_SEARCHES } from "../../src/features/palette/entries.js";
+import { ACTIONS, offeredActions, buildEntries, addSavedSearch, removeSavedSearch, pickRandomPage, blocksText, MAX_SAVED_SEARCHES } from "../../src/features/palette/entries.js";
 import { parseQuery, matchesFilters, dayStart } from "../../src/features/palette/query.js";
 import { createPaletteController } from "../../src/features/palette/controller.js";
 import { searchPages } from "../../src/store/model.js";
 import { STATUSES } from "../../src/shell/icons.js";
+import { isAbsent } from "../../src/shell/absent-features.js";
 
 const s = createStrings(STRINGS, () => "en");
 const blocks = (...texts) => JSON.stringify(texts.map((text) => ({ type: "p", text })));
@@ -33,7 +34,7 @@ const PLAIN = {
 function deps({ unlocked = false, saved = [], recents = [], search, decrypted = [] } = {}) {
   return {
     s,
-    actions: ACTIONS.filter((a) => !a.needsPage),
+    actions: offeredActions({ isAbsent }),
     saved,
     recents,
     listPages: async () => meta(),
@@ -59,6 +60,16 @@ test("an empty query lists the actions in order, then saved searches, then the v
     "Groceries | Recent", "Trip notes | Recent", "Vault page | Recent",
   ]);
   assert.equal(result.entries.at(-1).icon, "🔒", "an encrypted page shows a padlock");
+});
+
+test("actions of features this version lacks are left out; the others keep their order", () => {
+  const ids = (list) => list.map((a) => a.id);
+  assert.deepEqual(ids(offeredActions({ hasPage: true })), ids(ACTIONS), "every feature present: all of them");
+  assert.deepEqual(ids(offeredActions({ isAbsent, hasPage: true })), [
+    "new-page", "blank-page", "random-page", "home", "tasks", "graph", "statistics", "trash", "assistant", "settings", "reader",
+  ]);
+  assert.ok(!ids(offeredActions({ isAbsent: (f) => f === "friends" })).includes("goals"), "goals act on an open page");
+  assert.deepEqual(ACTIONS.map((a) => a.label).filter((key) => s(key) === key), [], "every label has words");
 });
 
 test("tr finds the one action Trash and pages without a save entry; tra adds the save entry last", async () => {

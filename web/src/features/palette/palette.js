@@ -2,7 +2,8 @@
 // lists workspace actions, saved searches and pages, and runs the chosen entry.
 import { registerFeature } from "../../shell/features.js";
 import { STRINGS } from "./palette-strings.js";
-import { ACTIONS, buildEntries, addSavedSearch, removeSavedSearch, pickRandomPage, blocksText } from "./entries.js";
+import { isAbsent } from "../../shell/absent-features.js";
+import { offeredActions, buildEntries, addSavedSearch, removeSavedSearch, pickRandomPage, blocksText } from "./entries.js";
 import { createPaletteController } from "./controller.js";
 import { buildPaletteView } from "./view.js";
 
@@ -43,7 +44,7 @@ registerFeature({
 
     const build = (q, previousPageId) => buildEntries(q, {
       s,
-      actions: ACTIONS.filter((a) => !a.needsPage || previousPageId),
+      actions: offeredActions({ isAbsent, hasPage: Boolean(previousPageId) }),
       saved: saved(),
       recents: state.recents,
       listPages: () => CV.api.pages(),
@@ -92,12 +93,22 @@ registerFeature({
       statistics: () => CV.openStats(),
       trash: () => CV.openTrash(),
       settings: () => CV.openSettings(),
+      templates: () => CV.openTemplates(),
+      friends: () => CV.openFriends(),
+      productivity: () => CV.openProductivitySuite(),
+      "second-brain": () => ctx.routes.open("second-brain"),
+      classification: () => ctx.routes.open("classification"),
+      relations: () => ctx.routes.open("relations"),
+      "premium-reader": () => ctx.routes.open("reader"),
+      presentation: () => ctx.routes.open("presentation"),
     };
     const IN_PLACE = {
       assistant: () => {
         if ($("ai-panel")?.classList.contains("hidden")) CV.openAI();
       },
       reader: () => doc.body.classList.add("reader-mode"),
+      // The goals of the page that was open before the palette.
+      goals: () => ctx.routes.open("goals"),
     };
 
     async function choose(entry) {
@@ -185,8 +196,7 @@ registerFeature({
       });
       current.previous = previous;
       if (typeof CV.openToolPage === "function") {
-        ctx.openToolPage(s("title"), s("subtitle"), current.view.root, { className: "palette-page", noRoute: true });
-        CV.setAppRoute("/search");
+        ctx.openToolPage(s("title"), s("subtitle"), current.view.root, { className: "palette-page", route: "search" });
       } else {
         const overlay = $("palette");
         const card = overlay?.querySelector(".palette-card");
