@@ -9,6 +9,7 @@ import { errorText } from "../siteinfo.js";
 import { STRINGS } from "./strings.js";
 import * as R from "./results.js";
 import { searchAnswer } from "./ai.js";
+import { readSettings } from "../home/settings.js";
 
 const SEARCHING = { web: "searchingWeb", images: "searchingImages", news: "searchingNews", videos: "searchingVideos" };
 const FILTERS = [["web", "filterWeb"], ["news", "filterNews"], ["images", "filterImages"], ["videos", "filterVideos"]];
@@ -40,10 +41,7 @@ export function installSearch(p) {
     return data.results;
   }
 
-  const aiAnswersOn = () => {
-    const raw = p.json.readJson(S.KEYS.homepage, {}, { legacy: "" });
-    return !(raw && typeof raw === "object" && raw.aiAnswers === false);
-  };
+  const aiAnswersOn = () => readSettings(p.json).aiAnswers;
 
   function startField() {
     return p.doc.querySelector("#browserQuery");
