@@ -37,7 +37,11 @@ export function installNativeEvents(p) {
     }
   }
 
-  function onLoad({ tab_id: id, phase, url }) {
+  /**
+   * "started", "finished", or "failed" with the engine's `error` (and `certificate` for a refused
+   * certificate); "stopped" when a load ended without a page, as when the address was a download.
+   */
+  function onLoad({ tab_id: id, phase, url, error, certificate }) {
     const tab = p.tabs.find(id);
     if (!tab) return;
     if (phase === "started") p.loading.add(id);
@@ -48,9 +52,19 @@ export function installNativeEvents(p) {
         for (const [command, args] of I.afterCreateCalls({ ...tab, type: "url", url }, p.storage)) p.native(command, args).catch(() => {});
       }
     }
+    // "stopped": nothing replaced the page, so the tab keeps the state of what it showed before.
+    const before = p.loadState.get(id) || {};
+    if (phase === "started") p.loadState.set(id, { ...before, loadingUrl: String(url ?? "") });
+    else if (phase === "stopped") p.loadState.set(id, { ...before, loadingUrl: "" });
+    else {
+      const failed = phase === "failed";
+      p.loadState.set(id, { phase, url: String(url ?? ""), error: failed ? String(error || p.s("loadError")) : "", certificate: failed && Boolean(certificate), loadingUrl: "" });
+    }
     if (p.tabs.activeId !== id || !p.els) return;
-    const host = S.hostOf(url) || S.hostOf(p.tabs.active().url) || String(url ?? "");
-    p.setStatus(p.s(phase === "started" ? "loading" : "loaded", { host }));
+    if (phase === "stopped") {
+      // A notice (the refused download) may already be on the line: it stays.
+      if (!p.statusHeld()) p.showTabState();
+    } else p.showTabState();
     p.updateToolbarState();
   }
 
@@ -73,12 +87,24 @@ export function installNativeEvents(p) {
     p.createTab(normalizeUrl(url), "url", { private: Boolean(p.tabs.find(source)?.private) });
   }
 
-  function onBlocked(payload) {
+  async function onBlocked(payload) {
     // Nothing of a private tab is remembered: neither while one is active nor when the page that
     // started the download is one, active or not.
     if (p.tabs.active()?.private || tabOfLabel(p.tabs.tabs, payload.page_label)?.private) return;
+    const url = String(payload?.url ?? "");
     p.setMemory({ ...p.memory, blocked: D.upsertBlocked(p.memory.blocked, payload, { now: p.now(), newId: () => (p.win.crypto?.randomUUID ? p.win.crypto.randomUUID() : `dl_${p.now()}`) }) });
+    p.markDownloadUnseen();
     p.downloadsChanged();
+    // The guard names the file and says at once whether it will refuse it.
+    try {
+      const assessment = await p.native("assess_download_url", { input: url });
+      p.setMemory({ ...p.memory, blocked: D.applyAssessment(p.memory.blocked, url, assessment) });
+      p.downloadsChanged();
+    } catch {
+      /* the row keeps the name from its address */
+    }
+    const row = p.memory.blocked.find((r) => r.url === url);
+    p.setStatus(p.s("dlNotice", { file: row ? D.rowName(row) : D.pathName(url) || url }), { action: { label: p.s("dlNoticeOpen"), run: () => p.openInternal("downloads") }, sticky: true });
   }
 
   function onProgress(payload) {
@@ -102,6 +128,8 @@ export function installNativeEvents(p) {
       "browser-inspect-requested": onInspect,
       "download-blocked": onBlocked,
       "browser-download-progress": onProgress,
+      // A browser key pressed while a tab's native view had the focus.
+      "browser-tab-key": ({ key }) => p.runKey(String(key ?? "")),
     };
     for (const [name, fn] of Object.entries(handlers)) {
       try {

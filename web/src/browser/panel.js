@@ -23,6 +23,7 @@ import { installToolbar } from "./toolbar.js";
 import { installAddressBar } from "./address-bar.js";
 import { installNativeEvents } from "./native-events.js";
 import { installSitePopover } from "./site-popover.js";
+import { installKeys } from "./keys.js";
 import { installDownloadsPage } from "./pages/downloads.js";
 import { installStartPage } from "./pages/start.js";
 import { installHistoryPage } from "./pages/history.js";
@@ -35,10 +36,13 @@ export const READY_TEXT = STRINGS.en.ready;
 export const NEED_WEB_TAB = STRINGS.en.needWebTab;
 export const CAPTURE_NEEDS_TAB = STRINGS.en.captureNeedsTab;
 export const NATIVE_UNAVAILABLE = "Native runtime unavailable";
+// How long a message stays in the status line before the tab's state shows again.
+// A message with a link stays three times as long.
+export const STATUS_MS = 6000;
 export { TRANSLATE_SERVICE } from "./toolbar.js";
 export { SEARCH_SERVICE } from "./address.js";
 
-export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV_DESKTOP, storage = win.localStorage, now = () => Date.now(), random = Math.random } = {}) {
+export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV_DESKTOP, storage = win.localStorage, now = () => Date.now(), random = Math.random, statusMs = STATUS_MS } = {}) {
   const isDesktop = Boolean(desktop?.isDesktop);
   const json = createStorage(storage, { onError: (message) => CV.toast(message), now });
   // The Storage-like object handed to the plain helpers: its writes never throw (a full quota is reported).
@@ -48,6 +52,8 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
   let closed = S.readList(safeStorage, S.KEYS.closed, S.LIMITS.closed);
   let mode = "start";
   let frame = 0;
+  let statusTimer = 0;
+  let statusHeld = false;
 
   /** The panel's context: every part reads and extends it. */
   const p = {
@@ -96,9 +102,44 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
     },
     // Commands another part of the program may not have installed yet fail quietly.
     unknownCommand: (error) => /^Unknown command/i.test(I.errorText(error)),
-    setStatus(text) {
-      if (p.els) p.els.status.textContent = String(text ?? "");
+    /**
+     * A message in the status line. It lasts `statusMs` (one with an `action` link longer; `sticky` until the
+     * next message or tab change), then the line shows the active tab's state again.
+     */
+    setStatus(text, { sticky = false, action = null } = {}) {
+      if (!p.els) return;
+      win.clearTimeout(statusTimer);
+      statusTimer = 0;
+      const line = p.els.status;
+      line.replaceChildren(String(text ?? ""));
+      if (action) {
+        const link = h("button", { className: "link browser-status-action", type: "button", text: action.label });
+        link.addEventListener("click", () => action.run());
+        line.append(" — ", link);
+      }
+      statusHeld = true;
+      if (!sticky) statusTimer = win.setTimeout(p.showTabState, action ? statusMs * 3 : statusMs);
     },
+    /** Whether a message (not the tab's state) is on the line. */
+    statusHeld: () => statusHeld,
+    /** The status line tells the active tab's own state: loading, loaded, failed, or ready. */
+    showTabState() {
+      win.clearTimeout(statusTimer);
+      statusTimer = 0;
+      statusHeld = false;
+      if (p.els) p.els.status.textContent = p.tabStateText(tabs.active());
+    },
+    tabStateText(tab) {
+      if (!tab || tab.type !== "url" || !tab.url || !isDesktop) return p.s("ready");
+      const load = p.loadState.get(tab.id);
+      if (p.loading.has(tab.id)) return p.s("loading", { host: S.hostOf(load?.loadingUrl) || S.hostOf(tab.url) || tab.url });
+      const host = S.hostOf(load?.url) || S.hostOf(tab.url) || tab.url;
+      if (load?.error) return p.s("loadFailed", { host, reason: load.error });
+      if (load?.phase === "finished") return p.s("loaded", { host });
+      return p.s("ready");
+    },
+    // The last load report of each tab: { phase, url, error, certificate }.
+    loadState: new Map(),
     mounted: () => Boolean(p.els && p.els.root.isConnected && !p.els.root.closest(".hidden")),
     // Floating elements of the panel hold the views hidden through the workspace's one counter.
     acquire: () => CV.holdOverlay(),
@@ -119,7 +160,10 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
       try {
         await p.native("browser_create_tab", { tabId: id, input, bounds: rect, visible });
       } catch (error) {
-        if (tabs.activeId === id) p.setStatus(I.errorText(error));
+        if (tabs.activeId === id) {
+          p.setStatus(I.errorText(error), { sticky: true });
+          p.refused(id, input);
+        }
         throw error;
       }
       p.viewUrl.set(id, input);
@@ -136,6 +180,29 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
     overlays: () => CV.overlayCount(),
   });
   const { placement } = p;
+
+  /**
+   * The native side refused to show `input` in tab `id`: the entry it was given leaves the tab's
+   * history when it is the current one and something comes before it, and the field shows the
+   * tab's address again.
+   */
+  p.refused = (id, input) => {
+    const tab = tabs.find(id);
+    if (!tab) return;
+    const entry = tab.history[tab.historyIndex];
+    if (entry?.type === "url" && entry.url === input && tab.historyIndex > 0) {
+      const history = tab.history.filter((_, i) => i !== tab.historyIndex);
+      const back = { ...tab, history, historyIndex: tab.historyIndex - 1 };
+      const previous = history[back.historyIndex];
+      tabs.replace({ ...back, type: previous.type, url: previous.url || "", query: previous.query || "" });
+      tabs.save();
+    }
+    if (tabs.activeId === id) {
+      p.fillAddress(tabs.active());
+      p.updateToolbarState();
+      if (tabs.active().type !== "url") showTab(tabs.active());
+    }
+  };
 
   p.closeNativeView = (id) => {
     placement.forget(id);
@@ -163,6 +230,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
   installAddressBar(p);
   installNativeEvents(p);
   installSitePopover(p);
+  installKeys(p);
   installDownloadsPage(p);
   installStartPage(p);
   installHistoryPage(p);
@@ -227,12 +295,15 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
   function activate(id) {
     const tab = tabs.find(id);
     if (!tab) return;
-    if (tabs.activeId !== id) p.closeVisit(tabs.activeId, "tab_switch");
+    const switched = tabs.activeId !== id;
+    if (switched) p.closeVisit(tabs.activeId, "tab_switch");
     tabs.setActive(id);
     tabs.replace({ ...tab, updatedAt: now() });
     tabs.save();
     p.fillAddress(tabs.active());
     p.updateToolbarState();
+    // Another tab's message does not stay: the line tells this tab's state.
+    if (switched) p.showTabState();
     showTab(tabs.active());
   }
 
@@ -368,7 +439,11 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
     if (/^http:\/\//i.test(url)) {
       const host = S.hostOf(url);
       if (host && !p.httpAllowed.has(host)) {
-        if (!(await p.confirm(p.s("insecure", { host }), { okText: p.s("continue"), cancelText: p.s("cancel") }))) return;
+        if (!(await p.confirm(p.s("insecure", { host }), { okText: p.s("continue"), cancelText: p.s("cancel") }))) {
+          // Refused: the field shows the tab's own address again, not the refused one.
+          p.fillAddress(tabs.active());
+          return;
+        }
         p.httpAllowed.add(host);
       }
     }
@@ -389,11 +464,27 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
     activate(tab.id);
   }
 
+  /** An internal page already open in a tab is switched to; otherwise it opens in a new tab. */
   function openInternal(type) {
-    createTab("", type);
+    const open = tabs.tabs.find((t) => t.type === type);
+    if (open) activate(open.id);
+    else createTab("", type);
   }
 
-  Object.assign(p, { activate, showTab, setMode, applyLayout, createTab, closeTab, closeTabs, patchTab, historyMove, reloadActive, openUrl, openInternal });
+  /** A new start tab with the address field focused, ready for typing. */
+  function newTab() {
+    const tab = createTab("", "start");
+    if (tab) focusAddress();
+    return tab;
+  }
+
+  function focusAddress() {
+    if (!p.els) return;
+    p.els.address.focus();
+    p.els.address.select?.();
+  }
+
+  Object.assign(p, { activate, showTab, setMode, applyLayout, createTab, closeTab, closeTabs, patchTab, historyMove, reloadActive, openUrl, openInternal, newTab, focusAddress });
 
   // ---------- opening and leaving ----------
 

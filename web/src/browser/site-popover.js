@@ -6,7 +6,7 @@ import { openFloating } from "./overlay.js";
 export function installSitePopover(p) {
   function openSiteInfo() {
     const tab = p.tabs.active();
-    const facts = tab.type === "url" ? I.urlFacts(tab.url, { isPrivate: tab.private }) : null;
+    const facts = tab.type === "url" ? I.urlFacts(tab.url, { isPrivate: tab.private, load: p.loadState.get(tab.id), s: p.s }) : null;
     if (!facts) {
       p.setStatus(I.NO_WEB_TAB);
       return null;

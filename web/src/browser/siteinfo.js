@@ -37,8 +37,16 @@ export function setPermission(storage, host, key, value) {
   return record;
 }
 
-/** Connection facts of an address; null when it is no http(s) address with a host. */
-export function urlFacts(url, { isPrivate = false } = {}) {
+// The words of the certificate line when no string table is handed in.
+const CERT_WORDS = { certEncrypted: "Connexion chiffrée (HTTPS)", certError: "Erreur de certificat : {reason}", certRefused: "Certificat refusé", certAdvice: "Le moteur a refusé le certificat de ce site : la page affichée est sa page d’erreur. N’y saisissez rien." };
+const certWord = (key, vars = {}) => CERT_WORDS[key].replace(/\{(\w+)\}/g, (_, name) => String(vars[name] ?? ""));
+
+/**
+ * Connection facts of an address; null when it is no http(s) address with a host. Only what was
+ * checked is said: an https address is an encrypted connection; a certificate the engine refused
+ * (`load.certificate`, with its reason in `load.error`) is shown as that error.
+ */
+export function urlFacts(url, { isPrivate = false, load = null, s = certWord } = {}) {
   let parsed;
   try {
     parsed = new URL(String(url ?? ""));
@@ -46,10 +54,12 @@ export function urlFacts(url, { isPrivate = false } = {}) {
     return null;
   }
   if ((parsed.protocol !== "http:" && parsed.protocol !== "https:") || !parsed.hostname) return null;
-  const secure = parsed.protocol === "https:";
+  const https = parsed.protocol === "https:";
+  const certificateError = https && Boolean(load?.certificate) && load?.url && sameOrigin(load.url, parsed);
+  const secure = https && !certificateError;
   const scheme = parsed.protocol.slice(0, -1).toUpperCase();
-  const port = parsed.port || (secure ? "443" : "80");
-  const connection = secure ? "Connexion sécurisée" : "Connexion non sécurisée";
+  const port = parsed.port || (https ? "443" : "80");
+  const connection = certificateError ? s("certRefused") : secure ? "Connexion sécurisée" : "Connexion non sécurisée";
   return {
     secure,
     host: parsed.hostname,
@@ -60,22 +70,33 @@ export function urlFacts(url, { isPrivate = false } = {}) {
     facts: [
       ["Protocole", scheme],
       ["Domaine exact", parsed.hostname],
-      ["Certificat", secure ? "Validé par WebView2" : "Non sécurisé"],
+      ["Certificat", certificateError ? s("certError", { reason: load.error }) : secure ? s("certEncrypted") : "Non sécurisé"],
       ["Port", port],
       ["Cookies et données", "Gérés par site"],
       ["Popups et OAuth", "Onglets contrôlés"],
       ["Historique local", isPrivate ? "Désactivé" : "Activé"],
       ["Mode privé", isPrivate ? "Oui" : "Non"],
     ],
-    advice: secure
+    certificateError,
+    advice: certificateError
+      ? s("certAdvice")
+      : secure
       ? "Le transport est chiffré. Vérifiez toujours le domaine avant de partager un mot de passe ou un paiement."
       : "N’envoyez aucune information sensible sur cette page HTTP.",
   };
 }
 
-/** State of the site-information button for a tab. */
-export function siteButton(tab) {
-  const facts = tab && tab.type === "url" ? urlFacts(tab.url, { isPrivate: tab.private }) : null;
+function sameOrigin(a, parsed) {
+  try {
+    return new URL(a).origin === parsed.origin;
+  } catch {
+    return false;
+  }
+}
+
+/** State of the site-information button for a tab (`load`: its last load report). */
+export function siteButton(tab, load = null, s = certWord) {
+  const facts = tab && tab.type === "url" ? urlFacts(tab.url, { isPrivate: tab.private, load, s }) : null;
   if (!facts) return { disabled: true, className: "", title: "Informations du site" };
   return { disabled: false, className: facts.secure ? "secure" : "insecure", title: facts.buttonTitle };
 }
@@ -84,7 +105,8 @@ export const blockedText = (count) => `${Number(count) || 0} requête(s) bloqué
 
 /** "<count> domaines · <date>", or "liste intégrée" when the list was never downloaded. */
 export function listStatusText(status, locale) {
-  const count = Number(status?.domains) || 0;
+  // The built-in domains are blocked too: they count.
+  const count = (Number(status?.domains) || 0) + (Number(status?.builtin_domains) || 0);
   const stamp = Number(status?.updatedAt ?? status?.updated_at) || 0;
   const when = stamp > 0 ? new Date(stamp).toLocaleDateString(locale) : "liste intégrée";
   return `${count.toLocaleString(locale)} domaines · ${when}`;
@@ -112,34 +134,51 @@ export const LOGIN_TEXTS = {
   filled: "Identifiants remplis sans validation.",
   saved: "Identifiants enregistres et remplis.",
   userPrompt: "Identifiant pour ce site",
-  passwordPrompt: "Mot de passe stocke dans le coffre Windows",
 };
+
+// The desktop keyring's refusals, as the native side words them.
+const KEYRING_DISMISSED = /^The desktop keyring's request was dismissed\./;
+const KEYRING_LOCKED = /^The desktop keyring is locked\./;
+
+/** A keyring refusal in the page's language; null for any other error. */
+export function keyringText(error, s) {
+  const text = errorText(error);
+  if (KEYRING_DISMISSED.test(text)) return s("keyringDismissed");
+  if (KEYRING_LOCKED.test(text)) return s("keyringLocked");
+  return null;
+}
 
 /**
  * The login flow of the toolbar: fill a saved login, else ask for one, save it and fill it.
- * `ask(message, { masked })` resolves with the answer or null. The password lives only in this
- * call's local variable and in the one native call; it is never returned, stored or logged.
- * Resolves with the status text, or null when the user stopped.
+ * `ask(message, { masked })` resolves with the answer or null; `notify(text)` tells the user,
+ * before each call that reaches the desktop keyring, that its window may open. The password lives
+ * only in this call's local variable and in the one native call; it is never returned, stored or
+ * logged. Resolves with the status text, or null when the user stopped.
  */
-export async function loginFlow({ invoke, ask, tabId, unavailable = () => false }) {
+export async function loginFlow({ invoke, ask, tabId, s, notify = () => {}, unavailable = () => false }) {
   try {
+    notify(s("keyringAsks"));
     await invoke("browser_autofill_login", { tabId });
     return LOGIN_TEXTS.filled;
   } catch (error) {
+    // The keyring said no: say so, and ask for nothing.
+    const refusal = keyringText(error, s);
+    if (refusal) return refusal;
     // Nothing stored for this site: ask for a login. Without the saved-login commands, stop.
     if (unavailable(error)) return null;
   }
   const username = await ask(LOGIN_TEXTS.userPrompt, { masked: false });
   if (!username) return null;
-  let password = await ask(LOGIN_TEXTS.passwordPrompt, { masked: true });
+  let password = await ask(s("loginPasswordPrompt"), { masked: true });
   if (!password) return null;
   try {
+    notify(s("keyringAsks"));
     await invoke("browser_save_login", { tabId, username, password });
     password = "";
     await invoke("browser_autofill_login", { tabId });
     return LOGIN_TEXTS.saved;
   } catch (error) {
-    return errorText(error);
+    return keyringText(error, s) || errorText(error);
   } finally {
     password = "";
   }

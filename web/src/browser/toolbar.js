@@ -28,6 +28,7 @@ export function installToolbar(p) {
       wireDrag(btn, id);
       p.els.actions.append(btn);
     }
+    drawDownloadsBadge();
     updateToolbarState();
   }
   function wireDrag(btn, id) {
@@ -63,6 +64,26 @@ export function installToolbar(p) {
       p.win.addEventListener("pointerup", up);
     });
   }
+  // Refused downloads the user has not looked at yet: a badge on the downloads button.
+  let unseenDownloads = 0;
+  function markDownloadUnseen() {
+    unseenDownloads += 1;
+    drawDownloadsBadge();
+  }
+  function setDownloadsSeen() {
+    if (!unseenDownloads) return;
+    unseenDownloads = 0;
+    drawDownloadsBadge();
+  }
+  function drawDownloadsBadge() {
+    const btn = p.els?.actions.querySelector('[data-action="downloads"]');
+    if (!btn) return;
+    btn.querySelector(".browser-badge")?.remove();
+    const title = S.TOOLBAR_BUTTONS.find(([id]) => id === "downloads")[1];
+    btn.title = unseenDownloads ? `${title} — ${s("dlBadge", { n: unseenDownloads })}` : title;
+    if (unseenDownloads) btn.append(h("span", { className: "browser-badge", text: String(Math.min(unseenDownloads, 99)) }));
+  }
+
   function updateToolbarState() {
     if (!p.els) return;
     const tab = p.tabs.active();
@@ -71,7 +92,7 @@ export function installToolbar(p) {
     const { backDisabled, forwardDisabled } = S.historyButtons(tab);
     p.els.back.disabled = backDisabled;
     p.els.forward.disabled = forwardDisabled;
-    const site = I.siteButton(tab);
+    const site = I.siteButton(tab, p.loadState.get(tab?.id), s);
     p.els.siteInfo.disabled = site.disabled;
     p.els.siteInfo.classList.toggle("secure", site.className === "secure");
     p.els.siteInfo.classList.toggle("insecure", site.className === "insecure");
@@ -127,9 +148,9 @@ export function installToolbar(p) {
         p.setStatus(I.errorText(error) || s("inspectorUnavailable"));
       }
     } else if (id === "autofill") {
-      const text = await I.loginFlow({ invoke: p.native, ask: p.ask, tabId: tab.id, unavailable: p.unknownCommand });
+      const text = await I.loginFlow({ invoke: p.native, ask: p.ask, tabId: tab.id, s, notify: (message) => p.setStatus(message, { sticky: true }), unavailable: p.unknownCommand });
       if (text) p.setStatus(text);
     }
   }
-  Object.assign(p, { renderToolbar, updateToolbarState, runToolbarAction, needWebTab });
+  Object.assign(p, { markDownloadUnseen, setDownloadsSeen, unseenDownloads: () => unseenDownloads, renderToolbar, updateToolbarState, runToolbarAction, needWebTab });
 }

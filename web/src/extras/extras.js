@@ -31,6 +31,7 @@ import "../features/revision-badge.js";
 import "../features/activity/settings.js";
 import "../features/vault.js";
 import "../features/palette/palette.js";
+import "../features/page-live-meta.js";
 
 const CV = window.CV;
 CV.routes = createRouter(window);

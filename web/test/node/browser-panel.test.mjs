@@ -23,7 +23,7 @@ afterEach(() => {
 });
 
 /** A panel in a fresh window; `answers` feed the prompts in order. */
-function setup({ replies = {}, storage = {}, answers = [], fetch } = {}) {
+function setup({ replies = {}, storage = {}, answers = [], fetch, lang = "en", statusMs } = {}) {
   const { desktop, shell, win } = createFakeDesktop({
     browser_create_tab: (a) => ({ tab_id: a.tabId, label: `browser_${a.tabId}`, url: a.input }),
     browser_set_tab_bounds: null,
@@ -61,7 +61,7 @@ function setup({ replies = {}, storage = {}, answers = [], fetch } = {}) {
       win.document.dispatchEvent(new win.CustomEvent("cv:view-shown", { detail: { id } }));
     },
     ...createDialogs({ doc: win.document }),
-    currentLang: () => "en",
+    currentLang: () => lang,
     async modalPrompt(title, message, options = {}) {
       prompts.push({ message, type: options.type, value: options.value });
       return answers.length ? answers.shift() : null;
@@ -74,7 +74,7 @@ function setup({ replies = {}, storage = {}, answers = [], fetch } = {}) {
   win.CV = CV;
   watchWorkspaceOverlays(win, CV.holdOverlay);
   const clock = fakeClock();
-  const panel = createBrowserPanel({ win, CV, desktop, storage: win.localStorage, now: clock });
+  const panel = createBrowserPanel({ win, CV, desktop, storage: win.localStorage, now: clock, statusMs });
   const calls = (name) => shell.invokes.filter((c) => !name || c.command === name);
   const names = () => shell.invokes.map((c) => c.command).filter((c) => c !== "installed_app_version");
   const reset = () => (shell.invokes.length = 0);
@@ -456,20 +456,29 @@ describe("downloads page", () => {
   test("a refused download becomes a row; Démarrer, progress, quarantine, scan and release", async () => {
     let finishStart;
     const t = setup({
+      lang: "fr",
       replies: {
+        assess_download_url: (a) => ({ url: a.input, file_name: "report.pdf", status: "scan_required", reasons: ["Archive, macro, disk image, or document .pdf requires scan and review."] }),
         browser_start_managed_download: () => new Promise((r) => (finishStart = r)),
         browser_control_managed_download: () => { throw new Error("Active download unavailable."); },
-        scan_local_file: (a) => ({ path: a.path, status: "clean" }),
+        scan_local_file: (a) => ({ path: a.path, status: "clean", exit_code: 0, output: "" }),
+        default_download_folder: () => "/home/me/Downloads",
+        choose_folder: (a) => `${a.start}/Reports`,
         release_quarantined_file: (a) => ({ released_path: `${a.destinationDir}/report.pdf`, released: true }),
+        open_folder: null,
+        scanner_status: { found: true, scanner: "ClamAV", signatures: true, daemon: false },
       },
-      answers: ["/home/me/Documents"],
     });
     t.panel.open();
     t.shell.emit("download-blocked", { page_label: "tab_1", url: "https://files.test/report.pdf", destination: "/tmp/report.pdf", blocked_at: 5, reason: "Automatic download blocked. Use Download guard." });
+    await settle();
     t.panel.runToolbarAction("downloads");
+    await settle();
     const row = () => t.$(".downloads-row");
     assert.equal(row().querySelector(".downloads-label").textContent, "Prêt");
+    assert.equal(row().querySelector(".downloads-name").textContent, "report.pdf");
     assert.equal(t.$(".downloads-count strong").textContent, "1");
+    assert.equal(t.$(".downloads-scanner-summary").textContent, "ClamAV trouvé · signatures présentes · démon arrêté (chaque analyse démarre ClamAV, plus lent)");
     const id = row().dataset.id;
     clickText(row(), "Démarrer");
     await settle();
@@ -479,7 +488,7 @@ describe("downloads page", () => {
     const progress = { id, url: "https://files.test/report.pdf", file_name: "report.pdf", path: "/q/1-report.pdf.part", total: 3072 };
     t.shell.emit("browser-download-progress", { ...progress, state: "downloading", downloaded: 1536, progress: 50, message: "Downloading to quarantine." });
     assert.equal(row().querySelector(".downloads-label").textContent, "Téléchargement");
-    assert.equal(row().querySelector(".downloads-line").textContent, "Downloading to quarantine. · 1.5 Ko / 3.0 Ko");
+    assert.equal(row().querySelector(".downloads-line").textContent, "Téléchargement vers la quarantaine. · 1.5 Ko / 3.0 Ko");
     assert.equal(row().querySelector(".downloads-icon").textContent, "↓");
     clickText(row(), "Pause");
     await settle();
@@ -488,21 +497,56 @@ describe("downloads page", () => {
     finishStart({});
     await settle();
     assert.equal(row().querySelector(".downloads-label").textContent, "En quarantaine");
-    assert.equal(row().querySelector(".downloads-icon").textContent, "✓");
-    assert.ok(clickText(row(), "Release…").disabled, "no release before a clean scan");
-    clickText(row(), "Scan");
+    assert.equal(row().querySelector(".downloads-icon").textContent, "?", "no ✓ before a clean scan");
+    assert.ok(clickText(row(), "Libérer…").disabled, "no release before a clean scan");
+    clickText(row(), "Analyser");
     await settle();
     assert.deepEqual(t.calls("scan_local_file")[0].args, { path: "/q/1-report.pdf" });
-    clickText(row(), "Release…");
+    assert.equal(row().querySelector(".downloads-icon").textContent, "✓");
+    clickText(row(), "Libérer…");
     await settle();
-    assert.deepEqual(t.calls("release_quarantined_file")[0].args, { path: "/q/1-report.pdf", destinationDir: "/home/me/Documents" });
-    assert.match(row().textContent, /Libéré : \/home\/me\/Documents\/report\.pdf/);
+    assert.deepEqual(t.calls("choose_folder")[0].args, { title: "Libérer le fichier dans un dossier", start: "/home/me/Downloads" }, "the chooser opens on the Downloads folder");
+    assert.deepEqual(t.calls("release_quarantined_file")[0].args, { path: "/q/1-report.pdf", destinationDir: "/home/me/Downloads/Reports" });
+    assert.equal(row().querySelector(".downloads-label").textContent, "Libéré");
+    assert.equal(row().querySelector(".downloads-line").textContent, "Libéré dans /home/me/Downloads/Reports/report.pdf");
+    assert.ok(!row().textContent.includes("Analyser"), "a released row offers no scan or release");
+    clickText(row(), "Ouvrir le dossier");
+    await settle();
+    assert.deepEqual(t.calls("open_folder")[0].args, { path: "/home/me/Downloads/Reports" });
     clickText(row(), "Retirer");
     assert.equal(t.$(".downloads-empty strong").textContent, "Aucun téléchargement à examiner");
   });
 
+  test("release: where no folder chooser can be shown, a prompt filled with the Downloads folder; cancelling releases nothing", async () => {
+    const t = setup({
+      lang: "fr",
+      answers: ["/home/me/Downloads", null],
+      replies: {
+        default_download_folder: () => "/home/me/Downloads",
+        choose_folder: () => { throw new Error("No folder chooser can be shown here."); },
+        release_quarantined_file: (a) => ({ released_path: `${a.destinationDir}/a.png` }),
+      },
+      storage: { cvBrowserMemoryV2: JSON.stringify({ blocked: [{ id: "r", url: "https://a.test/a.png", state: "quarantined", path: "/q/1-a.png", scan_status: "clean", scan_path: "/q/1-a.png" }] }) },
+    });
+    t.panel.open();
+    t.panel.runToolbarAction("downloads");
+    await t.panel.downloadAction("r", "release");
+    assert.equal(t.prompts[0].value, "/home/me/Downloads");
+    assert.deepEqual(t.calls("release_quarantined_file")[0].args, { path: "/q/1-a.png", destinationDir: "/home/me/Downloads" });
+    t.panel.downloadAction("r", "remove");
+  });
+
+  test("the scanner's state says how to get signatures when there are none", async () => {
+    const t = setup({ lang: "fr", replies: { scanner_status: { found: true, scanner: "ClamAV", signatures: false, daemon: false } } });
+    t.panel.open();
+    t.panel.runToolbarAction("downloads");
+    await settle();
+    assert.ok(t.$(".downloads-scanner").classList.contains("warn"));
+    assert.match(t.$(".downloads-scanner-advice").textContent, /sudo apt install clamav-freshclam/);
+  });
+
   test("a failed start turns the row to error with the error's text; page-supplied names stay text", async () => {
-    const t = setup({ replies: { browser_start_managed_download: new Error("Download blocked: Plain HTTP downloads are blocked.") } });
+    const t = setup({ lang: "fr", replies: { browser_start_managed_download: new Error("Download blocked: Plain HTTP downloads are blocked.") } });
     t.panel.open();
     t.shell.emit("download-blocked", { url: "http://evil.test/<img src=x onerror=alert(1)>.exe", destination: "", blocked_at: 1, page_label: "p", reason: "<b>bold</b>" });
     t.panel.runToolbarAction("downloads");
@@ -511,7 +555,7 @@ describe("downloads page", () => {
     clickText(t.$(".downloads-row"), "Démarrer");
     await settle();
     assert.equal(t.$(".downloads-label").textContent, "Erreur");
-    assert.equal(t.$(".downloads-line").textContent, "Download blocked: Plain HTTP downloads are blocked.");
+    assert.equal(t.$(".downloads-line").textContent, "Téléchargement refusé : Plain HTTP downloads are blocked.");
   });
 });
 
@@ -725,8 +769,120 @@ describe("faults found in the panel", () => {
       { id: "b", state: "quarantined", url: "https://a.test/b", progress: 100 },
       { id: "c", state: "starting", url: "https://a.test/c" },
     ];
-    const t = setup({ storage: { cvBrowserMemoryV2: JSON.stringify({ blocked: rows }) } });
+    const t = setup({ lang: "fr", storage: { cvBrowserMemoryV2: JSON.stringify({ blocked: rows }) } });
     assert.deepEqual(t.panel.state.memory.blocked.map((r) => [r.id, r.state]), [["a", "error"], ["b", "quarantined"], ["c", "error"]]);
     assert.equal(t.panel.state.memory.blocked[0].message, "Interrompu à la fermeture du programme.");
+  });
+});
+
+describe("refused downloads, keys and the status line", () => {
+  const key = (win, init) => win.document.activeElement?.dispatchEvent(new win.KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init })) ?? win.document.body.dispatchEvent(new win.KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init }));
+
+  test("a refused download: a notice that opens the downloads page, a badge on its button, and the page keeps its place", async () => {
+    const t = setup({ lang: "fr", replies: { assess_download_url: (a) => ({ url: a.input, file_name: "setup_1.2.zip", status: "scan_required", reasons: [] }) } });
+    t.panel.open();
+    await t.panel.openUrl("https://site.test/get");
+    await settle();
+    const id = t.panel.state.list.activeId;
+    const tab = () => t.panel.state.list.tabs.find((x) => x.id === id);
+    const before = tab().history.length;
+    // The engine reports the load it started for the file, then the refused download, then a load that ended without a page.
+    t.shell.emit("browser-tab-load", { tab_id: id, url: "https://files.test/dl?f=1", phase: "started" });
+    t.shell.emit("download-blocked", { page_label: `browser_${id}`, url: "https://files.test/dl?f=1", destination: "/tmp/dl", blocked_at: 1, reason: "Automatic download blocked. Use Download guard to assess, quarantine, scan, then release manually." });
+    await settle();
+    t.shell.emit("browser-tab-load", { tab_id: id, url: "https://files.test/dl?f=1", phase: "stopped" });
+    assert.equal(t.status(), "Téléchargement bloqué : setup_1.2.zip — ouvrir les téléchargements");
+    assert.equal(tab().history.length, before, "no history entry for the download");
+    assert.equal(t.$("#browserAddress").value, "https://site.test/get");
+    const button = t.$('.browser-action[data-action="downloads"]');
+    assert.equal(button.querySelector(".browser-badge").textContent, "1");
+    t.$(".browser-status-action").click();
+    await settle();
+    assert.equal(t.panel.state.list.tabs.find((x) => x.id === t.panel.state.list.activeId).type, "downloads");
+    assert.equal(t.$(".downloads-name").textContent, "setup_1.2.zip");
+    assert.equal(button.querySelector(".browser-badge"), null, "seen: the badge goes");
+    // Opening the page again switches to the tab that shows it.
+    t.panel.activate(id);
+    const count = t.panel.state.list.tabs.length;
+    t.panel.runToolbarAction("downloads");
+    assert.equal(t.panel.state.list.tabs.length, count);
+    assert.equal(t.panel.state.list.tabs.find((x) => x.id === t.panel.state.list.activeId).type, "downloads");
+  });
+
+  test("browser keys while the panel is shown, from the document or forwarded from a native view", async () => {
+    const t = setup();
+    t.panel.open();
+    await t.panel.openUrl("https://a.test/");
+    await settle();
+    const first = t.panel.state.list.activeId;
+    key(t.win, { key: "t", ctrlKey: true });
+    assert.equal(t.panel.state.list.tabs.length, 2);
+    assert.equal(t.win.document.activeElement, t.$("#browserAddress"), "a new tab focuses the address field");
+    key(t.win, { key: "Tab", ctrlKey: true });
+    assert.equal(t.panel.state.list.activeId, first, "Ctrl+Tab wraps to the first tab");
+    t.$("#browserAddress").blur();
+    key(t.win, { key: "l", ctrlKey: true });
+    assert.equal(t.win.document.activeElement, t.$("#browserAddress"));
+    t.reset();
+    key(t.win, { key: "F5" });
+    await settle();
+    assert.deepEqual(t.calls("browser_tab_action").map((c) => c.args.action), ["reload"]);
+    key(t.win, { key: "w", ctrlKey: true });
+    assert.equal(t.panel.state.list.tabs.length, 1);
+    key(t.win, { key: "T", ctrlKey: true, shiftKey: true });
+    assert.equal(t.panel.state.list.tabs.length, 2, "Ctrl+Shift+T reopens the closed tab");
+    assert.equal(t.panel.state.list.tabs.find((x) => x.id === t.panel.state.list.activeId).url, "https://a.test/");
+    // A key pressed inside a native view reaches the panel as an event.
+    t.shell.emit("browser-tab-key", { tab_id: t.panel.state.list.activeId, key: "Ctrl+T" });
+    assert.equal(t.panel.state.list.tabs.length, 3);
+    // With the modal open, the keys belong to it.
+    t.CV.showModal("x");
+    await settle();
+    key(t.win, { key: "t", ctrlKey: true });
+    assert.equal(t.panel.state.list.tabs.length, 3);
+  });
+
+  test("status messages expire into the tab's state; another tab's message does not stay; refused input is restored", async () => {
+    const t = setup({ lang: "fr", statusMs: 30, replies: { browser_create_tab: (a) => { if (a.input.startsWith("https://refused.test")) throw new Error("Only HTTP and HTTPS pages can be opened in a browser tab."); return { tab_id: a.tabId, url: a.input }; } } });
+    t.panel.open();
+    await t.panel.openUrl("https://a.test/");
+    await settle();
+    const id = t.panel.state.list.activeId;
+    t.shell.emit("browser-tab-load", { tab_id: id, url: "https://a.test/", phase: "finished" });
+    t.$("#browserBookmarkPage").click();
+    assert.equal(t.status(), "Ajouté aux favoris.");
+    await new Promise((r) => setTimeout(r, 80));
+    assert.equal(t.status(), "a.test chargé.", "the message expired into the tab's state");
+    t.panel.createTab("", "start");
+    assert.equal(t.status(), "Prêt. Pose une question ou saisis une adresse.");
+    t.panel.activate(id);
+    // A declined plain-HTTP address and an address the native side refuses both give the field back.
+    t.$("#browserAddress").value = "http://plain.test/";
+    const asking = t.panel.openUrl("http://plain.test/");
+    await settle();
+    t.$("#modal").querySelectorAll("button")[0].click();
+    await asking;
+    assert.equal(t.$("#browserAddress").value, "https://a.test/");
+    await t.panel.openUrl("https://refused.test/");
+    await settle();
+    assert.equal(t.$("#browserAddress").value, "https://a.test/");
+    assert.equal(t.status(), "Only HTTP and HTTPS pages can be opened in a browser tab.");
+    const tab = t.panel.state.list.tabs.find((x) => x.id === id);
+    assert.ok(!tab.history.some((e) => e.url === "https://refused.test/"), "the refused address left the history");
+  });
+
+  test("the engine's certificate error page: no padlock, no 'chargé', the engine's reason in the line and the popover", async () => {
+    const t = setup({ lang: "fr" });
+    t.panel.open();
+    await t.panel.openUrl("https://expired.test/");
+    await settle();
+    const id = t.panel.state.list.activeId;
+    t.shell.emit("browser-tab-load", { tab_id: id, url: "https://expired.test/", phase: "started" });
+    t.shell.emit("browser-tab-load", { tab_id: id, url: "https://expired.test/", phase: "failed", error: "The certificate has expired.", certificate: true });
+    assert.equal(t.status(), "expired.test : The certificate has expired.");
+    assert.notEqual(t.$("#browserSiteInfo").textContent, "🔒");
+    t.panel.openSiteInfo();
+    assert.equal(t.$(".site-head strong").textContent, "Certificat refusé");
+    assert.match(t.$(".site-facts").textContent, /Erreur de certificat : The certificate has expired\./);
   });
 });

@@ -6,6 +6,11 @@ import { memoryStorage } from "../support/harness.mjs";
 import * as S from "../../src/browser/state.js";
 import * as D from "../../src/browser/downloads.js";
 import * as I from "../../src/browser/siteinfo.js";
+import { STRINGS } from "../../src/browser/strings.js";
+import { createStrings } from "../../src/shell/i18n.js";
+
+const fr = createStrings(STRINGS, () => "fr");
+const en = createStrings(STRINGS, () => "en");
 
 const NOW = Date.UTC(2026, 6, 10, 12, 0, 0);
 const opts = { now: NOW, random: () => 0.5 };
@@ -317,27 +322,65 @@ describe("download rows", () => {
     assert.equal(rows[0].id, "new2");
   });
 
-  test("actions and labels per state", () => {
+  test("actions and labels per state; only a clean scan earns the ✓", () => {
     const table = [
-      ["blocked", ["start", "remove"], "Prêt", "!"],
-      ["starting", ["pause", "cancel", "remove"], "Préparation", "!"],
-      ["downloading", ["pause", "cancel", "remove"], "Téléchargement", "↓"],
-      ["paused", ["resume", "cancel", "remove"], "En pause", "!"],
-      ["canceled", ["remove"], "Annulé", "!"],
-      ["quarantined", ["scan", "release", "remove"], "En quarantaine", "✓"],
-      ["error", ["remove"], "Erreur", "!"],
-      ["strange", ["remove"], "strange", "!"],
-      ["", ["remove"], "Contrôlé", "!"],
+      [{ state: "blocked" }, ["start", "remove"], "Prêt", "!"],
+      [{ state: "blocked", guard: "blocked" }, ["remove"], "Refusé", "!"],
+      [{ state: "starting" }, ["pause", "cancel", "remove"], "Préparation", "!"],
+      [{ state: "downloading" }, ["pause", "cancel", "remove"], "Téléchargement", "↓"],
+      [{ state: "paused" }, ["resume", "cancel", "remove"], "En pause", "!"],
+      [{ state: "canceled" }, ["remove"], "Annulé", "!"],
+      [{ state: "quarantined" }, ["scan", "release", "remove"], "En quarantaine", "?"],
+      [{ state: "quarantined", scan_status: "blocked_or_error", scan_path: "/q/f" }, ["scan", "release", "remove"], "En quarantaine", "?"],
+      [{ state: "quarantined", scan_status: "clean", scan_path: "/q/f" }, ["scan", "release", "remove"], "En quarantaine", "✓"],
+      [{ state: "released", release_dir: "/home/me/Downloads" }, ["open", "remove"], "Libéré", "✓"],
+      [{ state: "error" }, ["remove"], "Erreur", "!"],
+      [{ state: "strange" }, ["remove"], "strange", "!"],
+      [{ state: "" }, ["remove"], "Contrôlé", "!"],
     ];
-    for (const [state, actions, label, icon] of table) {
-      assert.deepEqual(D.rowActions({ state, path: "/q/f" }), actions, state);
-      assert.equal(D.stateLabel(state), label);
-      assert.equal(D.stateIcon(state), icon);
+    for (const [fields, actions, label, icon] of table) {
+      const row = { path: "/q/f", ...fields };
+      assert.deepEqual(D.rowActions(row), actions, JSON.stringify(fields));
+      assert.equal(D.stateLabel(D.shownState(row), fr), label);
+      assert.equal(D.stateIcon(row), icon, JSON.stringify(fields));
     }
+    assert.equal(D.stateLabel("released", en), "Released");
     assert.deepEqual(D.rowActions({ state: "quarantined" }), ["remove"], "no path, nothing to scan");
     assert.equal(D.canRelease({ state: "quarantined", path: "/q/f", scan_status: "clean", scan_path: "/q/f" }), true);
     assert.equal(D.canRelease({ state: "quarantined", path: "/q/f", scan_status: "suspicious_file_type", scan_path: "/q/f" }), false);
     assert.equal(D.canRelease({ state: "quarantined", path: "/q/g", scan_status: "clean", scan_path: "/q/f" }), false);
+  });
+
+  test("rows are named by the guard's file name; the guard's refusal is said before any start, in the page's language", () => {
+    let rows = D.upsertBlocked([], { url: "http://files.test/get?id=7", reason: "Automatic download blocked. Use Download guard to assess, quarantine, scan, then release manually." }, { newId: () => "r" });
+    assert.equal(D.rowName(rows[0]), "get", "until the guard answers: the address's last segment");
+    assert.equal(D.rowText(rows[0], fr).line, "La page a tenté de télécharger ce fichier d’elle-même : rien n’a été enregistré.");
+    rows = D.applyAssessment(rows, "http://files.test/get?id=7", { file_name: "report_2026.pdf", status: "blocked", reasons: ["Plain HTTP downloads are blocked. Use HTTPS.", "File type still requires explicit approval and scan before save."] });
+    assert.equal(D.rowName(rows[0]), "report_2026.pdf");
+    assert.deepEqual(D.rowActions(rows[0]), ["remove"], "no Démarrer for a file the guard refuses");
+    assert.equal(D.rowText(rows[0], fr).line, "Le garde des téléchargements refuse ce fichier avant de le récupérer. Les téléchargements en HTTP simple sont refusés, même là où la navigation HTTP a été autorisée : demandez au site une adresse HTTPS.");
+    assert.match(D.rowText(rows[0], en).line, /^The download guard refuses this file before fetching it\. Plain HTTP downloads are refused/);
+    assert.equal(D.pathName("https://a.test/dir/My%20File.zip"), "My File.zip");
+    assert.equal(D.rowName({ url: "https://a.test/" }), "a.test");
+    // Native sentences the page knows are put in its language, several in a row; others pass through.
+    assert.equal(D.guardText("Download blocked: Plain HTTP downloads are blocked. Use HTTPS. Executable or script extension .exe is blocked by default.", fr),
+      "Téléchargement refusé : Les téléchargements en HTTP simple sont refusés, même là où la navigation HTTP a été autorisée : demandez au site une adresse HTTPS. Les programmes et scripts (.exe) sont refusés.");
+    assert.equal(D.guardText("Download failed with HTTP 404 Not Found", fr), "Download failed with HTTP 404 Not Found");
+    assert.equal(D.guardText("Downloading to quarantine.", fr), "Téléchargement vers la quarantaine.");
+  });
+
+  test("scan verdicts and the scanner's state in words", () => {
+    const row = { path: "/q/f", scan_path: "/q/f", scan_status: "blocked_or_error", scan_exit_code: 2, scan_output: "\nLibClamAV Error: cli_loaddbdir(): No supported database files found in /var/lib/clamav\nERROR: Can't open file or directory" };
+    assert.equal(D.scanText(row, fr), "Analyse : menace détectée ou erreur de l’analyseur (code 2) — LibClamAV Error: cli_loaddbdir(): No supported database files found in /var/lib/clamav");
+    assert.equal(D.scanText({ ...row, scan_status: "clean", scan_output: "/q/f: OK" }, fr), "Analyse : aucun problème détecté");
+    assert.equal(D.scanText({}, fr), "");
+    const none = D.scannerStateText({ found: false }, fr);
+    assert.deepEqual([none.ok, none.advice], [false, "Installez-le avec : sudo apt install clamav clamav-freshclam"]);
+    const bare = D.scannerStateText({ found: true, scanner: "ClamAV", signatures: false, daemon: false }, fr);
+    assert.equal(bare.summary, "ClamAV trouvé · aucune signature antivirus · démon arrêté (chaque analyse démarre ClamAV, plus lent)");
+    assert.match(bare.advice, /freshclam/);
+    const ready = D.scannerStateText({ found: true, scanner: "ClamAV", signatures: true, daemon: true }, en);
+    assert.deepEqual([ready.ok, ready.summary, ready.advice], [true, "ClamAV found · signatures present · daemon answering", ""]);
   });
 
   test("byte format", () => {
@@ -350,8 +393,8 @@ describe("download rows", () => {
     assert.equal(D.filterRows(rows, "REPORT").length, 1);
     assert.equal(D.filterRows(rows, "quarant").length, 1);
     assert.equal(D.filterRows(rows, " ").length, 2);
-    assert.deepEqual(D.rowText({ url: "https://b.test/x", downloaded: 1536, total: 3072, progress: 150, message: "m" }), { name: "b.test", line: "m · 1.5 Ko / 3.0 Ko", percent: 100 });
-    assert.equal(D.rowText({ url: "u", file_name: "f.png", state: "blocked", reason: "r", downloaded: 0, total: null }).line, "r");
+    assert.deepEqual(D.rowText({ url: "https://b.test/x", downloaded: 1536, total: 3072, progress: 150, message: "m" }, fr), { name: "x", line: "m · 1.5 Ko / 3.0 Ko", percent: 100 });
+    assert.equal(D.rowText({ url: "u", file_name: "f.png", state: "blocked", reason: "r", downloaded: 0, total: null }, fr).line, "r");
   });
 });
 
@@ -375,8 +418,8 @@ describe("site information", () => {
 
   test("connection facts", () => {
     const table = [
-      ["https://h.test/", "HTTPS", "443", "h.test", "Connexion sécurisée", "Validé par WebView2"],
-      ["https://h.test:443/", "HTTPS", "443", "h.test", "Connexion sécurisée", "Validé par WebView2"],
+      ["https://h.test/", "HTTPS", "443", "h.test", "Connexion sécurisée", "Connexion chiffrée (HTTPS)"],
+      ["https://h.test:443/", "HTTPS", "443", "h.test", "Connexion sécurisée", "Connexion chiffrée (HTTPS)"],
       ["http://h.test:8080/", "HTTP", "8080", "h.test:8080", "Connexion non sécurisée", "Non sécurisé"],
       ["http://h.test/", "HTTP", "80", "h.test", "Connexion non sécurisée", "Non sécurisé"],
     ];
@@ -391,8 +434,18 @@ describe("site information", () => {
     assert.deepEqual(I.siteButton({ type: "start", url: "" }), { disabled: true, className: "", title: "Informations du site" });
   });
 
+  test("a certificate the engine refused shows as that error, never as a secure connection", () => {
+    const load = { phase: "failed", url: "https://expired.test/", error: "The server's certificate has expired.", certificate: true };
+    const f = I.urlFacts("https://expired.test/", { load, s: fr });
+    assert.deepEqual([f.connection, f.secure, Object.fromEntries(f.facts).Certificat], ["Certificat refusé", false, "Erreur de certificat : The server's certificate has expired."]);
+    assert.equal(I.siteButton({ type: "url", url: "https://expired.test/" }, load, fr).className, "insecure");
+    assert.equal(I.urlFacts("https://other.test/", { load, s: fr }).secure, true, "another site's error does not count");
+    assert.equal(Object.fromEntries(I.urlFacts("https://ok.test/", { s: en }).facts).Certificat, "Encrypted connection (HTTPS)");
+  });
+
   test("list status, footer figures and popover place", () => {
     assert.equal(I.listStatusText({ domains: 123456, updated_at: 0 }, "fr-FR").replace(/\s/g, " "), "123 456 domaines · liste intégrée");
+    assert.equal(I.listStatusText({ domains: 0, updated_at: 0, builtin_domains: 20 }, "fr-FR"), "20 domaines · liste intégrée", "the built-in domains count");
     assert.equal(I.listStatusText({ domains: 1500, updatedAt: Date.UTC(2026, 0, 2, 12) }, "en-US"), "1,500 domaines · 1/2/2026");
     assert.deepEqual(I.runtimeFigures({ working_set_bytes: 1536 * 1024, browser_webviews: 3 }, [{ hibernated: true }, {}, { hibernated: true }]), ["1.5 Mo RAM", "3 webview(s)", "2 en veille"]);
     assert.deepEqual(I.runtimeFigures({ workingSetBytes: 0, browserWebviews: 1 }, []), ["0 o RAM", "1 webview(s)", "0 en veille"]);
@@ -421,15 +474,18 @@ describe("site information", () => {
         asked.push([message, masked]);
         return answers.shift() ?? null;
       };
-      const text = await I.loginFlow({ invoke, ask, tabId: "t" });
-      return { text, calls, asked };
+      const notes = [];
+      const text = await I.loginFlow({ invoke, ask, tabId: "t", s: fr, notify: (m) => notes.push([m, calls.length]) });
+      return { text, calls, asked, notes };
     };
     const filled = await run({ stored: true, answers: [] });
     assert.equal(filled.text, "Identifiants remplis sans validation.");
     assert.deepEqual(filled.asked, []);
     const saved = await run({ stored: false, answers: ["  alice ", secret] });
     assert.equal(saved.text, "Identifiants enregistres et remplis.");
-    assert.deepEqual(saved.asked, [["Identifiant pour ce site", false], ["Mot de passe stocke dans le coffre Windows", true]]);
+    assert.deepEqual(saved.asked, [["Identifiant pour ce site", false], ["Mot de passe stocké dans le trousseau du bureau", true]]);
+    const asks = "Votre trousseau du bureau va demander l’accès à vos identifiants : acceptez sa fenêtre pour continuer.";
+    assert.deepEqual(saved.notes, [[asks, 0], [asks, 1]], "the keyring's window is announced before each call that may open it");
     assert.deepEqual(saved.calls.map(([c]) => c), ["browser_autofill_login", "browser_save_login", "browser_autofill_login"]);
     assert.deepEqual(saved.calls[1][1], { tabId: "t", username: "  alice ", password: secret });
     assert.ok(!JSON.stringify(saved.calls.filter(([c]) => c !== "browser_save_login")).includes(secret));
@@ -441,7 +497,12 @@ describe("site information", () => {
     const failed = await run({ stored: false, answers: ["alice", secret], saveFails: true });
     assert.equal(failed.text, "Username and password are required.");
     const asked = [];
-    const missing = await I.loginFlow({ invoke: async () => { throw 'Unknown command "browser_autofill_login".'; }, ask: async (m) => asked.push(m), tabId: "t", unavailable: (e) => /^Unknown command/.test(e) });
+    const missing = await I.loginFlow({ invoke: async () => { throw 'Unknown command "browser_autofill_login".'; }, ask: async (m) => asked.push(m), tabId: "t", s: fr, unavailable: (e) => /^Unknown command/.test(e) });
     assert.deepEqual([missing, asked], [null, []], "without the login commands nothing is asked");
+    // The keyring's refusals are sentences, and a dismissed window asks for no login.
+    for (const [thrown, text] of [["The desktop keyring's request was dismissed.", "La demande du trousseau du bureau a été fermée : rien n’a été enregistré ni rempli."], ["The desktop keyring is locked.", "Le trousseau du bureau est verrouillé : déverrouillez-le, puis réessayez."]]) {
+      const refused = await I.loginFlow({ invoke: async () => { throw thrown; }, ask: async (m) => asked.push(m), tabId: "t", s: fr });
+      assert.deepEqual([refused, asked], [text, []]);
+    }
   });
 });

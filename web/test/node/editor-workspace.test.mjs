@@ -319,3 +319,19 @@ test('"@" links a page: the menu filters visible pages and Enter inserts the lin
   assert.match(w.CV.state.blocks[0].text, /Garden plan/);
   assert.equal(w.$("#mention:not(.hidden)"), null);
 });
+
+test("the meta line's block count and the window title follow the page as it is edited", async () => {
+  await openPage([{ type: "p", text: "" }], "");
+  const frame = () => new Promise((r) => setTimeout(r, 40));
+  assert.match(w.$("#pageMeta").textContent, /^1 block/);
+  key(type(0, "first"), "Enter");
+  await frame();
+  assert.equal(w.CV.state.blocks.length, 2);
+  assert.match(w.$("#pageMeta").textContent, /^2 block/, "the count follows a new block");
+  assert.equal(w.win.document.title, "Untitled - Vantrel");
+  const title = w.$("#pageTitle");
+  title.value = "Trip notes";
+  title.dispatchEvent(new w.win.Event("input", { bubbles: true }));
+  await frame();
+  assert.equal(w.win.document.title, "Trip notes - Vantrel");
+});

@@ -12,6 +12,9 @@ export function interruptedRows(rows, message) {
 export function installDownloadsPage(p) {
   const { s } = p;
   let downloadsQuery = "";
+  let scanner = null;
+  let scannerAsked = false;
+  let drawScanner = null;
 
   function renderDownloads() {
     if (!p.els) return;
@@ -50,12 +53,18 @@ export function installDownloadsPage(p) {
         h("strong", { text: s("dlBanner") }),
         h("span", { text: s("dlBannerText") }),
         h("span", { className: "chip", text: s("dlLocal") })),
+      p.isDesktop ? scannerBox() : "",
       h("div", { className: "downloads-tools" }, search, clearBtn),
       h("section", {},
         h("div", { className: "downloads-section-head" },
           h("div", {}, h("h3", { text: s("dlActivity") }), h("p", { className: "muted", text: s("dlActivityHint") })),
           h("span", { className: "downloads-section-count", text: String(visible.length) })),
         listEl)));
+    p.setDownloadsSeen?.();
+    if (!scannerAsked) {
+      scannerAsked = true;
+      refreshScanner();
+    }
     if (keepFocus) {
       search.focus();
       search.setSelectionRange?.(search.value.length, search.value.length);
@@ -63,10 +72,10 @@ export function installDownloadsPage(p) {
   }
 
   function downloadRow(row) {
-    const { name, line, percent } = D.rowText(row);
+    const { name, line, percent } = D.rowText(row, s);
     const bar = h("div", { className: "downloads-bar" }, h("span", { style: `width:${percent}%` }));
     const buttons = D.rowActions(row).map((action) => {
-      const btn = h("button", { className: `btn small${action === "remove" ? " danger" : ""}`, type: "button", text: D.ACTION_LABELS[action], dataset: { action } });
+      const btn = h("button", { className: `btn small${action === "remove" ? " danger" : ""}`, type: "button", text: s(D.ACTION_KEYS[action]), dataset: { action } });
       if (action === "release" && !D.canRelease(row)) {
         btn.disabled = true;
         btn.title = s("dlReleaseNeedsScan");
@@ -75,18 +84,48 @@ export function installDownloadsPage(p) {
       return btn;
     });
     const extra = [];
-    if (row.scan_status) extra.push(h("div", { className: `downloads-scan muted scan-${String(row.scan_status).replace(/[^a-z_]/gi, "")}`, text: s("dlScan", { status: row.scan_status }) }));
-    if (row.released_path) extra.push(h("div", { className: "downloads-released muted", text: s("dlReleased", { path: row.released_path }) }));
-    return h("article", { className: `downloads-row state-${String(row.state || "").replace(/[^a-z_]/gi, "")}`, dataset: { id: String(row.id ?? "") } },
-      h("span", { className: "downloads-icon", text: D.stateIcon(row.state) }),
+    const scan = D.scanText(row, s);
+    if (scan) extra.push(h("div", { className: `downloads-scan muted scan-${String(row.scan_status).replace(/[^a-z_]/gi, "")}`, text: scan }));
+    const state = D.shownState(row);
+    const clean = D.stateIcon(row) === "✓";
+    return h("article", { className: `downloads-row state-${String(state || "").replace(/[^a-z_]/gi, "")}${clean ? " scan-clean" : ""}`, dataset: { id: String(row.id ?? "") } },
+      h("span", { className: "downloads-icon", text: D.stateIcon(row) }),
       h("div", { className: "downloads-main" },
         h("strong", { className: "downloads-name", text: name }),
         h("div", { className: "downloads-url muted", text: String(row.url ?? "") }),
         bar,
         h("div", { className: "downloads-line", text: line }),
         ...extra),
-      h("div", { className: "downloads-state" }, h("span", { className: "downloads-label", text: D.stateLabel(row.state) }), h("span", { text: `${percent}%` })),
+      h("div", { className: "downloads-state" }, h("span", { className: "downloads-label", text: D.stateLabel(state, s) }), h("span", { text: `${percent}%` })),
       h("div", { className: "downloads-actions" }, ...buttons));
+  }
+
+  /** The scanner's state above the rows: what was found and, when something is missing, what to do. */
+  function scannerBox() {
+    const box = h("div", { className: "downloads-scanner" });
+    const draw = () => {
+      clear(box);
+      const { ok, summary, advice } = D.scannerStateText(scanner, s);
+      box.classList.toggle("warn", !ok);
+      const recheck = h("button", { className: "btn small", type: "button", text: s("scannerRecheck") });
+      recheck.addEventListener("click", () => refreshScanner());
+      box.append(h("strong", { text: s("scannerTitle") }), h("span", { className: "downloads-scanner-summary", text: summary }), recheck);
+      if (advice) box.append(h("p", { className: "downloads-scanner-advice", text: advice }));
+    };
+    drawScanner = draw;
+    draw();
+    return box;
+  }
+
+  async function refreshScanner() {
+    if (!p.isDesktop) return;
+    try {
+      scanner = await p.native("scanner_status");
+    } catch (error) {
+      scanner = null;
+      if (!p.unknownCommand(error)) p.setStatus(errorText(error));
+    }
+    drawScanner?.();
   }
 
   const rowById = (id) => p.memory.blocked.find((r) => r.id === id);
@@ -105,6 +144,7 @@ export function installDownloadsPage(p) {
     }
     if (!p.isDesktop) return;
     if (action === "start") {
+      if (D.guardRefuses(row)) return;
       patchRow(id, { state: "starting", message: D.START_MESSAGE, reason: D.START_MESSAGE });
       try {
         await p.native("browser_start_managed_download", { id, input: row.url });
@@ -119,25 +159,55 @@ export function installDownloadsPage(p) {
         p.setStatus(errorText(error));
       }
     } else if (action === "scan") {
-      p.setStatus(s("dlScanning"));
+      p.setStatus(s("dlScanning"), { sticky: true });
       try {
         const report = await p.native("scan_local_file", { path: row.path });
-        patchRow(id, { scan_status: String(report?.status ?? ""), scan_path: row.path });
-        p.setStatus(report?.status === "clean" ? s("dlScanClean") : s("dlScan", { status: report?.status }));
+        const scanned = { scan_status: String(report?.status ?? ""), scan_path: row.path, scan_exit_code: report?.exit_code ?? null, scan_output: [...String(report?.output ?? "")].slice(0, 600).join("") };
+        patchRow(id, scanned);
+        p.setStatus(s("dlScanDone", { verdict: D.scanText(scanned, s) }));
       } catch (error) {
         p.setStatus(errorText(error));
       }
     } else if (action === "release") {
       if (!D.canRelease(row)) return;
-      const folder = await p.ask(s("dlReleaseFolder"), { value: row.release_dir || "" });
-      if (!folder || !folder.trim()) return;
+      const folder = await chooseFolder(row);
+      if (!folder) return;
       try {
-        const result = await p.native("release_quarantined_file", { path: row.path, destinationDir: folder.trim() });
-        patchRow(id, { released_path: String(result?.released_path ?? ""), release_dir: folder.trim() });
-        p.setStatus(s("dlReleaseDone", { path: result?.released_path ?? "" }));
+        const result = await p.native("release_quarantined_file", { path: row.path, destinationDir: folder });
+        const released = String(result?.released_path ?? "");
+        patchRow(id, { state: "released", released_path: released, release_dir: folder });
+        p.setStatus(s("dlReleaseDone", { path: released }));
       } catch (error) {
         p.setStatus(errorText(error));
       }
+    } else if (action === "open") {
+      try {
+        await p.native("open_folder", { path: row.release_dir });
+      } catch (error) {
+        p.setStatus(errorText(error));
+      }
+    }
+  }
+
+  /**
+   * The release folder: the desktop's folder chooser, opened on the last folder used or the user's
+   * Downloads folder. Where no chooser can be shown, a prompt filled with that folder.
+   */
+  async function chooseFolder(row) {
+    let start = row.release_dir || "";
+    if (!start) {
+      try {
+        start = String((await p.native("default_download_folder")) || "");
+      } catch {
+        start = "";
+      }
+    }
+    try {
+      const picked = await p.native("choose_folder", { title: s("dlReleaseTitle"), start });
+      return picked ? String(picked) : null;
+    } catch {
+      const typed = await p.ask(s("dlReleaseFolder"), { value: start });
+      return typed && typed.trim() ? typed.trim() : null;
     }
   }
 
