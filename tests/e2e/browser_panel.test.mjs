@@ -215,28 +215,59 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
       const url = `${base}/one`;
       const page = await tabPage(url);
       await page.send("Runtime.evaluate", { expression: `document.querySelector("#dl").click()`, userGesture: true });
-      await js(`document.querySelector('[data-action="downloads"]').click(); true`);
-      await waitUntil(() => js(`document.querySelector(".downloads-row .downloads-name")?.textContent === "127.0.0.1"`), { what: "the refused download's row" });
+      // The refused download is said at once, with a way to the downloads page and a badge on its button;
+      // the file's address never becomes the tab's address or a history entry.
+      await waitUntil(() => js(`document.getElementById("browserStatus").textContent === "Download blocked: panel-photo.png — open downloads"`), { what: "the refused download's notice" });
+      assert.equal(await js(`document.querySelector('[data-action="downloads"] .browser-badge')?.textContent`), "1");
+      await shoot("6-download-notice");
+      await js(`document.querySelector(".browser-status-action").click(); true`);
+      await waitUntil(() => js(`document.querySelector(".downloads-row .downloads-name")?.textContent === "panel-photo.png"`), { what: "the refused download's row, named as the guard names the file" });
       await waitView(url, [undefined, undefined, "hidden"], "the web view hidden on the downloads page");
-      assert.equal(await js(`document.querySelector(".downloads-row .downloads-label").textContent`), "Prêt");
+      assert.equal(await js(`document.querySelector(".downloads-row .downloads-label").textContent`), "Ready");
+      assert.equal(await js(`document.querySelector('[data-action="downloads"] .browser-badge')`), null, "seen: no badge");
+
       await shoot("6-download-listed");
-      await js(`[...document.querySelectorAll(".downloads-row button")].find((b) => b.textContent === "Démarrer").click(); true`);
-      await waitUntil(() => js(`document.querySelector(".downloads-row .downloads-label")?.textContent === "En quarantaine"`), { what: "the row in quarantine" });
-      assert.equal(await js(`document.querySelector(".downloads-row .downloads-icon").textContent`), "✓");
-      assert.equal(await js(`document.querySelector(".downloads-row .downloads-name").textContent`), "panel-photo.png");
+      await js(`[...document.querySelectorAll(".downloads-row button")].find((b) => b.textContent === "Start").click(); true`);
+      await waitUntil(() => js(`document.querySelector(".downloads-row .downloads-label")?.textContent === "In quarantine"`), { what: "the row in quarantine" });
+      assert.equal(await js(`document.querySelector(".downloads-row .downloads-icon").textContent`), "?", "not scanned yet: no ✓");
       await shoot("7-download-quarantined");
       const button = (text) => `[...document.querySelectorAll(".downloads-row button")].find((b) => b.textContent === ${JSON.stringify(text)})`;
       assert.equal(await js(`${button("Release…")}.disabled`), true);
       await js(`${button("Scan")}.click(); true`);
       await waitUntil(() => js(`${button("Release…")}?.disabled === false`), { what: "a clean scan" });
+      assert.equal(await js(`document.querySelector(".downloads-row .downloads-icon").textContent`), "✓");
       const chosen = fs.mkdtempSync(path.join(work, "chosen-"));
       await js(`${button("Release…")}.click(); true`);
+      // No folder chooser can be shown on this display: a prompt filled with the Downloads folder.
       await waitUntil(() => js(`!document.getElementById("modal").classList.contains("hidden")`), { what: "the folder prompt" });
       await js(`(() => { const i = document.querySelector("#modal input"); i.value = ${JSON.stringify(chosen)};
         [...document.querySelectorAll("#modal button")].find((b) => b.textContent === "OK").click(); return true; })()`);
       await waitUntil(() => fs.existsSync(path.join(chosen, "panel-photo.png")), { what: "the released file" });
       assert.deepEqual(fs.readFileSync(path.join(chosen, "panel-photo.png")), png);
-      await waitUntil(() => js(`document.querySelector(".downloads-released")?.textContent.includes("panel-photo.png")`), { what: "the released line" });
+      await waitUntil(() => js(`document.querySelector(".downloads-row .downloads-label")?.textContent === "Released"`), { what: "the released row" });
+      assert.equal(await js(`document.querySelector(".downloads-row .downloads-line").textContent`), `Released to ${path.join(chosen, "panel-photo.png")}`);
+      assert.deepEqual(await js(`[...document.querySelectorAll(".downloads-row button")].map((b) => b.textContent)`), ["Open folder", "Remove"]);
       await shoot("8-download-released");
     });
+
+  test("browser keys: Ctrl+T opens a tab with the address field focused, Ctrl+W closes it; an open internal page is switched to", async () => {
+    const count = () => js("window.CV.browserPanel().state.list.tabs.length");
+    const press = async (key, code, vk, modifiers) => {
+      await ws.send("Input.dispatchKeyEvent", { type: "rawKeyDown", key, code, windowsVirtualKeyCode: vk, modifiers });
+      await ws.send("Input.dispatchKeyEvent", { type: "keyUp", key, code, windowsVirtualKeyCode: vk, modifiers });
+    };
+    await js(`document.getElementById("browserAddress").blur(); true`);
+    const before = await count();
+    await press("t", "KeyT", 84, 2);
+    await waitUntil(async () => (await count()) === before + 1, { what: "a new tab from Ctrl+T" });
+    assert.equal(await js(`document.activeElement?.id`), "browserAddress");
+    await shoot("9-new-tab");
+    await press("w", "KeyW", 87, 2);
+    await waitUntil(async () => (await count()) === before, { what: "the tab closed by Ctrl+W" });
+    await js(`window.CV.browserPanel().runToolbarAction("history"); true`);
+    const withHistory = await count();
+    await js(`window.CV.browserPanel().activate(window.CV.browserPanel().state.list.tabs[0].id); window.CV.browserPanel().runToolbarAction("history"); true`);
+    assert.equal(await count(), withHistory, "the history page already open is switched to");
+    assert.equal(await js(`(() => { const l = window.CV.browserPanel().state.list; return l.tabs.find((t) => t.id === l.activeId).type; })()`), "history");
+  });
 });
