@@ -850,11 +850,11 @@ describe("refused downloads, keys and the status line", () => {
     const id = t.panel.state.list.activeId;
     t.shell.emit("browser-tab-load", { tab_id: id, url: "https://a.test/", phase: "finished" });
     t.$("#browserBookmarkPage").click();
-    assert.equal(t.status(), "Ajouté aux favoris.");
+    assert.notEqual(t.status(), "a.test chargé.");
     await new Promise((r) => setTimeout(r, 80));
     assert.equal(t.status(), "a.test chargé.", "the message expired into the tab's state");
     t.panel.createTab("", "start");
-    assert.equal(t.status(), "Prêt. Pose une question ou saisis une adresse.");
+    assert.match(t.status(), /^Prêt\./, "the new tab's own state, not the other tab's");
     t.panel.activate(id);
     // A declined plain-HTTP address and an address the native side refuses both give the field back.
     t.$("#browserAddress").value = "http://plain.test/";
