@@ -96,17 +96,18 @@ export function installSearch(p) {
     // The model is asked before anything is drawn: its request is on its way while the page lays out.
     const asking = wantsAnswer && !known ? searchAnswer({ query: q, results: data.results, isDesktop: p.isDesktop, json: p.json, native: p.native, s }) : null;
     if (!again && kind === "web" && !p.tabs.active().private) p.setMemory(R.rememberSearch(p.memory, q, data.results, p.now()));
-    search.last = { query: q, type: kind, page: at, data, answer: known };
+    const record = { query: q, type: kind, page: at, data, answer: known };
+    search.last = record;
     const answerBox = wantsAnswer ? h("section", { className: "browser-answer pending" }) : null;
     drawPage({ query: q, data, type: kind, page: at, answerBox });
     if (answerBox) drawAnswer(answerBox, known, data.results);
     const n = data.results.length;
     p.setStatus(data.error ? s("searchFailed", { error: data.error }) : n ? s("resultsCount", { n }) : s("searchDone"));
     if (!asking) return;
-    const answer = await asking;
+    // Kept even when the user has moved on: coming back to this search draws it without asking again.
+    record.answer = await asking;
     if (!current() || !answerBox.isConnected) return;
-    search.last.answer = answer;
-    drawAnswer(answerBox, answer, data.results);
+    drawAnswer(answerBox, record.answer, data.results);
   }
 
   // ---------- opening results ----------
