@@ -157,11 +157,15 @@ test("capture links decode to cards; the hash goes before anything else; bad cap
 
 test("proposals come from pages, a theme and starters, never twice", () => {
   const sentence = "Mitochondria turn the energy of food into a form that the cell can use every day.";
-  const pages = [{ title: "Biology", tags: "", text: `${sentence} Short one. ${sentence.replace("day", "hour")}`, updated_at: 2 }];
+  const pages = [
+    { title: "Plan", tags: "", text: "Before launch\nSend the invoices to every client\nCall the printer about the proofs\nWrite the post", updated_at: 1 },
+    { title: "Biology", tags: "", text: `${sentence} Short one. ${sentence.replace("day", "hour")}`, updated_at: 2 },
+  ];
   const first = proposeCards(pages, { theme: "", mode: "pages" });
   assert.equal(first.length, 8);
   assert.equal(first[0].front, "What is worth remembering from Biology?");
   assert.equal(first[0].back, sentence);
+  assert.equal(first.some((c) => c.front.includes("Plan")), false, "block lines do not run together into a sentence");
   const again = proposeCards(pages, { seenKeys: new Set(first.map(cardKey)) });
   assert.equal(again.some((c) => first.some((f) => cardKey(f) === cardKey(c))), false);
   const themed = proposeCards(pages, { theme: "cells", mode: "theme" });

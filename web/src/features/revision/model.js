@@ -299,7 +299,8 @@ const STARTERS = [
 /**
  * Up to `limit` proposals: sentences of the user's recent pages, theme questions, then the
  * starter cards, leaving out what is already a card or was shown before.
- * pages: [{ title, tags, text, updated_at }] already limited to visible, unencrypted, live pages.
+ * pages: [{ title, tags, text, updated_at }] already limited to visible, unencrypted, live pages;
+ * `text` holds one line per block.
  */
 export function proposeCards(pages, { theme = "", mode = "pages", existingKeys = new Set(), seenKeys = new Set(), limit = 8 } = {}) {
   const out = [];
@@ -318,7 +319,9 @@ export function proposeCards(pages, { theme = "", mode = "pages", existingKeys =
     const title = clip(page.title, 160) || "Untitled";
     const text = String(page.text ?? "");
     if (needle && ![title, page.tags, text].some((v) => String(v ?? "").toLowerCase().includes(needle))) continue;
-    const sentences = text.replace(/\s+/g, " ").split(/(?<=[.!?])\s+/).map((s) => s.trim()).filter((s) => s.length >= 55 && s.length <= 220);
+    // Lines (blocks) never run into each other: a heading and the list under it are no sentence.
+    const sentences = text.split(/\n+/).flatMap((line) => line.replace(/\s+/g, " ").split(/(?<=[.!?])\s+/))
+      .map((s) => s.trim()).filter((s) => s.length >= 55 && s.length <= 220);
     for (const sentence of sentences.slice(0, 2)) {
       push({ front: `What is worth remembering from ${title}?`, back: sentence, deck: title.slice(0, 80), source: "page", sourceTitle: title });
     }

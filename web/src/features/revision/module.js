@@ -5,8 +5,8 @@ import { createPackStore } from "./packs.js";
 import { createRevisionView } from "./view.js";
 import { createCaptureImporter, bookmarkletCode } from "./capture.js";
 import { STRINGS } from "./revision-strings.js";
-import { contentText, visibleIds } from "../../store/model.js";
-import { decodeEntities } from "../../editor/html-text.js";
+import { blocksOf, visibleIds } from "../../store/model.js";
+import { htmlToText } from "../../editor/html-text.js";
 
 export const REVISION_CHANGE = "cv:revision-change";
 
@@ -36,7 +36,7 @@ export const REVISION_CHANGE = "cv:revision-change";
     for (const meta of recent) {
       const page = typeof CV.api.record === "function" ? await CV.api.record(meta.id) : null;
       if (!page || page.encrypted || page.deleted_at) continue;
-      out.push({ title: page.title, tags: page.tags, updated_at: page.updated_at, text: decodeEntities(contentText(page)) });
+      out.push({ title: page.title, tags: page.tags, updated_at: page.updated_at, text: blocksOf(page).map((b) => htmlToText(b?.text ?? "")).join("\n") });
     }
     return out;
   };
