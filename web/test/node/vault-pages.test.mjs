@@ -129,6 +129,8 @@ test("a wrong master password opens nothing; the next attempt asks again", async
   await w.CV.lockVault();
   assert.equal(w.CV.state.current, null);
   assert.equal(w.$("#blocks").textContent.includes("zebra"), false);
+  // Home shows the padlock as the tree does.
+  assert.ok([...w.win.document.querySelectorAll("#home .home-card-icon")].some((el) => el.textContent === w.CV.icons.lock));
 });
 
 test("versions restore with the encryption of their own shape", async () => {
