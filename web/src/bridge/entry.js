@@ -1,8 +1,12 @@
 import { createDesktopBridge } from "./bridge.js";
-import { installUpdater } from "./install-updater.js";
+import { bridgeLanguage, installUpdater } from "./install-updater.js";
+import { installWorkspaceInspector } from "./inspector/install.js";
+import { isShellIpcRequest, isShellNoise } from "./console-filter.js";
 
 window.CV_DESKTOP = createDesktopBridge(window, {
   apiOrigin: __VANTREL_API_ORIGIN__,
   fallbackVersion: __VANTREL_FALLBACK_VERSION__,
 });
-installUpdater(window, window.CV_DESKTOP);
+// Recording starts here, before any other script of the workspace runs.
+const { recorder } = installWorkspaceInspector(window, { language: () => bridgeLanguage(window), isShellNoise, isShellIpcRequest });
+installUpdater(window, window.CV_DESKTOP, { consoleEntry: recorder.record });

@@ -32,11 +32,6 @@ export function installShortcuts(ctx) {
     if (CV.isLocked()) return;
     const mod = e.ctrlKey || e.metaKey;
     const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
-    if (e.key === "F12") {
-      e.preventDefault();
-      win.CV_DESKTOP_OPEN_INSPECTOR?.();
-      return;
-    }
     if (e.key === "Escape") {
       CV.closePalette();
       CV.closeModal();

@@ -245,7 +245,6 @@ describe("update check and flow", () => {
       assert.deepEqual(w.errors, [`Updater: ${message}`], name);
       assert.equal(w.shell.listenerCount("native-update-progress"), 0, name);
       assert.equal(w.shell.invokes.some((i) => i.command === "download_official_update"), stage === "download", name);
-      void stage;
     }
   });
 
