@@ -57,9 +57,13 @@ describe("browser start page", () => {
     // Plain HTTP asks first.
     await clickOn(ws, "#modal .btn.primary");
     await waitUntil(() => js(`document.querySelector(".browser-tab.active .browser-tab-title")?.textContent === "Clip video du soir"`), { what: "the page's title" });
+    // The load's own notice comes first; the star's notice follows it.
+    await waitUntil(async () => /^127\.0\.0\.1\s/.test((await text("#browserStatus")) ?? ""), { what: "the loaded page" });
     await clickOn(ws, "#browserBookmarkPage");
-    await waitUntil(async () => (await text("#browserStatus")) === "Favourite added to “Streaming”.", { what: "the star's notice" });
-    assert.equal(await text("#browserBookmarkPage"), "★");
+    await waitUntil(async () => (await text("#browserBookmarkPage")) === "★", { what: "the lit star" });
+    assert.equal(await text("#browserStatus"), "Favourite added to “Streaming”.");
+    const stored = await js(`JSON.parse(localStorage.getItem("cvBrowserHomepageStateV1")).profiles[0].items.map((i) => i.type + ":" + (i.name || i.url)).join(",")`);
+    assert.equal(stored, `group:Streaming,site:Clip video du soir`);
 
     await clickOn(ws, ".browser-new-tab");
     await waitUntil(() => js(`[...document.querySelectorAll(".browser-home-label")].some((e) => e.textContent === "Streaming")`), { what: "the Streaming tile" });
@@ -86,7 +90,7 @@ describe("browser start page", () => {
     await clickOn(ws, ".browser-new-tab");
     await waitUntil(async () => /^(Hello|Good evening)$/.test((await text(".browser-home-greeting")) ?? ""), { what: "the greeting" });
     assert.match(await text(".browser-home-clock"), /^\d\d:\d\d$/);
-    assert.ok(await js(`document.querySelectorAll(".browser-home-tile").length >= 2`), "the favourite tiles");
+    assert.ok(await js(`[...document.querySelectorAll(".browser-home-label")].some((e) => e.textContent === "Streaming")`), "the favourite tiles");
     await shoot("home-4-greeting");
   });
 });
