@@ -93,4 +93,12 @@ describe("browser start page", () => {
     assert.ok(await js(`[...document.querySelectorAll(".browser-home-label")].some((e) => e.textContent === "Streaming")`), "the favourite tiles");
     await shoot("home-4-greeting");
   });
+
+  test("trying an official extension runs it on the last web tab and shows that tab", async () => {
+    await clickOn(ws, '.browser-action[data-action="extensions"]');
+    await waitUntil(() => js(`Boolean(document.querySelector('[data-extension="official-reader"]'))`), { what: "the store" });
+    await clickOn(ws, '[data-extension="official-reader"] .ext-actions button:nth-child(3)');
+    await waitUntil(async () => (await text("#browserStatus")) === "“Vantrel Reader” applied to 127.0.0.1.", { what: "the extension's notice" });
+    assert.equal(await text(".browser-tab.active .browser-tab-title"), "Clip video du soir");
+  });
 });
