@@ -8,7 +8,7 @@ import { IDBFactory } from "fake-indexeddb";
 import { webcrypto } from "node:crypto";
 import { performance } from "node:perf_hooks";
 import { createLocalStore } from "../web/src/store/local-store.js";
-import { buildEntries, ACTIONS, blocksText } from "../web/src/features/palette/entries.js";
+import { buildEntries, ACTIONS, blocksText, visiblePagesOnce } from "../web/src/features/palette/entries.js";
 import { STRINGS } from "../web/src/features/palette/palette-strings.js";
 import { createStrings } from "../web/src/shell/i18n.js";
 import { STATUSES } from "../web/src/shell/icons.js";
@@ -36,6 +36,7 @@ function blocksFor(i) {
   return blocks;
 }
 
+const visible = visiblePagesOnce(() => store.pages());
 let unlocked = true;
 let kept = new Map();
 const vault = {
@@ -57,7 +58,8 @@ const deps = {
   get recents() {
     return recents;
   },
-  listPages: () => store.pages(),
+  // As the palette keeps it while it shows (dropped on every level's new pages below).
+  visiblePages: () => visible.get(),
   search: (text) => store.search(text),
   vault,
   statuses: STATUSES,
@@ -102,6 +104,7 @@ for (const level of LEVELS) {
     await store.importJson({ pages: batch });
   }
   count = level;
+  visible.drop();
   recents.length = 0;
   for (let i = 0; i < 12; i += 1) recents.push(`seed-${(i * 37) % level}`);
   await store.warmSearchIndex({ yieldFn: async () => {} });
@@ -125,6 +128,7 @@ for (let i = 0; i < ENCRYPTED; i += 1) {
   sealed.push({ id: `enc-${i}`, title: `Sealed ${i}`, encrypted: 1, content: JSON.stringify(payload), sort: count + i });
 }
 await store.importJson({ pages: sealed });
+visible.drop();
 await store.warmSearchIndex({ yieldFn: async () => {} });
 unlocked = true;
 kept = new Map();

@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createStrings } from "../../src/shell/i18n.js";
 import { STRINGS } from "../../src/features/palette/palette-strings.js";
-import { ACTIONS, offeredActions, buildEntries, addSavedSearch, removeSavedSearch, pickRandomPage, blocksText, MAX_SAVED_SEARCHES } from "../../src/features/palette/entries.js";
+import { ACTIONS, offeredActions, visiblePages, visiblePagesOnce, buildEntries, addSavedSearch, removeSavedSearch, pickRandomPage, blocksText, MAX_SAVED_SEARCHES } from "../../src/features/palette/entries.js";
 import { parseQuery, matchesFilters, dayStart } from "../../src/features/palette/query.js";
 import { createPaletteController } from "../../src/features/palette/controller.js";
 import { searchPages } from "../../src/store/model.js";
@@ -37,7 +37,7 @@ function deps({ unlocked = false, saved = [], recents = [], search, decrypted = 
     actions: offeredActions({ isAbsent }),
     saved,
     recents,
-    listPages: async () => meta(),
+    visiblePages: async () => visiblePages(meta()),
     search: search || (async (text) => searchPages(visibleForSearch(), text)),
     vault: {
       unlocked: () => unlocked,
@@ -107,6 +107,9 @@ test("hidden pages never show; encrypted text matches only while the key is held
     if (!unlocked) assert.deepEqual(decrypted, [], "nothing is decrypted while locked");
     for (const e of result.entries) assert.doesNotMatch(e.label, /Diary|Hidden vault/);
   }
+  const decrypted = [];
+  await buildEntries("tent", { ...deps({ unlocked: true, decrypted }), stale: () => true });
+  assert.deepEqual(decrypted, [], "an answer no longer wanted decrypts nothing more");
   const unlocked = await buildEntries("tent", deps({ unlocked: true }));
   assert.equal(unlocked.entries.find((e) => e.sub === "Encrypted").snippet, "...the tent code is 1234...");
 });
@@ -170,6 +173,24 @@ test("saved searches are trimmed, kept once (the newest spelling last) and cappe
   assert.equal(capped.at(-1), "new");
   assert.equal(capped[0], "q11", "the oldest go first");
   assert.deepEqual(removeSavedSearch(["tent", "Milk"], "milk"), ["tent"]);
+});
+
+test("the visible list is worked out once until dropped; a failed listing is asked again", async () => {
+  let calls = 0;
+  let fail = true;
+  const once = visiblePagesOnce(async () => {
+    calls += 1;
+    if (fail) throw new Error("Store closed.");
+    return meta();
+  });
+  await assert.rejects(once.get(), /Store closed/);
+  fail = false;
+  assert.deepEqual((await once.get()).map((p) => p.id), ["a", "b", "e"]);
+  await once.get();
+  assert.equal(calls, 2);
+  once.drop();
+  await once.get();
+  assert.equal(calls, 3);
 });
 
 test("random page: visible, not encrypted, in the active workspace", () => {

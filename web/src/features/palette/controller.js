@@ -5,7 +5,7 @@
 export const DRAW_DELAY_MS = 160;
 
 /**
- * build(q) → Promise<{ entries }>; render({ entries, selected, query }) draws; select(index)
+ * build(q, isStale) → Promise<{ entries }> (isStale() turns true once a later draw was asked); render({ entries, selected, query }) draws; select(index)
  * moves the highlight only. setTimeout/clearTimeout are the window's.
  */
 export function createPaletteController({ build, render, select = () => {}, setTimeout, clearTimeout, delay = DRAW_DELAY_MS }) {
@@ -21,7 +21,7 @@ export function createPaletteController({ build, render, select = () => {}, setT
     timer = null;
     const mine = ++seq;
     const done = Promise.resolve()
-      .then(() => build(query))
+      .then(() => build(query, () => mine !== seq))
       .catch(() => ({ entries: [] }))
       .then((result) => {
         // A slower earlier search never replaces the list of a later query.

@@ -68,6 +68,28 @@ export function visiblePages(pages) {
   return list.filter((p) => visible.has(p.id));
 }
 
+/**
+ * The visible pages of `listPages()`, worked out once and kept until `drop()`: the parent walk
+ * over every page is the costly part of a draw, and pages rarely change while the palette shows.
+ */
+export function visiblePagesOnce(listPages) {
+  let pending = null;
+  return {
+    get() {
+      if (!pending) {
+        pending = Promise.resolve().then(listPages).then(visiblePages);
+        pending.catch(() => {
+          pending = null;
+        });
+      }
+      return pending;
+    },
+    drop() {
+      pending = null;
+    },
+  };
+}
+
 /** A page for "Random page": visible, not encrypted, in the active workspace ("all": any). */
 export function pickRandomPage(pages, activeWorkspace = "all", random = Math.random) {
   const pool = visiblePages(pages).filter((p) => !p.encrypted && (activeWorkspace === "all" || workspaceOf(p) === activeWorkspace));
@@ -109,10 +131,11 @@ function pageEntry(page, s, kind, snippet = "") {
  *   actions                      the actions on offer now (a sublist of ACTIONS)
  *   saved                        saved searches
  *   recents                      recently opened page ids, newest first
- *   listPages()                  → the live pages' metadata (hidden ones included; filtered here)
+ *   visiblePages()               → the visible live pages' metadata (see visiblePagesOnce)
  *   search(text)                 → the store's full-text results (visible pages, with `snippet`)
  *   vault                        { unlocked() → boolean, text(page) → Promise<string | null> }
  *   statuses                     [{ id, label, aliases }]
+ *   stale()                      optional: true once the answer is no longer wanted
  * → { entries, failed } (failed: the page search threw; its message is in an "Info" entry).
  */
 export async function buildEntries(q, deps) {
@@ -141,7 +164,7 @@ export async function buildEntries(q, deps) {
   }
 
   if (!trimmed) {
-    const byId = new Map(visiblePages(await deps.listPages()).map((p) => [p.id, p]));
+    const byId = new Map((await deps.visiblePages()).map((p) => [p.id, p]));
     const seen = new Set();
     for (const id of deps.recents || []) {
       const page = byId.get(id);
@@ -177,8 +200,7 @@ async function addPages(trimmed, deps, entries) {
     listed.add(entry.target.id);
     entries.push(entry);
   };
-  let pages = null;
-  const livePages = async () => (pages ||= visiblePages(await deps.listPages()));
+  const livePages = () => deps.visiblePages();
 
   if (text) {
     for (const page of await deps.search(query.text)) {
@@ -194,6 +216,8 @@ async function addPages(trimmed, deps, entries) {
   // While the master key is held, encrypted pages match on their decrypted text.
   if (text && deps.vault?.unlocked()) {
     for (const page of await livePages()) {
+      // A later query was typed: its own draw takes over.
+      if (deps.stale?.()) return;
       if (!page.encrypted || listed.has(page.id)) continue;
       if (filtered && !matchesFilters(page, query, deps.statuses)) continue;
       const body = await deps.vault.text(page);

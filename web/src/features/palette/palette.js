@@ -3,7 +3,7 @@
 import { registerFeature } from "../../shell/features.js";
 import { STRINGS } from "./palette-strings.js";
 import { isAbsent } from "../../shell/absent-features.js";
-import { offeredActions, buildEntries, addSavedSearch, removeSavedSearch, pickRandomPage, blocksText } from "./entries.js";
+import { offeredActions, visiblePagesOnce, buildEntries, addSavedSearch, removeSavedSearch, pickRandomPage, blocksText } from "./entries.js";
 import { createPaletteController } from "./controller.js";
 import { buildPaletteView } from "./view.js";
 
@@ -23,13 +23,18 @@ registerFeature({
         if (!open) decrypted = new Map();
         return open;
       },
-      async text(page) {
+      text(page) {
         const known = decrypted.get(page.id);
         if (known && known.at === page.updated_at) return known.text;
-        // Null when locked meanwhile or unreadable.
-        const blocks = await CV.decryptBlocks(page);
-        if (!Array.isArray(blocks)) return null;
-        const text = blocksText(blocks);
+        // One decryption per page and version, shared by the draws that ask meanwhile.
+        const text = CV.decryptBlocks(page).then((blocks) => {
+          // Null when locked meanwhile or unreadable: asked again next time.
+          if (!Array.isArray(blocks)) {
+            if (decrypted.get(page.id)?.text === text) decrypted.delete(page.id);
+            return null;
+          }
+          return blocksText(blocks);
+        });
         decrypted.set(page.id, { at: page.updated_at, text });
         return text;
       },
@@ -42,15 +47,21 @@ registerFeature({
       ctx.storage.writeJson("savedSearches", list);
     };
 
-    const build = (q, previousPageId) => buildEntries(q, {
+    // Worked out once per opening; a save or a redrawn tree (pages added, moved, hidden) drops it.
+    const visible = visiblePagesOnce(() => CV.api.pages());
+    ctx.on("cv:saved", () => visible.drop());
+    ctx.on("cv:tree-drawn", () => visible.drop());
+
+    const build = (q, previousPageId, stale) => buildEntries(q, {
       s,
       actions: offeredActions({ isAbsent, hasPage: Boolean(previousPageId) }),
       saved: saved(),
       recents: state.recents,
-      listPages: () => CV.api.pages(),
+      visiblePages: () => visible.get(),
       search: (text) => CV.api.search(text),
       vault,
       statuses: statuses(),
+      stale,
     });
 
     const pageExists = (id) => Boolean(id && state.pages.some((p) => p.id === id));
@@ -163,6 +174,7 @@ registerFeature({
         return session.view.root;
       }
       end();
+      visible.drop();
       // The search text is built in slices on the first search; opening the palette starts it.
       CV.localStore?.warmSearchIndex?.().catch(() => {});
       const previous = { pageId: state.view === "page" ? state.current?.id || null : null, path: ctx.win.location.pathname };
@@ -188,7 +200,7 @@ registerFeature({
         },
       });
       current.controller = createPaletteController({
-        build: (q) => build(q, previous.pageId),
+        build: (q, stale) => build(q, previous.pageId, stale),
         render: (drawn) => current.view.draw(drawn),
         select: (i) => current.view.select(i),
         setTimeout: ctx.setTimeout,
