@@ -5,7 +5,6 @@ export const STRINGS = {
     ready: "Prêt. Pose une question ou saisis une adresse.",
     needWebTab: "Ouvre d abord une page web.",
     captureNeedsTab: "Ouvre d’abord une page dans Browser pour la capturer.",
-    notYet: "Cette action n’est pas encore disponible dans cette version.",
     pageNotYet: "Cette page n’est pas encore disponible dans cette version.",
     back: "Retour",
     forward: "Avancer",
