@@ -263,10 +263,8 @@ registerFeature({
       const findings = CV.privacyGuardScan(page, blocks);
       if (!findings.length) return Promise.resolve(true);
       return new Promise((resolve) => {
-        let settled = false;
+        // The first answer counts: closing the modal afterwards answers "cancel" to a settled promise.
         const finish = (value) => {
-          if (settled) return;
-          settled = true;
           resolve(value);
           ctx.closeModal();
         };

@@ -282,3 +282,21 @@ test("a copy clears the clipboard 30 s later only when it still holds the copy, 
     assert.equal(button.textContent, "Copy");
   }
 });
+
+test("the privacy guard lets a clean page through and asks about one with findings", async () => {
+  assert.equal(await w.CV.privacyGuardBeforeShare({ title: "Plain" }, { blocks: [{ type: "p", text: "Nothing to see" }] }, "share"), true);
+  const page = { title: "Contacts" };
+  const payload = { blocks: [{ type: "p", text: "Write to jane.doe@example.org or call +33 6 12 34 56 78" }] };
+  for (const [label, expected] of [["Continue anyway", true], ["Cancel", false]]) {
+    const asking = w.CV.privacyGuardBeforeShare(page, payload, "share");
+    const text = await confirmWith(label);
+    assert.match(text, /Privacy Guard/);
+    assert.match(text, /2 point\(s\) to check before you share this page\./);
+    assert.match(text, /jane\.\.\.org/);
+    assert.equal(await asking, expected);
+  }
+  const closing = w.CV.privacyGuardBeforeShare(page, payload, "share");
+  await waitModal();
+  w.CV.closeModal();
+  assert.equal(await closing, false);
+});
