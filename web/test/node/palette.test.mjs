@@ -10,6 +10,7 @@ import { createPaletteController } from "../../src/features/palette/controller.j
 import { searchPages } from "../../src/store/model.js";
 import { STATUSES } from "../../src/shell/icons.js";
 import { isAbsent } from "../../src/shell/absent-features.js";
+import { ROUTE_TABLE } from "../../src/shell/routes.js";
 
 const s = createStrings(STRINGS, () => "en");
 const blocks = (...texts) => JSON.stringify(texts.map((text) => ({ type: "p", text })));
@@ -70,6 +71,8 @@ test("actions of features this version lacks are left out; the others keep their
   ]);
   assert.ok(!ids(offeredActions({ isAbsent: (f) => f === "friends" })).includes("goals"), "goals act on an open page");
   assert.deepEqual(ACTIONS.map((a) => a.label).filter((key) => s(key) === key), [], "every label has words");
+  const views = new Set(["home", ...ROUTE_TABLE.map(([, view]) => view)]);
+  assert.deepEqual(ACTIONS.filter((a) => a.route && !views.has(a.route)).map((a) => a.id), [], "every route is a view of the route table");
 });
 
 test("tr finds the one action Trash and pages without a save entry; tra adds the save entry last", async () => {

@@ -4,31 +4,32 @@ import { visibleIds, contentText } from "../../store/model.js";
 import { parseQuery, hasFilters, matchesFilters, pageTags } from "./query.js";
 
 /**
- * Workspace actions in their order. `label` and `kind` are string keys. `feature`: the id of a
- * feature this version may not have (left out then). `needsPage`: acts on the page that was open
- * before the palette (offered only when there was one).
+ * Workspace actions in their order. `label` and `kind` are string keys. `route`: the view it opens.
+ * `feature`: the id of a feature this version may not have (left out then). `needsPage`: acts on
+ * the page that was open before the palette (offered only when there was one). `inPlace`: leaves
+ * the view as it is (run once the palette is closed).
  */
 export const ACTIONS = [
   { id: "new-page", label: "newPage", kind: "kindBlank", icon: "+" },
   { id: "blank-page", label: "blankPage", kind: "kindAction", icon: "📝" },
   { id: "templates", label: "templates", kind: "kindKnowledge", icon: "🧩", feature: "templates" },
   { id: "random-page", label: "randomPage", kind: "kindAction", icon: "🎲" },
-  { id: "home", label: "home", kind: "kindAction", icon: "🏠" },
-  { id: "tasks", label: "myTasks", kind: "kindAction", icon: "☑" },
-  { id: "graph", label: "pageGraph", kind: "kindAction", icon: "🕸" },
-  { id: "statistics", label: "statistics", kind: "kindAction", icon: "📊" },
-  { id: "trash", label: "trash", kind: "kindAction", icon: "🗑" },
-  { id: "assistant", label: "aiAssistant", kind: "kindAction", icon: "✨" },
-  { id: "friends", label: "friends", kind: "kindAction", icon: "👥", feature: "friends" },
+  { id: "home", label: "home", kind: "kindAction", icon: "🏠", route: "home" },
+  { id: "tasks", label: "myTasks", kind: "kindAction", icon: "☑", route: "tasks" },
+  { id: "graph", label: "pageGraph", kind: "kindAction", icon: "🕸", route: "graph" },
+  { id: "statistics", label: "statistics", kind: "kindAction", icon: "📊", route: "statistics" },
+  { id: "trash", label: "trash", kind: "kindAction", icon: "🗑", route: "trash" },
+  { id: "assistant", label: "aiAssistant", kind: "kindAction", icon: "✨", inPlace: true },
+  { id: "friends", label: "friends", kind: "kindAction", icon: "👥", feature: "friends", route: "friends" },
   { id: "productivity", label: "productivity", kind: "kindWorkspace", icon: "🗂", feature: "productivity" },
-  { id: "settings", label: "settings", kind: "kindAction", icon: "⚙" },
-  { id: "reader", label: "readerMode", kind: "kindAction", icon: "📖", needsPage: true },
-  { id: "second-brain", label: "secondBrain", kind: "kindKnowledge", icon: "🧠", feature: "second-brain" },
-  { id: "classification", label: "classification", kind: "kindKnowledge", icon: "🗃", feature: "classification" },
-  { id: "relations", label: "relations", kind: "kindKnowledge", icon: "🔗", feature: "relations" },
-  { id: "premium-reader", label: "premiumReader", kind: "kindKnowledge", icon: "📚", feature: "reader" },
-  { id: "goals", label: "goals", kind: "kindKnowledge", icon: "🎯", feature: "goals", needsPage: true },
-  { id: "presentation", label: "presentation", kind: "kindKnowledge", icon: "🎞", feature: "presentation" },
+  { id: "settings", label: "settings", kind: "kindAction", icon: "⚙", route: "settings" },
+  { id: "reader", label: "readerMode", kind: "kindAction", icon: "📖", needsPage: true, inPlace: true },
+  { id: "second-brain", label: "secondBrain", kind: "kindKnowledge", icon: "🧠", feature: "second-brain", route: "second-brain" },
+  { id: "classification", label: "classification", kind: "kindKnowledge", icon: "🗃", feature: "classification", route: "classification" },
+  { id: "relations", label: "relations", kind: "kindKnowledge", icon: "🔗", feature: "relations", route: "relations" },
+  { id: "premium-reader", label: "premiumReader", kind: "kindKnowledge", icon: "📚", feature: "reader", route: "reader" },
+  { id: "goals", label: "goals", kind: "kindKnowledge", icon: "🎯", feature: "goals", needsPage: true, route: "goals" },
+  { id: "presentation", label: "presentation", kind: "kindKnowledge", icon: "🎞", feature: "presentation", route: "presentation" },
 ];
 
 /** The actions on offer: those of features this version has, and those needing a page when one was open. */

@@ -3,7 +3,7 @@
 import { registerFeature } from "../../shell/features.js";
 import { STRINGS } from "./palette-strings.js";
 import { isAbsent } from "../../shell/absent-features.js";
-import { offeredActions, visiblePagesOnce, buildEntries, addSavedSearch, removeSavedSearch, pickRandomPage, blocksText } from "./entries.js";
+import { ACTIONS, offeredActions, visiblePagesOnce, buildEntries, addSavedSearch, removeSavedSearch, pickRandomPage, blocksText } from "./entries.js";
 import { createPaletteController } from "./controller.js";
 import { buildPaletteView } from "./view.js";
 
@@ -90,7 +90,7 @@ registerFeature({
       return ended;
     }
 
-    // Actions that change the view themselves; the others act in place, once the palette is closed.
+    // Actions without a route of their own; `inPlace` ones act once the palette is closed.
     const RUNS = {
       "new-page": () => CV.createBlankPage(),
       "blank-page": () => CV.createBlankPage(),
@@ -98,29 +98,22 @@ registerFeature({
         const page = pickRandomPage(await CV.api.pages(), state.activeWorkspace);
         return page ? CV.openPage(page.id) : undefined;
       },
-      home: () => CV.openHome(),
-      tasks: () => CV.openTasks(),
-      graph: () => CV.openGraph(),
-      statistics: () => CV.openStats(),
-      trash: () => CV.openTrash(),
-      settings: () => CV.openSettings(),
       templates: () => CV.openTemplates(),
-      friends: () => CV.openFriends(),
       productivity: () => CV.openProductivitySuite(),
-      "second-brain": () => ctx.routes.open("second-brain"),
-      classification: () => ctx.routes.open("classification"),
-      relations: () => ctx.routes.open("relations"),
-      "premium-reader": () => ctx.routes.open("reader"),
-      presentation: () => ctx.routes.open("presentation"),
-    };
-    const IN_PLACE = {
       assistant: () => {
         if ($("ai-panel")?.classList.contains("hidden")) CV.openAI();
       },
       reader: () => doc.body.classList.add("reader-mode"),
-      // The goals of the page that was open before the palette.
-      goals: () => ctx.routes.open("goals"),
     };
+
+    /** Runs an action: through its route when it has one (the router knows who opens each view). */
+    async function runAction(action) {
+      // Actions on the open page, and those that leave the view as it is, go back to it first.
+      if (action.needsPage || action.inPlace) await closePalette();
+      else end();
+      if (action.route) await ctx.routes.open(action.route);
+      else await RUNS[action.id]?.();
+    }
 
     async function choose(entry) {
       const current = session;
@@ -144,15 +137,11 @@ registerFeature({
         return;
       }
       if (target.type === "action") {
-        if (RUNS[target.id]) {
-          end();
-          await RUNS[target.id]();
-        } else if (IN_PLACE[target.id]) {
-          await closePalette();
-          IN_PLACE[target.id]();
-        }
+        const action = ACTIONS.find((a) => a.id === target.id);
+        if (action) await runAction(action);
       }
     }
+
 
     async function onKey(e) {
       const current = session;
