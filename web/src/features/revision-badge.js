@@ -14,8 +14,9 @@ registerFeature({
     const s = ctx.strings(STRINGS);
     let plainTitle = null;
 
-    const refresh = () => {
-      const n = countDue(ctx.storage, ctx.now());
+    const refresh = (event) => {
+      const given = event?.detail?.due;
+      const n = Number.isInteger(given) ? given : countDue(ctx.storage, ctx.now());
       const button = ctx.$(BUTTON_ID);
       if (!button) return n;
       if (plainTitle === null) plainTitle = button.getAttribute("title") || "";
@@ -46,7 +47,7 @@ registerFeature({
     ctx.win.addEventListener("storage", (e) => {
       if (e.key === "cvRevisionCards") refresh();
     });
-    ctx.setInterval(refresh, REFRESH_MS);
+    ctx.setInterval(() => refresh(), REFRESH_MS);
     refresh();
   },
 });

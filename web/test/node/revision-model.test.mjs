@@ -3,7 +3,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import {
   schedule, fuzz, dueLabel, normalizeCard, readCards, addCards, cardKey, inferLanguage, inferCategory, languageValue,
-  decodeCaptureHash, encodeCaptureHash, captureToCard, proposeCards, packCards, MAX_CARDS, DAY_MS, MINUTE_MS, CARDS_KEY,
+  decodeCaptureHash, encodeCaptureHash, captureToCard, proposeCards, packCards, dueCards, MAX_CARDS, DAY_MS, MINUTE_MS, CARDS_KEY,
 } from "../../src/features/revision/model.js";
 import { createCardStore, countDue } from "../../src/features/revision/cards.js";
 import { createCaptureImporter } from "../../src/features/revision/capture.js";
@@ -116,6 +116,26 @@ test("the card store writes first and reports a full store; the badge counts due
   assert.deepEqual(errors, [STORAGE_FULL]);
   assert.equal(store.list().length, 1, "the list in memory follows what was written");
   ls.setItem = setItem;
+});
+
+test("the badge's quick count agrees with the full read of the cards", () => {
+  const raw = [
+    { front: "due", back: "a", dueAt: NOW - 1 },
+    { front: "later", back: "a", dueAt: NOW + 1 },
+    { front: "paused", back: "a", dueAt: 0, suspended: true },
+    { front: "  ", back: "no question", dueAt: 0 },
+    { question: "old names", answer: "kept", dueAt: 0 },
+    { front: "empty back wins over answer", back: "", answer: "x", dueAt: 0 },
+    { front: "no due time: due when created", back: "a", createdAt: NOW - 5 },
+    { front: "created later", back: "a", createdAt: NOW + 5 },
+    { front: "unsafe link only", linkUrl: "javascript:alert(1)", dueAt: 0 },
+    { front: "image only", mediaUrl: "https://img.test/a.png", dueAt: 0 },
+    null, "junk",
+  ];
+  const storage = { readJson: () => raw };
+  const full = dueCards(readCards(raw, { now: NOW, uuid: () => "u" }), NOW).map((c) => c.front);
+  assert.deepEqual(full, ["old names", "image only", "no due time: due when created", "due"]);
+  assert.equal(countDue(storage, NOW), full.length);
 });
 
 test("capture links decode to cards; the hash goes before anything else; bad captures are told", () => {

@@ -1,10 +1,26 @@
 // The stored cards: read normalised, written whole, with the cap and a full store reported.
-import { CARDS_KEY, MAX_CARDS, readCards, addCards, schedule, isDue, normalizeCard } from "./model.js";
+import { CARDS_KEY, MAX_CARDS, readCards, addCards, schedule, normalizeCard } from "./model.js";
 
-/** The number of due cards, read straight from storage (for the badge before the module loads). */
+/**
+ * The number of due cards, read straight from storage for the badge before the module loads.
+ * It looks only at what decides "due" (a question, something to answer with, the due time, the
+ * pause), without normalising every card: start-up stays fast with thousands of cards.
+ */
 export function countDue(storage, now) {
-  const cards = readCards(storage.readJson(CARDS_KEY, [], { legacy: "", accept: Array.isArray }), { now, uuid: () => "" });
-  return cards.filter((c) => isDue(c, now)).length;
+  const list = storage.readJson(CARDS_KEY, [], { legacy: "", accept: Array.isArray });
+  let n = 0;
+  for (const c of list) {
+    if (!c || typeof c !== "object" || c.suspended === true) continue;
+    const front = c.front ?? c.question;
+    if (typeof front !== "string" || !front.trim()) continue;
+    const back = c.back ?? c.answer ?? c.text;
+    const filled = (v) => typeof v === "string" && v.trim() !== "";
+    if (!filled(back) && ![c.mediaUrl, c.videoUrl, c.linkUrl].some((v) => filled(v) && /^https?:\/\//i.test(v.trim()))) continue;
+    const created = Number.isFinite(Number(c.createdAt)) ? Number(c.createdAt) : now;
+    const due = Number.isFinite(Number(c.dueAt)) ? Number(c.dueAt) : created;
+    if (due <= now) n += 1;
+  }
+  return n;
 }
 
 /**

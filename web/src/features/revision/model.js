@@ -69,7 +69,11 @@ const finite = (value, fallback) => {
   const n = Number(value);
   return Number.isFinite(n) ? n : fallback;
 };
-const safeUrl = (value) => safeHttpUrl(String(value ?? "").trim()) || "";
+// Most cards have no address in most fields: those skip the parser (an empty value throws there).
+const safeUrl = (value) => {
+  const text = String(value ?? "").trim();
+  return text ? safeHttpUrl(text) || "" : "";
+};
 
 /** A card as stored: every field bounded and defaulted. */
 export function normalizeCard(raw, { now = Date.now(), uuid = () => crypto.randomUUID() } = {}) {

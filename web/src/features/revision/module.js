@@ -1,6 +1,7 @@
 // The Revision module, loaded on demand: it takes over CV.openRevision and CV.importRevisionHash
 // from their loading stubs.
 import { createCardStore } from "./cards.js";
+import { dueCards } from "./model.js";
 import { createPackStore } from "./packs.js";
 import { createRevisionView } from "./view.js";
 import { createCaptureImporter, bookmarkletCode } from "./capture.js";
@@ -23,7 +24,8 @@ export const REVISION_CHANGE = "cv:revision-change";
     storage: ctx.storage,
     now: ctx.now,
     uuid,
-    onChange: (list) => ctx.doc.dispatchEvent(new win.CustomEvent(REVISION_CHANGE, { detail: { count: list.length } })),
+    // The badge takes the due count from here instead of reading every card again.
+    onChange: (list) => ctx.doc.dispatchEvent(new win.CustomEvent(REVISION_CHANGE, { detail: { count: list.length, due: dueCards(list, ctx.now()).length } })),
   });
   const packs = createPackStore((path, init) => win.fetch(path, init));
 

@@ -43,11 +43,12 @@ export function cleanEstimate(value) {
 
 /** A listed task with its fields read the way the view uses them. */
 export function readTask(raw) {
+  const listed = listedText(raw.text);
   return {
     ...raw,
     key: `${raw.pageId}:${raw.blockIndex}`,
-    listed: listedText(raw.text),
-    text: plainText(raw.text),
+    listed,
+    text: decodeEntities(listed).replace(/\s+/g, " ").trim(),
     due: cleanDue(raw.due),
     priority: normalizePriority(raw.priority),
     estimate: cleanEstimate(raw.estimate),
@@ -87,7 +88,9 @@ export function filterTasks(tasks, filter, today, query = "") {
 
 const dueKey = (task) => task.due || "9999-99-99";
 const cmp = (a, b) => (a < b ? -1 : a > b ? 1 : 0);
-const byTitle = (a, b) => a.pageTitle.localeCompare(b.pageTitle);
+// One collator for every comparison: String#localeCompare builds one per call.
+const collator = new Intl.Collator(undefined, { numeric: true });
+const byTitle = (a, b) => collator.compare(a.pageTitle, b.pageTitle);
 
 export function sortTasks(tasks, sort) {
   const rank = (t) => PRIORITY_RANK[t.priority] ?? 1;
