@@ -181,3 +181,30 @@ test("music: the toolbar button opens a popover that leads to the page; without 
   [...t.win.document.querySelectorAll("button")].find((b) => b.textContent.includes("Commencer l’écoute")).click();
   assert.equal(t.$(".music-line").textContent, "Le moteur de reconnaissance vocale n’est pas disponible sur cet appareil.");
 });
+
+test("settings: wallpapers are https addresses or local images under the cap; others are refused with a notice", async () => {
+  const t = setup();
+  t.panel.open();
+  t.panel.createTab("", "settings");
+  const address = t.$("input[data-setting='wallpaper']");
+  address.value = "http://img.test/a.png";
+  address.dispatchEvent(new t.win.Event("change"));
+  assert.equal(t.status(), "Seules les adresses https et les images peuvent servir de fond d’écran.");
+  assert.equal(t.read("cvBrowserHomepageSettingsV1"), null);
+  const choose = (file) => {
+    const input = t.$(".browser-settings-section[data-section='wallpaper'] input[type='file']");
+    Object.defineProperty(input, "files", { value: [file], configurable: true });
+    input.dispatchEvent(new t.win.Event("change"));
+  };
+  choose(new t.win.File([new Uint8Array(1_600_000)], "huge.png", { type: "image/png" }));
+  assert.match(t.status(), /^Cette image est trop lourde pour le fond d’écran \(au plus 1,4 Mo\)\.$/);
+  choose(new t.win.File([new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10])], "small.png", { type: "image/png" }));
+  await waitFor(() => t.read("cvBrowserHomepageSettingsV1")?.wallpaper);
+  assert.equal(t.read("cvBrowserHomepageSettingsV1").wallpaper, "data:image/png;base64,iVBORw0KGgo=");
+  assert.equal(t.$("#browserPanel").style.getPropertyValue("--browser-wallpaper"), 'url("data:image/png;base64,iVBORw0KGgo=")');
+  assert.equal(t.$("#browserPanel").dataset.browserWallpaper, "on");
+});
+
+async function waitFor(fn) {
+  for (let i = 0; i < 100 && !fn(); i += 1) await new Promise((r) => setTimeout(r, 10));
+}

@@ -191,7 +191,7 @@ export function installSettingsPage(p) {
   /** A local image read as a data address; too large an image or a full storage is reported. */
   function readWallpaper(file) {
     const maxBytes = Math.floor((WALLPAPER_MAX_CHARS * 3) / 4) - 64;
-    const size = `${(maxBytes / 1024 / 1024).toFixed(1)} MB`;
+    const size = t("megabytes", { n: (maxBytes / 1024 / 1024).toLocaleString(p.CV.currentLang(), { maximumFractionDigits: 1 }) });
     if (file.size > maxBytes) {
       p.setStatus(t("wallpaperTooLarge", { size }));
       return;
