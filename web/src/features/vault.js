@@ -138,8 +138,12 @@ registerFeature({
 
     CV.ensureKey = () => session.ensureKey();
     CV.deriveKey = (password, { salt = randomBytes(crypto, SALT_BYTES), iter = MASTER_ITERATIONS } = {}) => createKeyring(crypto, password, { salt, iter });
-    CV.encrypt = async (text, key = session.held()) => JSON.stringify(await key.seal(String(text)));
-    CV.decrypt = (payload, key = session.held()) => key.open(payload);
+    const keyOrLocked = (key) => {
+      if (!key) throw new Error(s("lockedNow"));
+      return key;
+    };
+    CV.encrypt = async (text, key = session.held()) => JSON.stringify(await keyOrLocked(key).seal(String(text)));
+    CV.decrypt = async (payload, key = session.held()) => keyOrLocked(key).open(payload);
     CV.touchLock = () => session.touch();
     CV.lockVault = () => {
       if (state.current?.encrypted) return expire({ manual: true });
