@@ -248,6 +248,25 @@ describe("update check and flow", () => {
     }
   });
 
+  test("with the workspace console installed, a failure is recorded there with its stage and address", async () => {
+    vendor.state.manifest = { latestVersion: "0.1.76", url: "/downloads/x.exe", sha256: A };
+    const shell = createFakeShell({ installed_app_version: "0.1.75", download_official_update: new Error("Update download failed with HTTP 404 Not Found.") });
+    const win = createWindow({ url: "vantrel://app/app.html", shell, fetch: (input, init) => globalThis.fetch(input, init) });
+    const printed = [];
+    win.console.error = (...args) => printed.push(args);
+    const entries = [];
+    const bridge = createDesktopBridge(win, { apiOrigin: vendor.origin, fallbackVersion: "0.1.75" });
+    const updater = installUpdater(win, bridge, { autoCheck: false, consoleEntry: (entry) => entries.push(entry) });
+    assert.equal(await bridge.checkForUpdate(), "newer");
+    assert.equal(await updater.start(), false);
+    assert.deepEqual(printed, []);
+    assert.equal(entries.length, 1);
+    assert.deepEqual({ ...entries[0], stack: "" }, {
+      type: "error", text: "Updater: Update download failed with HTTP 404 Not Found.", category: "updater",
+      source: `${vendor.origin}/downloads/x.exe`, detail: "download", stack: "",
+    });
+  });
+
   test("French words, and the version drawn as text", async () => {
     vendor.state.manifest = { latestVersion: "0.1.76", url: "/downloads/x.exe", sha256: A };
     const w = setup();
