@@ -1,8 +1,10 @@
 #include "downloads/file_io.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <system_error>
 
@@ -61,6 +63,45 @@ void NewFile::discard() {
         ::unlink(path_.c_str());
         created_ = false;
     }
+}
+
+int open_plain(const std::filesystem::path& path) {
+    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
+Result<std::uint64_t> copy_into(int source_fd, NewFile& target, crypto::Sha256& digest) {
+    std::array<char, 64 * 1024> buffer;
+    std::uint64_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(source_fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return error(system_text(errno));
+        }
+        if (n == 0) break;
+        const std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
+        TRY(target.write(piece));
+        digest.update(piece);
+        total += static_cast<std::uint64_t>(n);
+    }
+    TRY(target.sync());
+    TRY(target.close());
+    return total;
+}
+
+PrivateFolder::~PrivateFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+Status PrivateFolder::create(std::string_view prefix) {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) return error(ec.message());
+    std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return error(system_text(errno));
+    path_ = pattern;
+    return {};
 }
 
 }  // namespace vantrel::downloads

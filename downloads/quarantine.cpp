@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -111,9 +112,15 @@ Result<QuarantineResult> quarantine_assessed(const DownloadAssessment& assessmen
                                              Scanner& scanner) {
     if (assessment.blocked()) return error(blocked_message(assessment));
     TRY(ensure_folder(settings.folder));
-    const fs::path target =
-        fs::absolute(settings.folder) / quarantine_file_name(now_of(settings), assessment.file_name);
+    const std::string name = quarantine_file_name(now_of(settings), assessment.file_name);
+    const fs::path target = fs::absolute(settings.folder) / name;
 
+    // The body is written into a folder only this process uses, scanned there, and only
+    // then copied into the quarantine: the report describes the bytes that are kept, even
+    // when something else can write the quarantine folder meanwhile.
+    PrivateFolder work;
+    TRY(work.create("vantrel-download-"));
+    const fs::path fetched = work.path() / name;
     NewFile file;
     crypto::Sha256 hash;
     std::uint64_t bytes = 0;
@@ -121,7 +128,7 @@ Result<QuarantineResult> quarantine_assessed(const DownloadAssessment& assessmen
     buffer.reserve(kPieceBytes);
     auto on_head = [&](const http::ResponseHead& head) -> Status {
         TRY(check_head(head));
-        return file.create(target, 0600);
+        return file.create(fetched, 0600);
     };
     auto on_body = [&](std::string_view chunk) -> Status {
         if (chunk.size() > kMaxDownloadBytes - bytes) return error(std::string(kSizeLimitMessage));
@@ -141,19 +148,34 @@ Result<QuarantineResult> quarantine_assessed(const DownloadAssessment& assessmen
     auto res = get(*settings.client, assessment.url, http::Timeout::per_read(settings.read_timeout), on_head, on_body);
     TRY(res);  // `file` goes with its partial contents
     if (!file.is_open()) {
-        TRY(file.create(target, 0600));
+        TRY(file.create(fetched, 0600));
     }
     TRY(file.write(buffer));
     TRY(file.sync());
     TRY(file.close());
     file.keep();
 
+    ScanReport scan = scan_file(fetched, scanner);
+    scan.path = target.string();
+
+    const int fetched_fd = open_plain(fetched);
+    if (fetched_fd < 0) return error(system_text(errno));
+    NewFile kept;
+    crypto::Sha256 kept_hash;
+    const Status created = kept.create(target, 0600);
+    Result<std::uint64_t> copied =
+        created ? copy_into(fetched_fd, kept, kept_hash) : Result<std::uint64_t>(error(created.error()));
+    ::close(fetched_fd);
+    TRY(copied);
+    if (*copied != bytes || kept_hash.hex() != hash.hex()) return error(std::string(kChangedBeforeQuarantine));
+    kept.keep();
+
     QuarantineResult r;
     r.assessment = assessment;
     r.quarantine_path = target;
     r.sha256 = hash.hex();
     r.bytes = bytes;
-    r.scan = scan_file(target, scanner);
+    r.scan = std::move(scan);
     r.released = false;
     return r;
 }

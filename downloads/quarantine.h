@@ -31,6 +31,8 @@ inline constexpr std::string_view kActiveDownloadUnavailable = "Active download 
 inline constexpr std::string_view kUnknownDownloadAction = "Unknown download action.";
 inline constexpr std::string_view kRedirectNotHttps = "Download redirected to an address that is not HTTPS.";
 inline constexpr std::string_view kTooManyRedirects = "Download redirected more than 10 times.";
+inline constexpr std::string_view kChangedBeforeQuarantine =
+    "The downloaded file changed before it reached the quarantine; nothing was kept.";
 
 // Everything a download needs from outside, fixed for one command.
 struct DownloadSettings {
@@ -66,8 +68,9 @@ struct QuarantineResult {
 
 Json to_json(const QuarantineResult& result);
 
-// Assess, fetch into a new quarantine file (never over an existing one), hash, flush,
-// scan. A failed or refused download leaves no file behind.
+// Assess, fetch into a private file, hash, flush, scan it, then copy it into a new
+// quarantine file (never over an existing one). A failed or refused download leaves no
+// file behind.
 Result<QuarantineResult> quarantine_download(std::string_view input, const DownloadSettings& settings,
                                              Scanner& scanner);
 // The same for an assessment already made.

@@ -51,56 +51,6 @@ std::string released_name(std::string_view source_file_name) {
 
 namespace {
 
-// Copies an open source into a new file, feeding every byte to `digest`; the new file is
-// removed on any failure. Returns the number of bytes copied.
-Result<std::uint64_t> copy_into(int source_fd, NewFile& target, crypto::Sha256& digest) {
-    std::array<char, 64 * 1024> buffer;
-    std::uint64_t total = 0;
-    for (;;) {
-        const ssize_t n = ::read(source_fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return error(system_text(errno));
-        }
-        if (n == 0) break;
-        const std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
-        TRY(target.write(piece));
-        digest.update(piece);
-        total += static_cast<std::uint64_t>(n);
-    }
-    TRY(target.sync());
-    TRY(target.close());
-    return total;
-}
-
-// Opens a file for reading once and never through a link; a FIFO swapped in does not
-// block the open.
-int open_plain(const fs::path& path) {
-    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-}
-
-// A folder only this process uses, removed with its content when the object goes.
-class PrivateFolder {
-public:
-    Status create() {
-        std::error_code ec;
-        const fs::path base = fs::temp_directory_path(ec);
-        if (ec) return error(ec.message());
-        std::string pattern = (base / "vantrel-release-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) return error(system_text(errno));
-        path_ = pattern;
-        return {};
-    }
-    ~PrivateFolder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 constexpr std::string_view kNotAFile = "Release blocked. Scan status: missing_file";
 
 }  // namespace
@@ -130,7 +80,7 @@ Result<ReleaseResult> release_quarantined_file(std::string_view path, std::strin
         return error(std::string(kNotAFile));
     }
     PrivateFolder work;
-    if (auto ok = work.create(); !ok) {
+    if (auto ok = work.create("vantrel-release-"); !ok) {
         ::close(source_fd);
         return error(ok.error());
     }

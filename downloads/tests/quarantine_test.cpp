@@ -396,6 +396,51 @@ TEST_F(Downloads, SameNameInTheSameMillisecondNeverTruncatesTheOther) {
     EXPECT_EQ(read_file(first->quarantine_path), "/first");
 }
 
+// Another process that can write the quarantine folder puts its own file where the
+// download is going while the scanner runs. The report never describes bytes other than
+// the ones kept: the scanned bytes are the quarantined bytes, or nothing is kept.
+TEST_F(Downloads, TheScannedBytesAreTheQuarantinedBytes) {
+    const FixedClock instant(1'700'000'000'000);
+    settings_.clock = &instant;
+    struct Planting : Scanner {
+        fs::path quarantined;
+        bool plant = false;
+        std::string seen;
+        ScanOutcome scan(const fs::path& f) override {
+            seen = read_file(f);
+            if (plant) std::ofstream(quarantined, std::ios::binary) << "planted payload";
+            else if (fs::exists(quarantined))
+                std::ofstream(quarantined, std::ios::binary | std::ios::trunc) << "swapped";
+            ScanOutcome o;
+            o.kind = ScanOutcome::Kind::finished;
+            o.scanner = "ClamAV";
+            o.exit_code = 0;
+            o.out = f.string() + ": OK\n";
+            return o;
+        }
+    } planting;
+    planting.quarantined = fs::absolute(settings_.folder) / "1700000000000-tool.zip";
+    LoopbackServer server([](const ReceivedRequest&) { return Reply(200).body("PK\x03\x04 the real archive"); });
+
+    // Rewriting the file at the quarantine name during the scan: the scanner never read
+    // from there, and what is kept is what it read.
+    auto q = quarantine_assessed(assessment_at(server.url("/tool.zip"), "tool.zip"), settings_, planting);
+    ASSERT_TRUE(q) << q.error();
+    EXPECT_EQ(planting.seen, "PK\x03\x04 the real archive");
+    EXPECT_EQ(read_file(q->quarantine_path), planting.seen);
+    EXPECT_EQ(q->sha256, crypto::sha256_hex(planting.seen));
+    EXPECT_EQ(q->scan.status, "clean");
+    EXPECT_EQ(q->scan.path, q->quarantine_path.string());
+    fs::remove(q->quarantine_path);
+
+    // A file planted at that name during the scan is left alone and nothing is reported.
+    planting.plant = true;
+    auto planted = quarantine_assessed(assessment_at(server.url("/tool.zip"), "tool.zip"), settings_, planting);
+    ASSERT_FALSE(planted);
+    EXPECT_EQ(planted.error(), "File exists");
+    EXPECT_EQ(read_file(planting.quarantined), "planted payload");
+}
+
 // A second start under a running id takes the entry over; whichever ends first removes
 // only its own entry, so the other stays controllable.
 TEST_F(Downloads, AnIdStartedTwiceKeepsTheLaterDownloadsControl) {
