@@ -97,7 +97,6 @@ int run_interactive(int argc, char** argv) {
     int status = 0;
     {
         register_app_scheme();
-        register_inspect_scheme();
         QCoreApplication::setApplicationName(qstr(config::kAppIdentifier));
         QCoreApplication::setApplicationVersion(qstr(config::kVersion));
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
@@ -13,9 +14,7 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -51,6 +50,15 @@ void log_line(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str
 
 // The page of a browser tab: every notification goes through the tab's handlers.
 // Its alert, confirm, prompt and leave-page boxes are answered at once, even while hidden.
+// 128 bits from the system's random source, as hex: the report key of one tab page.
+std::string new_report_key() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    char out[33];
+    for (int i = 0; i < 4; ++i) std::snprintf(out + 8 * i, 9, "%08x", words[i]);
+    return std::string(out, 32);
+}
+
 class TabPage final : public AnswersDialogs<QWebEnginePage> {
 public:
     TabPage(QWebEngineProfile* profile, TabPageInfo info, browser::TabEvents events, const TabHooks& hooks,
@@ -86,6 +94,14 @@ protected:
         return events_.on_navigation(text_of(url));
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override {
+        if (!closed_ && events_.on_console_line(message.toStdString(), info_.report_key)) return;
+        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+    }
+    void show_dialog(browser::DialogKind kind, const QString& text, unsigned number) override {
+        if (!closed_) events_.on_dialog(kind, text.toStdString(), number);
+    }
 
 private:
     TabPageInfo info_;
@@ -196,7 +212,7 @@ public:
         const QUrl url = url_of(tab.url);
         if (!url.isValid()) return error("The webview cannot load \"" + tab.url + "\".");
 
-        TabPageInfo info{qstr(tab.tab_id), qstr(tab.label), qstr(tab.page_host)};
+        TabPageInfo info{qstr(tab.tab_id), qstr(tab.label), qstr(tab.page_host), new_report_key()};
         auto* view = new QWebEngineView(parent);
         auto* page = new TabPage(&profile_, info, browser::TabEvents(tab.tab_id, events_, clock_), hooks_, view);
         for (const auto& hook : hooks_.created) hook(info, *page);
@@ -240,10 +256,12 @@ public:
         return {};
     }
 
-    Status run_script(std::string_view label, std::string_view script) override {
+    Status run_script(std::string_view label, std::string_view script, browser::ScriptWorld world) override {
         auto* v = view(label);
         if (!v) return error(std::string(browser::kTabUnavailable));
-        v->page()->runJavaScript(qstr(script));
+        v->page()->runJavaScript(qstr(script), world == browser::ScriptWorld::Page
+                                                   ? QWebEngineScript::MainWorld
+                                                   : QWebEngineScript::ApplicationWorld);
         return {};
     }
 
@@ -315,15 +333,6 @@ private:
     std::atomic<bool> quitting_{false};
 };
 
-// Report addresses are only ever read by the tab navigation handler, which cancels them;
-// anything that still asks to load one (a frame, an image) is refused. Having a handler
-// makes the engine treat the scheme as its own, so that pages may navigate to it.
-class InspectSchemeHandler final : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
-};
-
 // A free path in `dir` for `name`: "name", then "name (1).ext", "name (2).ext", ...
 QString free_path(const QDir& dir, const QString& name) {
     const QFileInfo info(name);
@@ -385,12 +394,6 @@ void route_download(WebviewRegistry& registry, QWebEngineDownloadRequest* downlo
 
 }  // namespace
 
-void register_inspect_scheme() {
-    QWebEngineUrlScheme scheme(qbytes(browser::kInspectScheme));
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    QWebEngineUrlScheme::registerScheme(scheme);
-}
-
 struct BrowserTabs::Impl {
     Impl(WebviewRegistry& registry, QWebEngineProfile& profile, EventSink& events, const Clock& clock)
         : host(registry, profile, events, clock, hooks) {}
@@ -400,7 +403,6 @@ struct BrowserTabs::Impl {
 
 BrowserTabs::BrowserTabs(WebviewRegistry& registry, QWebEngineProfile& profile, EventSink& events, const Clock& clock)
     : impl_(std::make_unique<Impl>(registry, profile, events, clock)) {
-    profile.installUrlSchemeHandler(qbytes(browser::kInspectScheme), new InspectSchemeHandler(&profile));
     QtTabHost* host = &impl_->host;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &profile, [host] { host->set_quitting(); });
     QObject::connect(&profile, &QWebEngineProfile::downloadRequested, &profile,

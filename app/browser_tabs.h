@@ -23,15 +23,13 @@ namespace vantrel::app {
 
 class WebviewRegistry;
 
-// Registers the "corvella-inspect" scheme, so that navigations to report addresses reach
-// the tab navigation handler. Must run before the QApplication exists.
-void register_inspect_scheme();
-
 // What a hook learns about a tab page.
 struct TabPageInfo {
     QString tab_id;     // the identifier as the workspace sent it at creation
     QString label;      // "browser_<sanitised id>"
     QString page_host;  // lower-cased host of the first address
+    // Random per page; the inspector bridge and picker sign their reports with it.
+    std::string report_key;
 };
 
 // Hooks run on the user-interface thread; add them while the commands are registered,

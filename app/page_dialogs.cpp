@@ -6,10 +6,10 @@
 
 namespace vantrel::app {
 
-bool answer_page_dialog(browser::PageDialogs& dialogs, browser::DialogKind kind, const QString& text) {
-    const auto answer = dialogs.answer(kind, text.toStdString());
+browser::DialogAnswer answer_page_dialog(browser::PageDialogs& dialogs, browser::DialogKind kind, const QString& text) {
+    auto answer = dialogs.answer(kind, text.toStdString());
     if (answer.log_line) std::fprintf(stderr, "%s\n", answer.log_line->c_str());
-    return answer.accepted;
+    return answer;
 }
 
 bool is_leave_page_question(const QString& text) {

@@ -9,8 +9,8 @@
 
 namespace vantrel::app {
 
-// Answers one box and writes its log line, if any; returns the answer for Qt.
-bool answer_page_dialog(browser::PageDialogs& dialogs, browser::DialogKind kind, const QString& text);
+// Answers one box and writes its log line, if any.
+browser::DialogAnswer answer_page_dialog(browser::PageDialogs& dialogs, browser::DialogKind kind, const QString& text);
 
 // A page class with the three dialog functions answered by `dialogs_`.
 template <class Page>
@@ -22,12 +22,19 @@ public:
     }
 
 protected:
-    void javaScriptAlert(const QUrl&, const QString& text) override {
-        answer_page_dialog(dialogs_, browser::DialogKind::Alert, text);
-    }
+    void javaScriptAlert(const QUrl&, const QString& text) override { answer(browser::DialogKind::Alert, text); }
     bool javaScriptConfirm(const QUrl&, const QString& text) override;
     bool javaScriptPrompt(const QUrl&, const QString& text, const QString&, QString*) override {
-        return answer_page_dialog(dialogs_, browser::DialogKind::Prompt, text);
+        return answer(browser::DialogKind::Prompt, text);
+    }
+    // A box of the page's own (not the leave-page question) that the user should see,
+    // numbered within its document; already answered. Nothing by default.
+    virtual void show_dialog(browser::DialogKind, const QString&, unsigned) {}
+
+    bool answer(browser::DialogKind kind, const QString& text) {
+        const auto a = answer_page_dialog(dialogs_, kind, text);
+        if (a.number && kind != browser::DialogKind::Leave) show_dialog(kind, text, *a.number);
+        return a.accepted;
     }
 
     browser::PageDialogs dialogs_;
@@ -39,8 +46,7 @@ bool is_leave_page_question(const QString& text);
 
 template <class Page>
 bool AnswersDialogs<Page>::javaScriptConfirm(const QUrl&, const QString& text) {
-    return answer_page_dialog(
-        dialogs_, is_leave_page_question(text) ? browser::DialogKind::Leave : browser::DialogKind::Confirm, text);
+    return answer(is_leave_page_question(text) ? browser::DialogKind::Leave : browser::DialogKind::Confirm, text);
 }
 
 }  // namespace vantrel::app

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -84,8 +85,9 @@ void register_every_command(Program& p) {
                                           browser::PageToolsDeps{p.tabs.host(), p.page_tools, *p.credentials});
     p.tabs.on_tab_page_created(
         [&pages = p.page_tools](const TabPageInfo&, QWebEnginePage& page) { pages.watch(page); });
-    p.tabs.on_tab_load_finished(
-        [](const TabPageInfo&, QWebEnginePage& page) { page.runJavaScript(qstr(browser::inspector_bridge_script())); });
+    p.tabs.on_tab_load_finished([](const TabPageInfo& tab, QWebEnginePage& page) {
+        page.runJavaScript(qstr(browser::inspector_bridge_script(tab.report_key)), QWebEngineScript::ApplicationWorld);
+    });
 
     // The shield after the browser too: every tab page gets its request filter before its
     // first load.

@@ -28,7 +28,7 @@ struct Tabs final : TabHost, PageToolHost {
     Status navigate(std::string_view, std::string_view) override { return {}; }
     Status set_bounds(std::string_view, const Bounds&) override { return {}; }
     Status set_visible(std::string_view, bool) override { return {}; }
-    Status run_script(std::string_view, std::string_view script) override {
+    Status run_script(std::string_view, std::string_view script, browser::ScriptWorld) override {
         evaluated += script.size();
         return {};
     }

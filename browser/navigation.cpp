@@ -133,21 +133,10 @@ Result<std::string> official_external_address(std::string_view input, std::strin
     return parsed->href();
 }
 
-std::string inspect_selector(std::string_view address) {
-    const size_t q = address.find('?');
-    if (q == std::string_view::npos) return {};
-    std::string_view query = address.substr(q + 1);
-    query = query.substr(0, query.find('#'));
-    for (const auto& [name, value] : url::form::parse(query))
-        if (name == "selector") return value;
-    return {};
-}
-
 TabNavigation decide_tab_navigation(std::string_view address) {
     const std::string scheme = scheme_of(address);
-    if (scheme == kInspectScheme) return {TabNavigation::Action::Inspect, inspect_selector(address)};
-    if (scheme == "http" || scheme == "https" || scheme == "about") return {TabNavigation::Action::Allow, {}};
-    return {TabNavigation::Action::Cancel, {}};
+    if (scheme == "http" || scheme == "https" || scheme == "about") return {TabNavigation::Action::Allow};
+    return {TabNavigation::Action::Cancel};
 }
 
 bool native_page_allows(std::string_view address) {

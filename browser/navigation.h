@@ -23,9 +23,6 @@ inline constexpr std::string_view kExternalOnlyDownloads = "Only official Corvel
 inline constexpr std::size_t kMaxAddressInputBytes = 2u << 20;
 inline constexpr std::string_view kAddressTooLong = "The address is too long.";
 
-// The scheme of the page tools' report addresses.
-inline constexpr std::string_view kInspectScheme = "corvella-inspect";
-
 // Search pages and the vendor host, fixed at build time.
 std::string_view brave_search_origin();  // "https://search.brave.com"
 std::string_view duckduckgo_origin();    // "https://duckduckgo.com"
@@ -61,13 +58,9 @@ Result<std::string> official_external_address(std::string_view input, std::strin
 
 // What a tab page does with a top-level navigation.
 struct TabNavigation {
-    enum class Action { Allow, Inspect, Cancel } action = Action::Cancel;
-    std::string selector;  // Inspect only
+    enum class Action { Allow, Cancel } action = Action::Cancel;
 };
 TabNavigation decide_tab_navigation(std::string_view address);
-
-// The first "selector" pair of a report address's query, form-decoded ("" when none).
-std::string inspect_selector(std::string_view address);
 
 // A native page window allows https and about only; everything else is cancelled.
 bool native_page_allows(std::string_view address);

@@ -39,7 +39,8 @@ DialogAnswer PageDialogs::answer(DialogKind kind, std::string_view text) {
     } else if (count_ == kLoggedDialogsPerDocument) {
         a.log_line = "Further dialogs from " + page_ + " are answered without a log line until it loads another page.";
     }
-    if (count_ <= kLoggedDialogsPerDocument) ++count_;
+    if (count_ < kShownDialogsPerDocument) a.number = count_ + 1;
+    if (count_ <= kShownDialogsPerDocument) ++count_;
     return a;
 }
 

@@ -5,7 +5,8 @@
 // answers (bridge replies, other tabs, the workspace). Alerts are dismissed, confirm says
 // no, prompt gives null, and the leave-page question lets the user leave. The text goes to
 // the log; after the second box of a document, further ones are answered without a line
-// until the page loads another document.
+// until the page loads another document. A tab also shows the first boxes of a document
+// to the user, in the browser panel, numbered; the rest are answered unseen.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,12 @@ enum class DialogKind { Alert, Confirm, Prompt, Leave };
 struct DialogAnswer {
     bool accepted = false;                // confirm and leave: the answer; prompt: false is null
     std::optional<std::string> log_line;  // what to write to the log, if anything
+    // 1 for the first box of the document, and so on; nothing once past the shown ones.
+    std::optional<unsigned> number;
 };
 
 inline constexpr unsigned kLoggedDialogsPerDocument = 2;
+inline constexpr unsigned kShownDialogsPerDocument = 20;
 inline constexpr std::size_t kMaxLoggedDialogChars = 200;
 
 class PageDialogs {

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "browser/page_scripts.h"
 #include "platform/text/text.h"
 
 namespace vantrel::browser {
@@ -55,15 +56,27 @@ Json download_blocked_payload(std::string_view page_label, std::string_view addr
 bool TabEvents::on_navigation(std::string_view address) {
     const TabNavigation decision = decide_tab_navigation(address);
     switch (decision.action) {
-        case TabNavigation::Action::Inspect:
-            events_.send("browser-inspect-requested", Json{{"tab_id", tab_id_}, {"selector", decision.selector}});
-            return false;
         case TabNavigation::Action::Allow:
             events_.send("browser-tab-navigated", Json{{"tab_id", tab_id_}, {"url", address}});
             return true;
         case TabNavigation::Action::Cancel: return false;
     }
     return false;
+}
+
+bool TabEvents::on_console_line(std::string_view line, std::string_view report_key) {
+    auto selector = inspect_report_selector(line, report_key);
+    if (!selector) return false;
+    events_.send("browser-inspect-requested", Json{{"tab_id", tab_id_}, {"selector", *selector}});
+    return true;
+}
+
+void TabEvents::on_dialog(DialogKind kind, std::string_view text, unsigned number) {
+    const char* name = kind == DialogKind::Confirm ? "confirm" : kind == DialogKind::Prompt ? "prompt" : "alert";
+    events_.send("browser-page-dialog", Json{{"tab_id", tab_id_},
+                                             {"kind", name},
+                                             {"message", text::cut_scalar_values(text::to_valid_utf8(text), 1000)},
+                                             {"number", number}});
 }
 
 void TabEvents::on_new_window(std::string_view address) {

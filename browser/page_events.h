@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "browser/navigation.h"
+#include "browser/page_dialogs.h"
 #include "shell/clock.h"
 #include "shell/events.h"
 
@@ -49,11 +50,17 @@ public:
 
     // A top-level navigation before it happens: true to let it proceed.
     bool on_navigation(std::string_view address);
+    // A console line of the page. True when it is an element report of the inspector bridge
+    // or picker carrying the page's `report_key` (then "browser-inspect-requested" went out).
+    bool on_console_line(std::string_view line, std::string_view report_key);
+    // A box of the page, already answered, for the panel to show: "browser-page-dialog"
+    // with the kind, the text (at most 1,000 characters) and its number in the document.
+    void on_dialog(DialogKind kind, std::string_view text, unsigned number);
     // A request for a new window, always refused.
     void on_new_window(std::string_view address);
     // A load notification. Returns false, emitting nothing, for loads of addresses that the
-    // navigation rule cancels: the webview may still report those (a cancelled report
-    // address ends as a failed load), and they never put a page in the tab.
+    // navigation rule cancels: the webview may still report those (a cancelled navigation
+    // ends as a failed load), and they never put a page in the tab.
     bool on_load(std::string_view address, LoadPhase phase);
     void on_title(std::string_view title);
     // A download the page started, always refused.

@@ -28,20 +28,25 @@ constexpr std::string_view kSelectorPath = R"JS(
     }
     return parts.join(">") || "html";
   };
-  const report = (path) => {
-    location.href = "corvella-inspect://open?selector=" + encodeURIComponent(path);
-  };
 )JS";
 
-std::string build_bridge() {
+std::string build_bridge(std::string_view key) {
     std::string s = R"JS((() => {
+  const key = )JS";
+    s += js_string_literal(key);
+    s += R"JS(;
+  // The report goes out on this world's own console, which the page's scripts can neither
+  // read nor replace; the native side knows the key and ignores lines without it.
+  window.__vantrelReport = (path) => console.debug(")JS";
+    s += kInspectReportPrefix;
+    s += R"JS(" + key + " " + path);
   if (window.__corvellaInspectorBridge) return;
   window.__corvellaInspectorBridge = true;)JS";
     s += kSelectorPath;
     s += R"JS(  document.addEventListener("keydown", (event) => {
-    if (event.key !== "F12") return;
+    if (event.key !== "F12" || !event.isTrusted) return;
     event.preventDefault();
-    report(selectorPath(document.activeElement || document.documentElement));
+    window.__vantrelReport(selectorPath(document.activeElement || document.documentElement));
   }, true);
 })();
 )JS";
@@ -68,11 +73,12 @@ std::string build_picker() {
   };
   const onMove = (event) => mark(event.target);
   const onClick = (event) => {
+    if (!event.isTrusted) return;
     event.preventDefault();
     event.stopImmediatePropagation();
     const path = selectorPath(event.target);
     end();
-    report(path);
+    if (window.__vantrelReport) window.__vantrelReport(path);
   };
   const onKey = (event) => {
     if (event.key !== "Escape") return;
@@ -245,9 +251,18 @@ std::string js_string_literal(std::string_view text) {
     return out;
 }
 
-const std::string& inspector_bridge_script() {
-    static const std::string script = build_bridge();
-    return script;
+std::string inspector_bridge_script(std::string_view key) { return build_bridge(key); }
+
+std::optional<std::string> inspect_report_selector(std::string_view line, std::string_view key) {
+    if (key.empty() || !line.starts_with(kInspectReportPrefix)) return std::nullopt;
+    line.remove_prefix(kInspectReportPrefix.size());
+    if (line.size() <= key.size() || line[key.size()] != ' ') return std::nullopt;
+    // Compared in full whatever the first difference, so timing says nothing about the key.
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < key.size(); ++i)
+        diff |= static_cast<unsigned char>(line[i]) ^ static_cast<unsigned char>(key[i]);
+    if (diff != 0) return std::nullopt;
+    return std::string(line.substr(key.size() + 1));
 }
 
 const std::string& picker_script() {

@@ -16,10 +16,21 @@ namespace vantrel::browser {
 // element or string of another kind. Ill-formed UTF-8 becomes U+FFFD.
 std::string js_string_literal(std::string_view text);
 
-// Installs the F12 report of the focused element's selector once per document.
-const std::string& inspector_bridge_script();
+// The bridge and the picker run in a script world of their own and report an element's
+// selector path as one console line: this prefix, the page's report key, a space, the
+// path. The key is random per page and never enters the page's own world, so the page
+// cannot report anything itself; both also ignore events the page made up.
+inline constexpr std::string_view kInspectReportPrefix = "vantrel-inspect:";
 
-// Starts the element picker, or ends the running one.
+// Installs the F12 report of the focused element's selector once per document, and the
+// report function of the picker (again after every load, with the same key).
+std::string inspector_bridge_script(std::string_view key);
+
+// The selector path of a report line carrying `key`; nothing for any other line or an
+// empty key.
+std::optional<std::string> inspect_report_selector(std::string_view line, std::string_view key);
+
+// Starts the element picker, or ends the running one. Reports through the bridge.
 const std::string& picker_script();
 
 // "clean", "contrast" or "reader" (exact); nullopt for anything else.

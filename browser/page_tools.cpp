@@ -10,7 +10,7 @@ Reply start_inspector(const PageToolsDeps& s, const Args& args) {
     auto label = tab_label(args.string("tabId"));
     TRY(label);
     if (!s.tabs.exists(*label)) return error(std::string(kTabNotFound));
-    TRY(s.tabs.run_script(*label, picker_script()));
+    TRY(s.tabs.run_script(*label, picker_script(), ScriptWorld::Isolated));
     return Json();
 }
 
@@ -20,7 +20,7 @@ Reply run_official_extension(const PageToolsDeps& s, const Args& args) {
     if (!s.tabs.exists(*label)) return error(std::string(kTabUnavailable));
     auto script = official_extension_script(args.string("extensionId"));
     if (!script) return error(std::string(kUnknownExtension));
-    TRY(s.tabs.run_script(*label, *script));
+    TRY(s.tabs.run_script(*label, *script, ScriptWorld::Isolated));
     return Json();
 }
 
@@ -30,7 +30,7 @@ Reply apply_site_permissions(const PageToolsDeps& s, const Args& args) {
     const SitePermissions switches = args.permissions("permissions");
     if (!s.tabs.exists(*label)) return error(std::string(kTabUnavailable));
     s.pages.enforce_switches(*label, switches);
-    TRY(s.tabs.run_script(*label, permission_guard_script(switches)));
+    TRY(s.tabs.run_script(*label, permission_guard_script(switches), ScriptWorld::Page));
     return Json();
 }
 
@@ -77,7 +77,7 @@ Reply autofill_login(const PageToolsDeps& s, const Args& args) {
     const std::string script = autofill_script(*account, login->username, login->password);
     return s.tabs.on_ui_thread([&]() -> Reply {
         if (!s.tabs.exists(*label)) return error(std::string(kTabUnavailable));
-        TRY(s.tabs.run_script(*label, script));
+        TRY(s.tabs.run_script(*label, script, ScriptWorld::Isolated));
         return Json(*host);
     });
 }

@@ -80,8 +80,9 @@ Reply tab_action_command(const BrowserDeps& s, const Args& args) {
     TRY(label);
     const auto action = tab_action(args.string("action"));
     if (!action) return error(std::string(kUnknownAction));
-    const Status st =
-        action->kind == TabAction::Kind::Reload ? s.host.reload(*label) : s.host.run_script(*label, action->script);
+    const Status st = action->kind == TabAction::Kind::Reload
+                          ? s.host.reload(*label)
+                          : s.host.run_script(*label, action->script, ScriptWorld::Page);
     TRY(st);
     return Json();
 }

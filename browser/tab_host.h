@@ -36,6 +36,11 @@ struct NewNativePage {
     int min_height = 560;
 };
 
+// Where a script runs: with the page's own scripts (needed to replace the page's entry
+// points), or in a world of its own that shares the document but none of the page's
+// variables and functions, so the page can neither see nor alter what the script holds.
+enum class ScriptWorld { Page, Isolated };
+
 class TabHost {
 public:
     virtual ~TabHost() = default;
@@ -52,7 +57,7 @@ public:
     virtual Status set_bounds(std::string_view label, const Bounds& bounds) = 0;
     virtual Status set_visible(std::string_view label, bool visible) = 0;
     // Evaluates a script in the page; does not wait for its outcome.
-    virtual Status run_script(std::string_view label, std::string_view script) = 0;
+    virtual Status run_script(std::string_view label, std::string_view script, ScriptWorld world) = 0;
     virtual Status reload(std::string_view label) = 0;
     // Destroys the webview and forgets its label at once.
     virtual Status close(std::string_view label) = 0;

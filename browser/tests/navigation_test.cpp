@@ -196,25 +196,6 @@ TEST(ExternalLink, OnlyOfficialDownloadPages) {
     EXPECT_FALSE(unparsable.error().empty());
 }
 
-TEST(InspectSelector, FirstSelectorPairFormDecoded) {
-    struct Case {
-        std::string address;
-        std::string selector;
-    };
-    const Case cases[] = {
-        {"corvella-inspect://open?selector=%23main", "#main"},
-        {"corvella-inspect://open?selector=a+b", "a b"},
-        {"corvella-inspect://open?x=1&selector=div%3Ediv&selector=second", "div>div"},
-        {"corvella-inspect://open?selector=%2B%26%3D#frag", "+&="},
-        {"corvella-inspect://open?selector=%C3%A9", "é"},
-        {"corvella-inspect://open?selector", ""},
-        {"corvella-inspect://open?selectors=x", ""},
-        {"corvella-inspect://open", ""},
-        {"corvella-inspect://open#selector=x", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(inspect_selector(c.address), c.selector) << c.address;
-}
-
 TEST(TabNavigationDecision, BySchemeOfTheAddress) {
     using A = TabNavigation::Action;
     struct Case {
@@ -226,8 +207,7 @@ TEST(TabNavigationDecision, BySchemeOfTheAddress) {
         {"https://example.com/", A::Allow},
         {"about:blank", A::Allow},
         {"HTTPS://example.com/", A::Allow},
-        {"corvella-inspect://open?selector=x", A::Inspect},
-        {"Corvella-Inspect://open", A::Inspect},
+        {"corvella-inspect://open?selector=x", A::Cancel},
         {"mailto:a@example.com", A::Cancel},
         {"file:///etc/passwd", A::Cancel},
         {"javascript:alert(1)", A::Cancel},
@@ -238,8 +218,6 @@ TEST(TabNavigationDecision, BySchemeOfTheAddress) {
         {"no-scheme", A::Cancel},
     };
     for (const auto& c : cases) EXPECT_EQ(decide_tab_navigation(c.address).action, c.action) << c.address;
-    EXPECT_EQ(decide_tab_navigation("corvella-inspect://open?selector=ul%3Eli%3Anth-of-type(2)").selector,
-              "ul>li:nth-of-type(2)");
 }
 
 TEST(NativePageNavigation, HttpsAndAboutOnly) {

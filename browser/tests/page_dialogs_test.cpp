@@ -48,3 +48,13 @@ TEST(PageDialogs, TheLoggedTextIsOneShortLine) {
     EXPECT_NE(a.log_line->find("line one line two [31m"), std::string::npos);
     EXPECT_LT(a.log_line->size(), 300u);
 }
+
+TEST(PageDialogs, TheFirstBoxesOfADocumentAreNumberedToBeShown) {
+    PageDialogs d("tab-3");
+    for (unsigned n = 1; n <= kShownDialogsPerDocument; ++n)
+        EXPECT_EQ(d.answer(n % 2 ? DialogKind::Alert : DialogKind::Prompt, "x").number, n);
+    // A page looping on boxes is answered unseen from then on, however long it goes.
+    for (int i = 0; i < 10'000; ++i) ASSERT_FALSE(d.answer(DialogKind::Alert, "loop").number);
+    d.new_document();
+    EXPECT_EQ(d.answer(DialogKind::Confirm, "next page").number, 1u);
+}

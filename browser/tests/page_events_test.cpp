@@ -81,14 +81,46 @@ TEST(TabPageEvents, NavigationDecisionsAndTheirEvents) {
 
     EXPECT_TRUE(tab.on_navigation("http://127.0.0.1:9/a"));
     EXPECT_TRUE(tab.on_navigation("about:blank"));
+    // A page navigating to the old report address opens nothing: reports come only from
+    // the bridge's own console, with the page's key.
     EXPECT_FALSE(tab.on_navigation("corvella-inspect://open?selector=%23main"));
     EXPECT_FALSE(tab.on_navigation("mailto:a@example.com"));  // silently
     EXPECT_FALSE(tab.on_navigation("file:///etc/passwd"));
     EXPECT_EQ(events.sent, (Sent{
                                {"browser-tab-navigated", R"({"tab_id":"news site","url":"http://127.0.0.1:9/a"})"},
                                {"browser-tab-navigated", R"({"tab_id":"news site","url":"about:blank"})"},
-                               {"browser-inspect-requested", R"({"tab_id":"news site","selector":"#main"})"},
                            }));
+}
+
+TEST(TabPageEvents, OnlyReportsCarryingThePageKeyOpenTheInspector) {
+    RecordedEvents events;
+    FixedClock clock;
+    TabEvents tab("t1", events, clock);
+    const std::string key = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+    struct Case {
+        std::string line;
+        bool report;
+    };
+    const Case cases[] = {
+        {"vantrel-inspect:" + key + " #main", true},
+        {"vantrel-inspect:" + key + " ul>li:nth-of-type(2) a b", true},
+        {"vantrel-inspect:" + key + " ", true},  // the selector path may be empty
+        {"vantrel-inspect:" + key, false},
+        {"vantrel-inspect:" + key + "#main", false},
+        {"vantrel-inspect:" + std::string(key.size(), '0') + " #main", false},
+        {"vantrel-inspect:" + key.substr(1) + " #main", false},
+        {"vantrel-inspect: #main", false},
+        {"hello " + key, false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tab.on_console_line(c.line, key), c.report) << c.line;
+    EXPECT_FALSE(tab.on_console_line("vantrel-inspect: #main", ""));  // a page without a key reports nothing
+    EXPECT_EQ(events.sent,
+              (Sent{
+                  {"browser-inspect-requested", R"({"tab_id":"t1","selector":"#main"})"},
+                  {"browser-inspect-requested", R"({"tab_id":"t1","selector":"ul>li:nth-of-type(2) a b"})"},
+                  {"browser-inspect-requested", R"({"tab_id":"t1","selector":""})"},
+              }));
 }
 
 TEST(TabPageEvents, LoadsTitlesPopupsAndDownloads) {
@@ -98,7 +130,7 @@ TEST(TabPageEvents, LoadsTitlesPopupsAndDownloads) {
 
     EXPECT_TRUE(tab.on_load("http://127.0.0.1:9/", LoadPhase::Started));
     EXPECT_TRUE(tab.on_load("http://127.0.0.1:9/", LoadPhase::Finished));
-    // The failed load that follows a cancelled report address puts nothing in the tab.
+    // The failed load that follows a cancelled navigation puts nothing in the tab.
     EXPECT_FALSE(tab.on_load("corvella-inspect://open?selector=x", LoadPhase::Finished));
     EXPECT_FALSE(tab.on_load("mailto:x@example.com", LoadPhase::Started));
     tab.on_title("  ");
@@ -145,4 +177,20 @@ TEST(NativePageWindowEvents, HttpsOnlyAndLoggedRefusals) {
                        "Blocked popup from page-example-com-5 to https://example.com/popup",
                        "Blocked automatic download in page-example-com-5: https://example.com/f.zip -> /tmp/f.zip",
                    }));
+}
+
+TEST(TabPageEvents, AnsweredBoxesGoToThePanelAsText) {
+    RecordedEvents events;
+    FixedClock clock;
+    TabEvents tab("t1", events, clock);
+    tab.on_dialog(DialogKind::Alert, "Hello <b>there</b>", 1);
+    tab.on_dialog(DialogKind::Confirm, "Sure?", 2);
+    tab.on_dialog(DialogKind::Prompt, std::string(1500, 'x') + "\xff", 3);
+    ASSERT_EQ(events.sent.size(), 3u);
+    EXPECT_EQ(events.sent[0], (std::pair<std::string, std::string>{
+                                  "browser-page-dialog",
+                                  R"({"tab_id":"t1","kind":"alert","message":"Hello <b>there</b>","number":1})"}));
+    EXPECT_EQ(events.sent[1].second, R"({"tab_id":"t1","kind":"confirm","message":"Sure?","number":2})");
+    EXPECT_EQ(events.sent[2].second,
+              R"({"tab_id":"t1","kind":"prompt","message":")" + std::string(1000, 'x') + R"(","number":3})");
 }

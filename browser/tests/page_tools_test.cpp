@@ -20,6 +20,7 @@ struct FakeTabs final : TabHost, PageToolHost {
         std::string address;
         std::vector<std::string> scripts;
         std::optional<SitePermissions> switches;
+        std::vector<ScriptWorld> worlds;
     };
     std::map<std::string, Tab, std::less<>> tabs;
     std::string refuse_script;   // the shell's text for a refused evaluation
@@ -36,9 +37,10 @@ struct FakeTabs final : TabHost, PageToolHost {
     Status navigate(std::string_view, std::string_view) override { return error("not used"); }
     Status set_bounds(std::string_view, const Bounds&) override { return error("not used"); }
     Status set_visible(std::string_view, bool) override { return error("not used"); }
-    Status run_script(std::string_view label, std::string_view script) override {
+    Status run_script(std::string_view label, std::string_view script, ScriptWorld world) override {
         if (!refuse_script.empty()) return error(refuse_script);
         tabs.find(label)->second.scripts.emplace_back(script);
+        tabs.find(label)->second.worlds.push_back(world);
         return {};
     }
     Status reload(std::string_view) override { return error("not used"); }
@@ -136,6 +138,8 @@ TEST_F(PageTools, ToolsEvaluateTheirScriptInTheTab) {
     EXPECT_EQ(scripts("t"),
               (std::vector<std::string>{picker_script(), *official_extension_script("clean"),
                                         *official_extension_script("contrast"), *official_extension_script("reader")}));
+    // None of them runs where the page's own scripts could reach into it.
+    EXPECT_EQ(tabs.tabs.at("browser_t").worlds, std::vector<ScriptWorld>(4, ScriptWorld::Isolated));
     tabs.refuse_script = "The page is closing.";
     EXPECT_EQ(call("browser_start_inspector", {{"tabId", "t"}}), err("The page is closing."));
     EXPECT_EQ(call("browser_run_official_extension", {{"tabId", "t"}, {"extensionId", "clean"}}),
@@ -156,6 +160,8 @@ TEST_F(PageTools, SwitchesAsObjectOrArrayReachTheGuardAndTheNativeSide) {
             << form.dump();
         EXPECT_EQ(tabs.tabs.at("browser_t").switches, expected) << form.dump();
         EXPECT_EQ(scripts("t"), std::vector<std::string>{permission_guard_script(expected)}) << form.dump();
+        // The guard replaces the page's own entry points, so it runs beside them.
+        EXPECT_EQ(tabs.tabs.at("browser_t").worlds, std::vector<ScriptWorld>{ScriptWorld::Page});
     }
 }
 

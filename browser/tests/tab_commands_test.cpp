@@ -63,7 +63,7 @@ struct FakeHost final : TabHost {
         tabs.find(label)->second.visible = visible;
         return {};
     }
-    Status run_script(std::string_view label, std::string_view script) override {
+    Status run_script(std::string_view label, std::string_view script, ScriptWorld) override {
         TRY(refusal("evaluate"));
         tabs.find(label)->second.scripts.emplace_back(script);
         return {};

@@ -281,7 +281,7 @@ describe("browser tabs", () => {
     tab.close();
   });
 
-  test("other schemes are cancelled silently and an inspect report arrives once", async () => {
+  test("other schemes are cancelled silently, the old report address included", async () => {
     const url = `${base}/page/schemes`;
     await ok("browser_create_tab", { tabId: "sch", input: url, bounds: box(0, 0, 300, 200), visible: true });
     await loaded("sch", url);
@@ -296,9 +296,8 @@ describe("browser tabs", () => {
       expression: `location.href = "corvella-inspect://open?selector=" + encodeURIComponent(${JSON.stringify(selector)}); 1`,
       userGesture: true,
     });
-    await waitEvent((e) => e.event === "browser-inspect-requested", "the inspect report");
     await sleep(1500);
-    assert.deepEqual(await events(), [{ event: "browser-inspect-requested", tab_id: "sch", selector }]);
+    assert.deepEqual(await events(), []);
     assert.equal(await tab.evaluate("location.href"), url);
     tab.close();
   });

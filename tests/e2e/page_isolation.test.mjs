@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import http from "node:http";
 import { after, before, describe, test } from "node:test";
-import { App, waitUntil, shellInvoke, shellOk } from "./lib/app.mjs";
+import { App, waitUntil, shellInvoke, shellOk, recordEvents } from "./lib/app.mjs";
 
 const PAGES = {
   // Boxes forever: the page's own thread never leaves the loop.
@@ -46,6 +46,7 @@ describe("page isolation", () => {
     site = `http://127.0.0.1:${server.address().port}`;
     app = await App.startSettled();
     ws = await app.workspace();
+    await recordEvents(ws, ["browser-page-dialog"]);
   });
 
   after(async () => {
@@ -58,6 +59,7 @@ describe("page isolation", () => {
   const invoke = (command, args) => shellInvoke(ws, command, args);
   const ok = (command, args) => shellOk(ws, command, args);
   const bounds = { x: 0, y: 0, width: 400, height: 300 };
+  const boxesOf = async (tabId) => (await ws.evaluate("window.__events")).filter((e) => e.tab_id === tabId);
   // The round trip of a command that does nothing but answer, in milliseconds.
   async function versionRoundTrip() {
     const started = Date.now();
@@ -74,6 +76,13 @@ describe("page isolation", () => {
     // Two lines and one notice for the whole loop, not one line per box.
     assert.equal(app.output.split("\n").filter((l) => l.includes("in tab boxes:")).length, 2, app.output);
     assert.match(app.output, /Page alert answered without a window \(dismissed\) in tab boxes: "looping box"/);
+    // The panel is told of the document's first twenty boxes only.
+    await waitUntil(async () => (await boxesOf("boxes")).length >= 20, { what: "twenty boxes told" });
+    await new Promise((r) => setTimeout(r, 500));
+    const told = await boxesOf("boxes");
+    assert.equal(told.length, 20);
+    assert.deepEqual(told.slice(0, 3).map((e) => [e.kind, e.message, e.number]),
+      [["alert", "looping box", 1], ["confirm", "again?", 2], ["prompt", "name?", 3]]);
     await ok("browser_close_tab", { tabId: "boxes" });
   });
 
@@ -83,6 +92,13 @@ describe("page isolation", () => {
     const tab = await app.page((u) => u === url);
     const answers = await waitUntil(async () => tab.evaluate("window.__answers"), { what: "the answers" });
     assert.deepEqual(answers, ["undefined", false, null]);
+    // ... and told to the panel, to be shown there.
+    await waitUntil(async () => (await boxesOf("answers")).length === 3, { what: "the three boxes" });
+    assert.deepEqual(await boxesOf("answers"), [
+      { event: "browser-page-dialog", tab_id: "answers", kind: "alert", message: "one", number: 1 },
+      { event: "browser-page-dialog", tab_id: "answers", kind: "confirm", message: "two", number: 2 },
+      { event: "browser-page-dialog", tab_id: "answers", kind: "prompt", message: "three", number: 3 },
+    ]);
     tab.close();
     await ok("browser_close_tab", { tabId: "answers" });
   });

@@ -120,53 +120,98 @@ describe("page tools", { timeout: 180000 }, () => {
   const mouse = async (session, type, [x, y]) =>
     session.send("Input.dispatchMouseEvent", { type, x, y, button: type === "mouseMoved" ? "none" : "left", clickCount: 1 });
 
-  test("F12 reports the focused element's selector once per key press, again after a reload", async () => {
-    const tab = await openTab("insp", at("/inspect"));
-    const pressF12On = async (selector, expected, count) => {
+  // Focuses `selector` and presses F12 until the tab has `count` reports. The bridge is
+  // installed when a load finishes, in a script world the test cannot see into, so a press
+  // that came before it is pressed again; each press gives at most one report.
+  async function pressF12On(tab, tabId, selector, count) {
+    await waitUntil(async () => {
       await tab.evaluate(`document.querySelector(${JSON.stringify(selector)}).focus()`);
       await key(tab, "F12", 123);
-      await waitUntil(async () => (await inspected("insp")).length >= count, { what: `report of ${expected}` });
-    };
-    await pressF12On("#main", "#main", 1);
-    await pressF12On("li.x", "body>ul>li.x.y:nth-of-type(2)", 2);
+      const deadline = Date.now() + 2000;
+      while (Date.now() < deadline) {
+        if ((await inspected(tabId)).length >= count) return true;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      return false;
+    }, { what: `report ${count} of ${selector}` });
+  }
+  // The picker is running when moving over an element outlines it.
+  async function outlinedAfterMove(tab, selector) {
+    await mouse(tab, "mouseMoved", [1, 1]);
+    await mouse(tab, "mouseMoved", await center(tab, selector));
+    return tab.evaluate(`document.querySelector(${JSON.stringify(selector)}).style.outline !== ""`);
+  }
+
+  test("F12 reports the focused element's selector once per key press, again after a reload", async () => {
+    const tab = await openTab("insp", at("/inspect"));
+    await pressF12On(tab, "insp", "#main", 1);
+    await pressF12On(tab, "insp", "li.x", 2);
     // The second report came after the first: each key press gave exactly one.
     assert.deepEqual((await inspected("insp")).map((e) => e.selector), ["#main", "body>ul>li.x.y:nth-of-type(2)"]);
 
     await ok("browser_tab_action", { tabId: "insp", action: "reload" });
     await waitUntil(async () => (await events()).filter((e) => e.tab_id === "insp" && e.phase === "finished").length >= 2, { what: "the reload" });
-    await waitUntil(() => tab.evaluate("window.__corvellaInspectorBridge === true"), { what: "the bridge in the new document" });
-    await pressF12On("#main", "#main", 3);
-    await pressF12On("li.x", "body>ul>li.x.y:nth-of-type(2)", 4);
+    await pressF12On(tab, "insp", "#main", 3);
+    await pressF12On(tab, "insp", "li.x", 4);
     assert.deepEqual((await inspected("insp")).map((e) => e.selector),
       ["#main", "body>ul>li.x.y:nth-of-type(2)", "#main", "body>ul>li.x.y:nth-of-type(2)"]);
     tab.close();
   });
 
+  test("the page itself cannot open the inspector, only the user's key press or click", async () => {
+    const tab = await openTab("forge", at("/inspect"));
+    await pressF12On(tab, "forge", "#main", 1);  // the bridge is in place
+    await ok("browser_start_inspector", { tabId: "forge" });
+    await waitUntil(() => outlinedAfterMove(tab, "#link"), { what: "the picker" });
+    // Everything a page's script can do: made-up key presses and clicks, the report
+    // function and flag names of the bridge, a report line with a guessed key, and the old
+    // report address.
+    await tab.evaluate(`(() => {
+      document.querySelector("#main").focus();
+      document.dispatchEvent(new KeyboardEvent("keydown", { key: "F12", bubbles: true }));
+      document.querySelector("#main").dispatchEvent(new KeyboardEvent("keydown", { key: "F12", bubbles: true }));
+      document.querySelector("li.x").dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));
+      if (typeof window.__vantrelReport === "function") window.__vantrelReport("#forged-function");
+      console.debug("vantrel-inspect:" + "0".repeat(32) + " #forged-line");
+      console.log("vantrel-inspect: #forged-empty-key");
+      return [typeof window.__vantrelReport, window.__corvellaInspectorBridge];
+    })()`).then((seen) => assert.deepEqual(seen, ["undefined", undefined]));
+    await tab.evaluate(`location.href = "corvella-inspect://open?selector=%23forged-address"; 1`);
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.deepEqual((await inspected("forge")).map((e) => e.selector), ["#main"]);
+    assert.equal(await tab.evaluate("location.pathname"), "/inspect");
+    // The made-up click did not end the picker: the user's click still picks.
+    const point = await center(tab, "#link");
+    await mouse(tab, "mouseMoved", point);
+    await mouse(tab, "mousePressed", point);
+    await mouse(tab, "mouseReleased", point);
+    await waitUntil(async () => (await inspected("forge")).length === 2, { what: "the picked element" });
+    assert.deepEqual((await inspected("forge")).map((e) => e.selector), ["#main", "#link"]);
+    tab.close();
+  });
+
   test("the picker toggles, outlines under the pointer and reports a click without following it", async () => {
     const tab = await openTab("pick", at("/inspect"));
-    const running = () => tab.evaluate("typeof window.__vantrelPickerCleanup === 'function'");
     const outlines = () => tab.evaluate("Array.from(document.querySelectorAll('*')).filter((el) => el.style.outline).length");
 
     assert.equal(await ok("browser_start_inspector", { tabId: "pick" }), null);
-    await waitUntil(running, { what: "the picker" });
-    await mouse(tab, "mouseMoved", await center(tab, "#link"));
-    await waitUntil(async () => JSON.stringify(await tab.evaluate(`(({ outlineWidth, outlineStyle, outlineColor }) =>
-      [outlineWidth, outlineStyle, outlineColor])(document.querySelector("#link").style)`)) === '["2px","solid","rgb(124, 92, 255)"]',
-    { what: "the outline" });
+    await waitUntil(() => outlinedAfterMove(tab, "#link"), { what: "the picker" });
+    assert.equal(JSON.stringify(await tab.evaluate(`(({ outlineWidth, outlineStyle, outlineColor }) =>
+      [outlineWidth, outlineStyle, outlineColor])(document.querySelector("#link").style)`)), '["2px","solid","rgb(124, 92, 255)"]');
     assert.equal(await ok("browser_start_inspector", { tabId: "pick" }), null);  // second start ends it
-    await waitUntil(async () => !(await running()), { what: "the picker to end" });
-    assert.equal(await outlines(), 0);
+    await waitUntil(async () => (await outlines()) === 0, { what: "the picker to end" });
+    assert.equal(await outlinedAfterMove(tab, "#link"), false);
 
     await ok("browser_start_inspector", { tabId: "pick" });
-    await waitUntil(running, { what: "the picker again" });
+    await waitUntil(() => outlinedAfterMove(tab, "#link"), { what: "the picker again" });
     const point = await center(tab, "#link");
     await mouse(tab, "mouseMoved", point);
     await mouse(tab, "mousePressed", point);
     await mouse(tab, "mouseReleased", point);
     await waitUntil(async () => (await inspected("pick")).length === 1, { what: "the picked element" });
     assert.equal((await inspected("pick"))[0].selector, "#link");
-    assert.equal(await running(), false);
     assert.equal(await outlines(), 0);
+    assert.equal(await outlinedAfterMove(tab, "#link"), false);  // picking ended it
     assert.equal(await tab.evaluate("location.pathname"), "/inspect");
 
     assert.deepEqual(await invoke("browser_start_inspector", { tabId: "nobody" }), { ok: false, error: "Browser tab not found." });

@@ -126,6 +126,7 @@ export function installNativeEvents(p) {
       "browser-tab-title": onTitle,
       "browser-popup-requested": onPopup,
       "browser-inspect-requested": onInspect,
+      "browser-page-dialog": (payload) => p.onPageDialog(payload),
       "download-blocked": onBlocked,
       "browser-download-progress": onProgress,
       // A browser key pressed while a tab's native view had the focus.

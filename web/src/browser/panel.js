@@ -22,6 +22,7 @@ import { installTabSearch } from "./tab-search.js";
 import { installToolbar } from "./toolbar.js";
 import { installAddressBar } from "./address-bar.js";
 import { installNativeEvents } from "./native-events.js";
+import { installPageDialogs } from "./page-dialogs.js";
 import { installSitePopover } from "./site-popover.js";
 import { installKeys } from "./keys.js";
 import { installDownloadsPage } from "./pages/downloads.js";
@@ -229,6 +230,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
   installToolbar(p);
   installAddressBar(p);
   installNativeEvents(p);
+  installPageDialogs(p);
   installSitePopover(p);
   installKeys(p);
   installDownloadsPage(p);

@@ -886,3 +886,44 @@ describe("refused downloads, keys and the status line", () => {
     assert.match(t.$(".site-facts").textContent, /Erreur de certificat : The certificate has expired\./);
   });
 });
+
+describe("a page's boxes", () => {
+  test("an answered box shows as text for its own tab, and a page's second box offers to stop them", async () => {
+    const t = setup();
+    t.panel.open();
+    await t.panel.openUrl("https://a.test/");
+    await settle();
+    const first = t.panel.state.list.activeId;
+    const bar = () => t.$("#browserPageDialog");
+    t.shell.emit("browser-page-dialog", { tab_id: first, kind: "alert", message: "<img src=x onerror=alert(1)> hi", number: 1 });
+    assert.equal(bar().classList.contains("hidden"), false);
+    assert.equal(t.$(".browser-page-dialog-text").textContent, "<img src=x onerror=alert(1)> hi");
+    assert.equal(bar().querySelector("img"), null, "the page's text is never markup");
+    assert.equal(t.$(".browser-page-dialog-stop"), null, "one box: nothing to stop yet");
+    assert.equal(t.$(".browser-page-dialog-label").textContent, "This page says:");
+
+    // Another tab's box waits for that tab; malformed events show nothing.
+    await t.panel.openUrl("https://b.test/", { newTab: true });
+    await settle();
+    const second = t.panel.state.list.activeId;
+    assert.notEqual(second, first);
+    assert.equal(bar().classList.contains("hidden"), true);
+    for (const bad of [{ tab_id: second, kind: "eval", message: "x", number: 1 }, { tab_id: second, kind: "alert", message: "x", number: 0 }, { tab_id: "gone", kind: "alert", message: "x", number: 1 }, null])
+      t.shell.emit("browser-page-dialog", bad);
+    assert.equal(bar().classList.contains("hidden"), true);
+
+    t.panel.activate(first);
+    assert.equal(t.$(".browser-page-dialog-text").textContent, "<img src=x onerror=alert(1)> hi");
+    t.shell.emit("browser-page-dialog", { tab_id: first, kind: "confirm", message: "Sure?", number: 2 });
+    assert.equal(t.$(".browser-page-dialog-label").textContent, "This page asked for a confirmation (answered “Cancel”):");
+    clickText(bar(), "Stop dialogs from this page");
+    assert.equal(bar().classList.contains("hidden"), true);
+    t.shell.emit("browser-page-dialog", { tab_id: first, kind: "prompt", message: "again", number: 3 });
+    assert.equal(bar().classList.contains("hidden"), true, "stopped for this page");
+    // The tab's next page numbers its boxes from 1 again and is shown.
+    t.shell.emit("browser-page-dialog", { tab_id: first, kind: "prompt", message: "new page", number: 1 });
+    assert.equal(t.$(".browser-page-dialog-text").textContent, "new page");
+    clickText(bar(), "Close");
+    assert.equal(bar().classList.contains("hidden"), true);
+  });
+});
