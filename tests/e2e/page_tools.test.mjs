@@ -174,8 +174,8 @@ describe("page tools", { timeout: 180000 }, () => {
       if (typeof window.__vantrelReport === "function") window.__vantrelReport("#forged-function");
       console.debug("vantrel-inspect:" + "0".repeat(32) + " #forged-line");
       console.log("vantrel-inspect: #forged-empty-key");
-      return [typeof window.__vantrelReport, window.__corvellaInspectorBridge];
-    })()`).then((seen) => assert.deepEqual(seen, ["undefined", undefined]));
+      return [typeof window.__vantrelReport, typeof window.__corvellaInspectorBridge];
+    })()`).then((seen) => assert.deepEqual(seen, ["undefined", "undefined"]));
     await tab.evaluate(`location.href = "corvella-inspect://open?selector=%23forged-address"; 1`);
     await new Promise((r) => setTimeout(r, 1500));
     assert.deepEqual((await inspected("forge")).map((e) => e.selector), ["#main"]);
