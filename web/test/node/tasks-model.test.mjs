@@ -90,6 +90,8 @@ test("operations check the block still holds the listed task", () => {
     ["same text, another creation time", { ...listed, created_at: 6 }],
     ["another to-do moved into the index", { ...listed, blockIndex: 2 }],
   ];
+  const closed = applyTaskOps([{ ...blocks[1], checked: true }], [{ task: { ...listed, blockIndex: 0 }, kind: "set", fields: { due: null } }], 1);
+  assert.equal(closed.applied, 0, "a task completed elsewhere meanwhile is no open task any more");
   for (const [name, t] of cases) {
     const result = applyTaskOps(blocks, [{ task: t, kind: "complete" }], 1);
     assert.equal(result.applied, 0, name);

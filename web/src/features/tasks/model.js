@@ -156,7 +156,7 @@ export const appendTasks = (blocks, added) => [...blocks.filter((b) => !isEmptyP
 
 /** True when the block is still the listed task: an unchecked to-do with the same text (and creation time). */
 export function blockIsTask(block, task) {
-  if (!block || typeof block !== "object" || block.type !== "todo") return false;
+  if (!block || typeof block !== "object" || block.type !== "todo" || block.checked) return false;
   if (listedText(block.text) !== (task.listed ?? listedText(task.text))) return false;
   const created = task.created_at ?? null;
   if (created !== null && created !== undefined && block.created_at !== created) return false;
