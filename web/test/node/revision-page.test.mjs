@@ -65,6 +65,17 @@ test("study the due cards, add one and review it Good: due tomorrow", async () =
   assert.deepEqual([card.intervalDays, card.state, card.reviews], [1, "review", 1]);
   assert.ok(card.dueAt >= reviewedAt + DAY_MS && card.dueAt <= Date.now() + DAY_MS);
   assert.equal($("#openRevisionSide .revision-badge"), null);
+
+  // The library edits a card in a dialog and pauses another.
+  $('.revision-tab[data-tab="library"]').click();
+  const rowOf = (front) => [...w.win.document.querySelectorAll(".revision-row")].find((r) => r.querySelector("strong").textContent === front);
+  [...rowOf("Capital of <Portugal>?").querySelectorAll("button")].find((b) => b.textContent === "Edit").click();
+  const dialog = w.win.document.querySelector(".revision-edit");
+  dialog.querySelector(".revision-in-back").value = "Lisbon, on the Tagus";
+  [...dialog.querySelectorAll("button")].find((b) => b.textContent === "Save").click();
+  assert.equal(rowOf("Capital of <Portugal>?").querySelector("span").textContent, "Lisbon, on the Tagus");
+  [...rowOf("Later").querySelectorAll("button")].find((b) => b.textContent === "Pause").click();
+  assert.match(rowOf("Later").querySelector(".revision-row-meta").textContent, /Paused$/);
 });
 
 test("a capture link delivered twice at start adds one card and leaves the address", async () => {
