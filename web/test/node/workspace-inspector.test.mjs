@@ -46,6 +46,8 @@ describe("recording", () => {
     assert.ok(!/\n/.test(error.stack));
     assert.match(error.time, /^\d\d:\d\d:\d\d$/);
 
+    win.console.log("x".repeat(50000));
+    assert.equal(rec.console.items.at(-1).text.length, 10001, "one entry's text is bounded");
     for (let i = 1; i <= 301; i += 1) win.console.log(`line ${i}`);
     assert.equal(rec.console.items.length, 300);
     assert.equal(rec.console.items[0].text, "line 2");

@@ -4,6 +4,8 @@
 export const CONSOLE_LIMIT = 300;
 export const NETWORK_LIMIT = 200;
 export const STACK_LIMIT = 1800;
+// One entry's text is kept to this many characters: 300 entries stay small whatever is logged.
+export const TEXT_LIMIT = 10000;
 export const CATEGORIES = ["console", "runtime", "resource", "promise", "network", "console-eval", "updater"];
 
 const pad = (n) => String(n).padStart(2, "0");
@@ -58,9 +60,10 @@ export function consoleEntry(type, args, now = Date.now()) {
 /** Fills and bounds the fields of an entry given in part. */
 export function normaliseEntry(entry, now = Date.now()) {
   const type = entry.type === "debug" ? "log" : ["log", "info", "warn", "error"].includes(entry.type) ? entry.type : "log";
+  const text = String(entry.text ?? "");
   return {
     type,
-    text: String(entry.text ?? ""),
+    text: text.length > TEXT_LIMIT ? `${text.slice(0, TEXT_LIMIT)}…` : text,
     time: entry.time || timeOfDay(now),
     category: CATEGORIES.includes(entry.category) ? entry.category : "console",
     source: String(entry.source ?? ""),
@@ -94,7 +97,7 @@ export function boundedList(limit, { newestFirst = false } = {}) {
         if (items.length > limit) items.length = limit;
       } else {
         items.push(item);
-        if (items.length > limit) items = items.slice(items.length - limit);
+        while (items.length > limit) items.shift();
       }
       changed();
       return item;
