@@ -6,7 +6,7 @@ import { installAskAi } from "./ask-ai.js";
 import { installPagePanels } from "./page-panels.js";
 import { STRINGS } from "./editor-strings.js";
 import { VIEW_STRINGS } from "./views-strings.js";
-import "./page-menu.js";
+import { statusLabel } from "./page-menu.js";
 
 const CV = window.CV;
 const { $, h, clear, state, t } = CV;
@@ -64,7 +64,7 @@ CV.renderHome = function renderHome() {
     const board = h("div", { className: "home-kanban" });
     for (const status of CV.STATUSES) {
       const items = pages.filter((p) => (p.status || "") === status.id);
-      board.append(h("section", { className: "kanban-col" }, h("h3", { text: status.label }), ...items.map(card)));
+      board.append(h("section", { className: "kanban-col" }, h("h3", { text: statusLabel(status) }), ...items.map(card)));
     }
     home.append(board);
   } else {

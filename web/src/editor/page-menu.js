@@ -1,9 +1,14 @@
 // Tree and page menus, versions, find and replace, and the multi-selection bar.
 import { countInHtml, replaceInHtml, applyMultiAction } from "./block-ops.js";
 import { isHiddenPage, propsOf } from "../store/model.js";
+import { PAGE_MENU_STRINGS } from "./page-menu-strings.js";
+import { LANGUAGE_EVENT } from "../shell/i18n.js";
 
 const CV = window.CV;
 const { $, h, clear, state, t } = CV;
+const s = CV.strings(PAGE_MENU_STRINGS);
+/** The name of a page status in the interface language. */
+export const statusLabel = (status) => s(`status.${status.id || "none"}`);
 
 function actionList(title, actions) {
   const list = h("div", { className: "menu-list" }, h("h3", { text: title }));
@@ -26,7 +31,7 @@ function toggleFav(page) {
 }
 
 async function rename(page) {
-  const title = await CV.modalPrompt("Rename", "", { value: page.title });
+  const title = await CV.modalPrompt(s("rename"), "", { value: page.title });
   if (title === null) return;
   CV.recordAction({ type: "rename", id: page.id, before: page.title });
   await CV.patchPage(page.id, { title });
@@ -52,7 +57,7 @@ function subtreeIds(id) {
 async function moveTo(page) {
   const blocked = subtreeIds(page.id);
   const targets = state.pages.filter((p) => !blocked.has(p.id));
-  const filter = h("input", { className: "modal-input", placeholder: "Filter pages", attrs: { "aria-label": "Filter pages" } });
+  const filter = h("input", { className: "modal-input", placeholder: s("filterPages"), attrs: { "aria-label": s("filterPages") } });
   const list = h("div", { className: "menu-list move-list" });
   const move = async (parentId) => {
     CV.closeModal();
@@ -61,7 +66,7 @@ async function moveTo(page) {
   };
   const draw = () => {
     clear(list);
-    list.append(h("button", { className: "menu-item", text: "Top level", on: { click: () => move(null) } }));
+    list.append(h("button", { className: "menu-item", text: s("topLevel"), on: { click: () => move(null) } }));
     const q = filter.value.trim().toLowerCase();
     for (const target of targets.filter((p) => !q || String(p.title).toLowerCase().includes(q)).slice(0, 50)) {
       list.append(h("button", { className: "menu-item", text: `${target.icon || CV.icons.page} ${target.title || t("Untitled")}`, on: { click: () => move(target.id) } }));
@@ -69,12 +74,12 @@ async function moveTo(page) {
   };
   filter.addEventListener("input", draw);
   draw();
-  CV.showModal(h("div", {}, h("h3", { text: `Move "${page.title || t("Untitled")}"` }), filter, list), { className: "menu" });
+  CV.showModal(h("div", {}, h("h3", { text: s("moveTitle", { title: page.title || t("Untitled") }) }), filter, list), { className: "menu" });
   filter.focus();
 }
 
 function pickStatus(page) {
-  actionList("Status", CV.STATUSES.map((s) => ({ label: s.label, run: () => CV.patchPage(page.id, { status: s.id }) })));
+  actionList(s("status"), CV.STATUSES.map((status) => ({ label: statusLabel(status), run: () => CV.patchPage(page.id, { status: status.id }) })));
 }
 
 async function duplicate(page, deep) {
@@ -91,8 +96,8 @@ async function unhide(page) {
 }
 
 function pickWidth(page) {
-  actionList("Page width", ["narrow", "normal", "wide", "full", "default"].map((choice) => ({
-    label: choice,
+  actionList(s("pageWidth"), ["narrow", "normal", "wide", "full", "default"].map((choice) => ({
+    label: s(`width.${choice}`),
     run: () => {
       if (choice === "default") CV.storage.remove(`pw_${page.id}`);
       else CV.storage.writeText(`pw_${page.id}`, choice);
@@ -104,21 +109,21 @@ function pickWidth(page) {
 function pageActions(page) {
   const hidden = isHiddenPage(page);
   return [
-    { label: "Open", run: () => CV.openPage(page.id) },
-    { label: "Add a sub-page", run: () => CV.createBlankPage({ parent_id: page.id }) },
-    { label: "Rename", run: () => rename(page) },
-    { label: "Move to…", run: () => moveTo(page) },
-    { label: "Icon", run: () => editField(page, "icon", "Icon", "An emoji or a short text") },
-    { label: "Tags", run: () => editField(page, "tags", "Tags", "Separated by commas") },
-    { label: "Status", run: () => pickStatus(page) },
-    { label: state.favs.has(page.id) ? "Remove from favourites" : "Add to favourites", run: () => toggleFav(page) },
-    { label: "Duplicate", run: () => duplicate(page, false) },
-    { label: "Duplicate with sub-pages", run: () => duplicate(page, true) },
-    { label: "Versions", run: () => CV.openVersions(page) },
-    { label: "Page width", run: () => pickWidth(page) },
-    { label: hidden ? "Unhide page" : "Hide page (password on opening)", run: () => (hidden ? unhide(page) : CV.hidePage(page)) },
+    { label: s("open"), run: () => CV.openPage(page.id) },
+    { label: s("addSubPage"), run: () => CV.createBlankPage({ parent_id: page.id }) },
+    { label: s("rename"), run: () => rename(page) },
+    { label: s("moveTo"), run: () => moveTo(page) },
+    { label: s("icon"), run: () => editField(page, "icon", s("icon"), s("iconHint")) },
+    { label: s("tags"), run: () => editField(page, "tags", s("tags"), s("tagsHint")) },
+    { label: s("status"), run: () => pickStatus(page) },
+    { label: state.favs.has(page.id) ? s("removeFav") : s("addFav"), run: () => toggleFav(page) },
+    { label: s("duplicate"), run: () => duplicate(page, false) },
+    { label: s("duplicateDeep"), run: () => duplicate(page, true) },
+    { label: s("versions"), run: () => CV.openVersions(page) },
+    { label: s("pageWidth"), run: () => pickWidth(page) },
+    { label: hidden ? s("unhide") : s("hide"), run: () => (hidden ? unhide(page) : CV.hidePage(page)) },
     ...CV.pageMenuExtras.map((extra) => (typeof extra === "function" ? extra(page) : extra)).filter((x) => x && x.label && x.run),
-    { label: t("Delete"), danger: true, run: () => CV.deletePage(page.id) },
+    { label: s("delete"), danger: true, run: () => CV.deletePage(page.id) },
   ];
 }
 
@@ -135,13 +140,13 @@ CV.openPageMenu = function openPageMenu() {
 CV.openVersions = async function openVersions(page) {
   const versions = await CV.api.versions(page.id);
   const body = h("div", { className: "versions" });
-  if (!versions.length) body.append(h("p", { className: "muted", text: "No earlier versions." }));
+  if (!versions.length) body.append(h("p", { className: "muted", text: s("noVersions") }));
   for (const v of versions) {
     body.append(h("div", { className: "trash-row" },
-      h("span", { className: "trash-title", text: `${new Date(v.created_at).toLocaleString()} · ${v.title || t("Untitled")}` }),
-      h("button", { className: "btn", text: "Restore", on: { click: async () => { await CV.saveNow(); await CV.api.restoreVersion(v.id); CV.closeModal(); await CV.openPage(page.id, { fromHistory: true, reload: true }); } } })));
+      h("span", { className: "trash-title", text: `${new Date(v.created_at).toLocaleString(CV.currentLang())} · ${v.title || t("Untitled")}` }),
+      h("button", { className: "btn", text: s("restore"), on: { click: async () => { await CV.saveNow(); await CV.api.restoreVersion(v.id); CV.closeModal(); await CV.openPage(page.id, { fromHistory: true, reload: true }); } } })));
   }
-  CV.showModal(h("div", {}, h("h3", { text: "Versions" }), body, h("div", { className: "modal-actions" }, h("button", { className: "btn", text: "Close", on: { click: () => CV.closeModal() } }))));
+  CV.showModal(h("div", {}, h("h3", { text: s("versions") }), body, h("div", { className: "modal-actions" }, h("button", { className: "btn", text: s("close"), on: { click: () => CV.closeModal() } }))));
 };
 
 // ---------- page actions in the top bar ----------
@@ -154,8 +159,8 @@ function renderPageActions() {
   bar.classList.toggle("hidden", !page || state.view !== "page");
   if (!page) return;
   bar.append(
-    h("button", { className: "icon-btn", text: state.favs.has(page.id) ? "★" : "☆", title: "Favourite", on: { click: () => { toggleFav(page); renderPageActions(); } } }),
-    h("button", { className: "icon-btn", text: "⋯", title: "Page menu", attrs: { "aria-label": "Page menu" }, on: { click: () => CV.openPageMenu() } }),
+    h("button", { className: "icon-btn", text: state.favs.has(page.id) ? "★" : "☆", title: s("favourite"), on: { click: () => { toggleFav(page); renderPageActions(); } } }),
+    h("button", { className: "icon-btn", text: "⋯", title: s("pageMenu"), attrs: { "aria-label": s("pageMenu") }, on: { click: () => CV.openPageMenu() } }),
   );
 }
 document.addEventListener("cv:view-shown", renderPageActions);
@@ -169,22 +174,26 @@ async function renderPageHeader() {
   if (!page || !article) return;
   article.querySelector(".page-icon").textContent = page.icon || "";
   const tags = clear(article.querySelector(".page-tags"));
-  const status = CV.STATUSES.find((s) => s.id === page.status && s.id);
-  if (status) tags.append(h("span", { className: `status status-${status.id}`, text: status.label }));
+  const status = CV.STATUSES.find((x) => x.id === page.status && x.id);
+  if (status) tags.append(h("span", { className: `status status-${status.id}`, text: statusLabel(status) }));
   for (const tag of String(page.tags || "").split(",").map((x) => x.trim()).filter(Boolean)) tags.append(h("span", { className: "tag", text: `#${tag}` }));
   const back = clear(article.querySelector(".page-backlinks"));
   const links = await CV.api.backlinks(page.id);
   if (state.current?.id !== page.id || !links.length) return;
-  back.append(h("h4", { text: "Linked from" }), ...links.map((l) => h("button", { className: "link", text: `${l.icon || ""} ${l.title || t("Untitled")}`.trim(), on: { click: () => CV.openPage(l.id) } })));
+  back.append(h("h4", { text: s("linkedFrom") }), ...links.map((l) => h("button", { className: "link", text: `${l.icon || ""} ${l.title || t("Untitled")}`.trim(), on: { click: () => CV.openPage(l.id) } })));
 }
 document.addEventListener("cv:page-opened", renderPageHeader);
+document.addEventListener(LANGUAGE_EVENT, () => {
+  renderPageActions();
+  renderPageHeader();
+});
 
 // ---------- find and replace ----------
 
 function refreshFind() {
   const q = $("findInput").value;
   const total = state.blocks.reduce((n, b) => n + countInHtml(b.text, q), 0);
-  $("findCount").textContent = q ? `${total} found` : "";
+  $("findCount").textContent = q ? s("found", { n: total }) : "";
   for (const el of $("blocks").querySelectorAll(".block")) {
     const block = state.blocks[Number(el.dataset.index)];
     el.classList.toggle("find-hit", Boolean(q) && countInHtml(block?.text, q) > 0);

@@ -1,8 +1,10 @@
 // Assistant settings, the assistant panel and the account-pages restore offered in the storage settings.
-import { IN_BROWSER_MODELS_NOTE } from "../store/ai.js";
+import { ASSISTANT_STRINGS } from "./assistant-strings.js";
+import { LANGUAGE_EVENT } from "../shell/i18n.js";
 
 const CV = window.CV;
 const { $, h, clear } = CV;
+const s = CV.strings(ASSISTANT_STRINGS);
 
 /** Status of the assistant: "AI ready" with a local model, else "Install an AI model". */
 export async function refreshAiStatus({ redetect = false } = {}) {
@@ -11,38 +13,38 @@ export async function refreshAiStatus({ redetect = false } = {}) {
   const ready = Boolean(listing.active);
   window.CV_AI = { ...(window.CV_AI || {}), models: listing.models, active: listing.active, status: ready ? "AI ready" : "Install an AI model" };
   if (button) {
-    button.textContent = window.CV_AI.status;
-    button.title = ready ? "AI models stay in this browser." : "Install a model from AI settings.";
+    button.textContent = ready ? s("ready") : s("install");
+    button.title = ready ? s("readyNote") : s("installNote");
   }
   return ready;
 }
 
 export function aiSettingsSection() {
-  const section = h("section", {}, h("h2", { text: "AI settings" }),
-    h("p", { className: "muted", text: IN_BROWSER_MODELS_NOTE }),
+  const section = h("section", {}, h("h2", { text: s("aiSettings") }),
+    h("p", { className: "muted", text: s("inBrowserNote") }),
     h("button", { id: "aiWebStatus", className: "btn small", text: "…", on: { click: () => refreshAiStatus({ redetect: true }) } }));
   const field = (label, input) => h("label", { className: "setting" }, h("span", { text: label }), input);
-  const endpoint = h("input", { placeholder: "http://127.0.0.1:11434/v1", attrs: { "aria-label": "Local endpoint" } });
-  const model = h("input", { placeholder: "model name", attrs: { "aria-label": "Local model" } });
-  const key = h("input", { type: "password", placeholder: "kept for this session only", attrs: { "aria-label": "API key" } });
-  const tone = h("select", { attrs: { "aria-label": "Tone" } }, ...["", "warm", "direct", "funny", "professional", "teacher", "premium"].map((v) => h("option", { value: v, text: v || "default" })));
-  const system = h("textarea", { placeholder: "System instructions (optional)", attrs: { "aria-label": "System instructions" } });
+  const endpoint = h("input", { placeholder: "http://127.0.0.1:11434/v1", attrs: { "aria-label": s("endpoint") } });
+  const model = h("input", { placeholder: s("modelPlaceholder"), attrs: { "aria-label": s("model") } });
+  const key = h("input", { type: "password", placeholder: s("keyPlaceholder"), attrs: { "aria-label": s("apiKey") } });
+  const tone = h("select", { attrs: { "aria-label": s("tone") } }, ...["", "warm", "direct", "funny", "professional", "teacher", "premium"].map((v) => h("option", { value: v, text: s(`tone.${v || "default"}`) })));
+  const system = h("textarea", { placeholder: s("systemPlaceholder"), attrs: { "aria-label": s("system") } });
   section.append(
-    field("Local endpoint", endpoint),
-    field("Model", model),
-    field("API key", key),
-    h("p", { className: "muted", text: "The API key is never saved: it stays in memory until the workspace is closed." }),
-    field("Tone", tone),
-    h("label", { className: "setting column" }, h("span", { text: "System instructions" }), system),
+    field(s("endpoint"), endpoint),
+    field(s("model"), model),
+    field(s("apiKey"), key),
+    h("p", { className: "muted", text: s("keyNote") }),
+    field(s("tone"), tone),
+    h("label", { className: "setting column" }, h("span", { text: s("system") }), system),
     h("button", {
       className: "btn",
-      text: "Save AI settings",
+      text: s("saveAi"),
       on: {
         click: async () => {
           const current = (await CV.api.getSetting("aicfg")) || {};
           await CV.api.setSetting("aicfg", { ...current, localEndpoint: endpoint.value.trim(), localModel: model.value.trim(), localApiKey: key.value, tone: tone.value, system: system.value });
           await refreshAiStatus();
-          CV.toast("AI settings saved.");
+          CV.toast(s("aiSaved"));
         },
       },
     }));
@@ -61,21 +63,21 @@ export function storageRestoreSection() {
   const line = h("p", { className: "muted storage-line", text: "" });
   const run = async () => {
     let purgeCloud;
-    if (await CV.confirmPanel("Copy account pages to this computer, then remove the cloud copies so they are stored only locally?")) purgeCloud = true;
-    else if (await CV.confirmPanel("Copy account pages to this computer and keep cloud copies for now?")) purgeCloud = false;
+    if (await CV.confirmPanel(s("askPurge"))) purgeCloud = true;
+    else if (await CV.confirmPanel(s("askKeep"))) purgeCloud = false;
     else return;
-    line.textContent = "Starting restore...";
+    line.textContent = s("starting");
     try {
       const result = await window.CV_RESTORE_ACCOUNT_PAGES_LOCAL({ purgeCloud, onProgress: (text) => (line.textContent = text) });
       await CV.loadTree();
       await CV.openHome();
-      CV.toast(`${result.imported} page(s) restored locally. ${result.files} file(s) copied locally.${result.purged ? " Cloud copies removed." : " Cloud copies kept."}`);
+      CV.toast(`${s("restored", { n: result.imported, files: result.files })}${result.purged ? s("cloudRemoved") : s("cloudKept")}`);
     } catch (error) {
-      line.textContent = error?.message || "Restore failed.";
-      CV.toast(error?.message || "Restore failed.");
+      line.textContent = error?.message || s("restoreFailed");
+      CV.toast(error?.message || s("restoreFailed"));
     }
   };
-  return h("div", {}, h("button", { className: "btn", text: "Restore account pages to this computer", on: { click: run } }), line);
+  return h("div", {}, h("button", { className: "btn", text: s("restoreButton"), on: { click: run } }), line);
 }
 
 /** The assistant panel: a question box answered by the local chat, streamed as plain text. */
@@ -84,7 +86,7 @@ export function wireAssistantPanel() {
   if (!panel) return;
   clear(panel);
   const log = h("div", { className: "ai-log", attrs: { "aria-live": "polite" } });
-  const input = h("textarea", { className: "ai-input", rows: 3, placeholder: "Ask about your pages…", attrs: { "aria-label": "Question" } });
+  const input = h("textarea", { className: "ai-input", rows: 3, placeholder: s("ask"), attrs: { "aria-label": s("question") } });
   const useContext = h("input", { type: "checkbox", checked: true });
   const messages = [];
   const send = async () => {
@@ -119,10 +121,18 @@ export function wireAssistantPanel() {
       send();
     }
   });
-  panel.append(
-    h("header", { className: "ai-head" }, h("strong", { text: "Assistant" }), h("button", { className: "icon-btn", text: "×", attrs: { "aria-label": "Close" }, on: { click: () => panel.classList.add("hidden") } })),
-    log,
-    h("label", { className: "muted" }, useContext, " Use my pages as context"),
-    input,
-    h("button", { className: "btn primary", text: "Send", on: { click: send } }));
+  const heading = h("strong", { text: s("assistant") });
+  const close = h("button", { className: "icon-btn", text: "×", attrs: { "aria-label": s("close") }, on: { click: () => panel.classList.add("hidden") } });
+  const contextLabel = h("span", { text: s("useContext") });
+  const sendButton = h("button", { className: "btn primary", text: s("send"), on: { click: send } });
+  panel.append(h("header", { className: "ai-head" }, heading, close), log, h("label", { className: "muted" }, useContext, contextLabel), input, sendButton);
+  // The conversation stays; only the panel's own words change with the language.
+  document.addEventListener(LANGUAGE_EVENT, () => {
+    heading.textContent = s("assistant");
+    close.setAttribute("aria-label", s("close"));
+    contextLabel.textContent = s("useContext");
+    sendButton.textContent = s("send");
+    input.placeholder = s("ask");
+    input.setAttribute("aria-label", s("question"));
+  });
 }

@@ -1,18 +1,20 @@
 // Import: Markdown and text files (one page each), a folder of them, or a workspace backup.
 import { registerFeature } from "../shell/features.js";
 import { notionImportEntry } from "./notion.js";
+import { IMPORT_STRINGS } from "./import-strings.js";
 
 export function installImport(ctx) {
   const { CV, h, $ } = ctx;
+  const s = ctx.strings(IMPORT_STRINGS);
 
   CV.openImportHub = function openImportHub() {
     const choice = (label, note, input) => h("button", { className: "menu-item", on: { click: () => { CV.closeModal(); $(input)?.click(); } } },
       h("strong", { text: label }), h("span", { className: "muted", text: ` ${note}` }));
     CV.showModal(h("div", { className: "menu-list" },
-      h("h3", { text: "Import" }),
-      choice("Files", "Markdown or text, one page per file", "importInput"),
-      choice("Folder", "every Markdown or text file inside", "folderInput"),
-      choice("Workspace backup", "a .json file of pages", "jsonInput"),
+      h("h3", { text: s("title") }),
+      choice(s("files"), s("filesNote"), "importInput"),
+      choice(s("folder"), s("folderNote"), "folderInput"),
+      choice(s("backup"), s("backupNote"), "jsonInput"),
       notionImportEntry(ctx)), { className: "menu" });
   };
 
@@ -21,17 +23,17 @@ export function installImport(ctx) {
     try {
       data = JSON.parse(await file.text());
     } catch {
-      ctx.toast("This file is not a workspace backup.");
+      ctx.toast(s("notBackup"));
       return;
     }
     if (!Array.isArray(data?.pages)) {
-      ctx.toast("This file is not a workspace backup.");
+      ctx.toast(s("notBackup"));
       return;
     }
     const result = await CV.api.importJson(data);
     await CV.loadTree();
-    const kept = result.skipped ? ` ${result.skipped} newer local page(s) kept.` : "";
-    ctx.toast(`${result.imported} page(s) imported.${kept}`);
+    const kept = result.skipped ? s("kept", { n: result.skipped }) : "";
+    ctx.toast(`${s("imported", { n: result.imported })}${kept}`);
   }
 
   async function importFiles(files) {
@@ -40,12 +42,12 @@ export function installImport(ctx) {
       if (/\.(md|markdown|txt)$/i.test(file.name)) items.push({ name: file.name, markdown: await file.text() });
     }
     if (!items.length) {
-      ctx.toast("Choose Markdown or text files.");
+      ctx.toast(s("chooseFiles"));
       return;
     }
     const result = await CV.api.import(items);
     await CV.loadTree();
-    ctx.toast(`${result.created} page(s) imported.`);
+    ctx.toast(s("imported", { n: result.created }));
   }
 
   for (const id of ["importInput", "folderInput"]) {

@@ -1,29 +1,24 @@
-// The workspace's settings page: look, language, start-up, screen lock, storage and assistant.
+// The workspace's settings page: look, language, screen lock, storage and assistant.
 import { registerFeature } from "../shell/features.js";
 import { THEMES } from "../shell/theme.js";
 import { aiSettingsSection, storageRestoreSection } from "./assistant.js";
+import { SETTINGS_STRINGS } from "./settings-strings.js";
 
 export function installSettingsPage(ctx) {
   const { CV, h, $ } = ctx;
-  const { storage, t } = ctx;
+  const { storage } = ctx;
+  const s = ctx.strings(SETTINGS_STRINGS);
 
   CV.openSettings = function openSettings() {
     const select = (label, key, options, fallback, apply = CV.applyTheme) => h("label", { className: "setting" },
       h("span", { text: label }),
       h("select", { dataset: { setting: key }, on: { change: (e) => { storage.writeText(key, e.target.value); apply(); } } },
         ...options.map(([v, text]) => h("option", { value: v, text, selected: (storage.readText(key) || fallback) === v }))));
-    const toggle = (label, key, off, on, byDefault) => h("label", { className: "setting" },
-      h("span", { text: label }),
-      h("input", {
-        type: "checkbox",
-        checked: storage.readText(key) === null ? byDefault : storage.readText(key) === on,
-        on: { change: (e) => storage.writeText(key, e.target.checked ? on : off) },
-      }));
     const accent = h("input", { type: "color", value: storage.readText("accent") || "#7aa2f7", on: { input: (e) => { storage.writeText("accent", e.target.value); CV.applyTheme(); } } });
     const zoom = h("input", { type: "range", min: "80", max: "130", step: "5", value: storage.readText("zoom") || "100", on: { input: (e) => { storage.writeText("zoom", e.target.value); CV.applyTheme(); } } });
-    const userCss = h("textarea", { className: "user-css", value: storage.readText("userCss") || "", attrs: { "aria-label": "Custom CSS" }, on: { change: (e) => { storage.writeText("userCss", e.target.value); CV.applyTheme(); } } });
+    const userCss = h("textarea", { className: "user-css", value: storage.readText("userCss") || "", attrs: { "aria-label": s("customCss") }, on: { change: (e) => { storage.writeText("userCss", e.target.value); CV.applyTheme(); } } });
     const retention = h("input", { type: "number", min: "1", max: "3650", value: storage.readText("cvTrashRetentionDays") || "30", on: { change: async (e) => { storage.writeText("cvTrashRetentionDays", e.target.value); await CV.api.setSetting("trashRetentionDays", e.target.value); } } });
-    const pinLabel = () => (storage.readText("pinHash") ? "Disable PIN code" : "Enable PIN code");
+    const pinLabel = () => (storage.readText("pinHash") ? s("disablePin") : s("enablePin"));
     const pinButton = h("button", { className: "btn", text: pinLabel() });
     pinButton.addEventListener("click", async () => {
       if (storage.readText("pinHash")) CV.clearPin();
@@ -31,27 +26,27 @@ export function installSettingsPage(ctx) {
       pinButton.textContent = pinLabel();
     });
     const body = h("div", { className: "settings" },
-      h("section", {}, h("h2", { text: "Look" }),
-        select(t("Theme"), "theme", THEMES.map((x) => [x, x]), "dark"),
-        select("Density", "density", [["normal", "Normal"], ["compact", "Compact"]], "normal"),
-        select("Motion", "motion", [["on", "On"], ["off", "Off"]], "on"),
-        h("label", { className: "setting" }, h("span", { text: "Accent" }), accent),
-        h("label", { className: "setting" }, h("span", { text: "Zoom" }), zoom),
-        select("Page width", "pageWidth", [["narrow", "Narrow"], ["normal", "Normal"], ["wide", "Wide"], ["full", "Full"]], "normal", () => CV.applyPageWidth(CV.state.current?.id)),
-        select("Font", "baseFont", [["system", "System"], ["inter", "Inter"], ["serif", "Serif"], ["mono", "Mono"], ["rounded", "Rounded"], ["editorial", "Editorial"], ["custom", "Imported font"]], "system"),
-        h("button", { className: "btn", text: "Import a font", on: { click: () => $("fontInput")?.click() } }),
-        h("label", { className: "setting column" }, h("span", { text: "Custom CSS" }), userCss)),
-      h("section", {}, h("h2", { text: t("Language") }),
-        select(t("Language"), "cvInterfaceLanguage", CV.UI_LANGUAGES.map((l) => [l.code, l.name]), "en", () => CV.applyLanguage())),
-      h("section", {}, h("h2", { text: "Start-up" }),
-        toggle("Load the voice assistant at start", "cvDideziEnabled", "0", "1", true)),
-      h("section", {}, h("h2", { text: "Screen lock" }),
-        h("p", { className: "muted", text: "The PIN code hides the workspace at start. It is a screen lock: it does not encrypt your pages." }),
+      h("section", {}, h("h2", { text: s("look") }),
+        select(s("theme"), "theme", THEMES.map((x) => [x, s(`theme.${x}`)]), "dark"),
+        select(s("density"), "density", [["normal", s("normal")], ["compact", s("compact")]], "normal"),
+        select(s("motion"), "motion", [["on", s("on")], ["off", s("off")]], "on"),
+        h("label", { className: "setting" }, h("span", { text: s("accent") }), accent),
+        h("label", { className: "setting" }, h("span", { text: s("zoom") }), zoom),
+        select(s("pageWidth"), "pageWidth", ["narrow", "normal", "wide", "full"].map((x) => [x, s(x)]), "normal", () => CV.applyPageWidth(CV.state.current?.id)),
+        select(s("font"), "baseFont", ["system", "inter", "serif", "mono", "rounded", "editorial", "custom"].map((x) => [x, s(`font.${x}`)]), "system"),
+        h("button", { className: "btn", text: s("importFont"), on: { click: () => $("fontInput")?.click() } }),
+        h("label", { className: "setting column" }, h("span", { text: s("customCss") }), userCss)),
+      h("section", {}, h("h2", { text: s("language") }),
+        // Shown: the language in use, which is the system's until one is chosen.
+        select(s("language"), "cvInterfaceLanguage", CV.UI_LANGUAGES.map((l) => [l.code, l.name]), CV.currentLang(), () => CV.applyLanguage()),
+        h("p", { className: "muted", text: s("languageNote") })),
+      h("section", {}, h("h2", { text: s("screenLock") }),
+        h("p", { className: "muted", text: s("pinNote") }),
         pinButton),
-      h("section", {}, h("h2", { text: "Storage" }),
-        h("p", { className: "muted", text: "Pages, versions and settings stay in this browser's private storage." }),
-        h("label", { className: "setting" }, h("span", { text: "Days in the trash" }), retention),
-        h("button", { className: "btn", text: "Button layout", on: { click: () => CV.openLayoutEditor() } }),
+      h("section", {}, h("h2", { text: s("storage") }),
+        h("p", { className: "muted", text: s("storageNote") }),
+        h("label", { className: "setting" }, h("span", { text: s("trashDays") }), retention),
+        h("button", { className: "btn", text: s("buttonLayout"), on: { click: () => CV.openLayoutEditor() } }),
         storageRestoreSection()),
       aiSettingsSection());
     for (const extra of CV.settingsExtras) {
@@ -62,7 +57,7 @@ export function installSettingsPage(ctx) {
         /* a feature's settings failing must not break the page */
       }
     }
-    CV.openToolPage("Settings", "", body);
+    CV.openToolPage(s("title"), "", body, { route: "settings" });
   };
 }
 

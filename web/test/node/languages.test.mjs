@@ -9,9 +9,50 @@ import { CHROME_STRINGS } from "../../src/shell/chrome-strings.js";
 import { SHELL_STRINGS } from "../../src/shell/shell-strings.js";
 import { ABSENT_STRINGS } from "../../src/shell/absent-strings.js";
 import { VIEW_STRINGS } from "../../src/editor/views-strings.js";
+import { PAGE_MENU_STRINGS } from "../../src/editor/page-menu-strings.js";
+import { SETTINGS_STRINGS } from "../../src/features/settings-strings.js";
+import { ASSISTANT_STRINGS } from "../../src/features/assistant-strings.js";
+import { IMPORT_STRINGS } from "../../src/features/import-strings.js";
+import { SIMPLE_VIEW_STRINGS } from "../../src/features/simple-views-strings.js";
+import { readdir } from "node:fs/promises";
+import { join } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
 
-// Tables the shell owns: whole in all five languages.
-const WHOLE = { CHROME_STRINGS, SHELL_STRINGS, ABSENT_STRINGS, VIEW_STRINGS };
+// Tables of the shell and the older surfaces: whole in all five languages.
+const WHOLE = { CHROME_STRINGS, SHELL_STRINGS, ABSENT_STRINGS, VIEW_STRINGS, PAGE_MENU_STRINGS, SETTINGS_STRINGS, ASSISTANT_STRINGS, IMPORT_STRINGS, SIMPLE_VIEW_STRINGS };
+
+/** Every string table of the workspace: exports of web/src/**\/*strings*.js shaped { en: {...}, ... }. */
+async function allTables() {
+  const root = fileURLToPath(new URL("../../src/", import.meta.url));
+  const files = [];
+  const walk = async (dir) => {
+    for (const entry of await readdir(dir, { withFileTypes: true })) {
+      const path = join(dir, entry.name);
+      if (entry.isDirectory()) await walk(path);
+      else if (/strings.*\.js$/.test(entry.name)) files.push(path);
+    }
+  };
+  await walk(root);
+  const tables = [];
+  for (const file of files) {
+    for (const [name, value] of Object.entries(await import(pathToFileURL(file)))) {
+      if (value && typeof value === "object" && value.en && typeof value.en === "object") tables.push([`${file.slice(root.length)} ${name}`, value]);
+    }
+  }
+  return tables;
+}
+
+test("every key of every table's languages is a key of its English column", async () => {
+  const tables = await allTables();
+  assert.ok(tables.length >= 10, `${tables.length} tables`);
+  for (const [name, table] of tables) {
+    for (const [lang, column] of Object.entries(table)) {
+      if (lang === "en" || !column || typeof column !== "object") continue;
+      const extra = Object.keys(column).filter((key) => !Object.hasOwn(table.en, key));
+      assert.deepEqual(extra, [], `${name}: ${lang} keys missing from en`);
+    }
+  }
+});
 
 test("the stored choice wins, else the system's language, else English", () => {
   const cases = [
@@ -73,6 +114,32 @@ function shownTexts(root) {
   }
   return out;
 }
+
+test("the settings page, the page menu and the import menu read French when French is chosen", async () => {
+  CV.applyLanguage("fr");
+  await settle(10);
+  const english = englishOnly();
+  try {
+    await CV.routes.openPath("/settings");
+    await settle();
+    assert.equal(doc().querySelector("#toolView .tool-title").textContent, "Paramètres");
+    assert.deepEqual(shownTexts(doc().querySelector("#toolView")).filter((text) => english.has(text)), [], "settings");
+    const page = await CV.api.create({ title: "Notes", content: "[]" });
+    await CV.loadTree();
+    await CV.openPage(page.id);
+    CV.openPageMenu();
+    assert.deepEqual(shownTexts(doc().getElementById("modal")).filter((text) => english.has(text)), [], "page menu");
+    assert.ok(doc().getElementById("modal").textContent.includes("Supprimer"));
+    CV.closeModal();
+    CV.openImportHub();
+    assert.deepEqual(shownTexts(doc().getElementById("modal")).filter((text) => english.has(text)), [], "import");
+    CV.closeModal();
+    await CV.api.purge(page.id);
+  } finally {
+    CV.applyLanguage("en");
+    await settle(10);
+  }
+});
 
 test("switching to French redraws the frame, the tree and the open tool page", async () => {
   const page = await CV.api.create({ title: "", content: "[]" });
