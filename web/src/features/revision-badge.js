@@ -4,6 +4,7 @@ import { registerFeature } from "../shell/features.js";
 import { STRINGS } from "./revision/revision-strings.js";
 import { countDue } from "./revision/cards.js";
 import { NOTICE_KEY } from "./revision/model.js";
+import { LANGUAGE_EVENT } from "../shell/i18n.js";
 
 const BUTTON_ID = "openRevisionSide";
 const REFRESH_MS = 60000;
@@ -12,14 +13,12 @@ registerFeature({
   name: "revision-badge",
   install(ctx) {
     const s = ctx.strings(STRINGS);
-    let plainTitle = null;
 
     const refresh = (event) => {
       const given = event?.detail?.due;
       const n = Number.isInteger(given) ? given : countDue(ctx.storage, ctx.now());
       const button = ctx.$(BUTTON_ID);
       if (!button) return n;
-      if (plainTitle === null) plainTitle = button.getAttribute("title") || "";
       let badge = button.querySelector(".revision-badge");
       if (n > 0) {
         if (!badge) {
@@ -30,7 +29,8 @@ registerFeature({
         button.setAttribute("title", s(n === 1 ? "badgeOne" : "badgeMany", { n }));
       } else {
         badge?.remove();
-        button.setAttribute("title", plainTitle);
+        // The plain title is the frame's own, in the interface language.
+        ctx.CV.translateDom(button.parentElement || ctx.doc);
       }
       return n;
     };
@@ -43,6 +43,7 @@ registerFeature({
     };
 
     ctx.on("cv:revision-change", refresh);
+    ctx.on(LANGUAGE_EVENT, refresh);
     ctx.on("cv:ready", () => ctx.setTimeout(notice, 1500));
     ctx.win.addEventListener("storage", (e) => {
       if (e.key === "cvRevisionCards") refresh();
