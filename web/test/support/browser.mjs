@@ -8,6 +8,9 @@ import { chromium } from "playwright-core";
 import { buildWorkspace } from "../../build.mjs";
 import { startFakeVendor } from "./fake-vendor.mjs";
 import { startStaticServer } from "./static-server.mjs";
+import { FAVICON_SERVICE } from "../../src/browser/state.js";
+
+const ONE_PIXEL_PNG = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=", "base64");
 
 const webDir = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 export const CHROMIUM = process.env.VANTREL_CHROMIUM || "/usr/bin/chromium";
@@ -47,6 +50,14 @@ export async function startWorkspace({ mode = "web" } = {}) {
       };
     });
   }
+  // Nothing leaves the machine: the favicon service the start page and the tabs name is
+  // answered here with a one-pixel image, and any other outside address is refused.
+  await context.route(
+    (url) => !/^(127\.0\.0\.1|localhost)$/.test(url.hostname) && /^https?:$/.test(url.protocol),
+    (route) => (route.request().url().startsWith(FAVICON_SERVICE)
+      ? route.fulfill({ status: 200, contentType: "image/png", body: ONE_PIXEL_PNG })
+      : route.abort("blockedbyclient")),
+  );
   const problems = [];
   const page = context.pages()[0] || (await context.newPage());
   const watch = (p) => {
