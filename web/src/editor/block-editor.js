@@ -586,7 +586,7 @@ export function installBlockEditor(win) {
       return h("div", { className: "ai-summary-body" }, body,
         h("div", { className: "ai-summary-bar" },
           h("button", { className: "btn small", text: String(block.label || s("aiSummaryLabel")), on: { click: (e) => hooks.summarize(block, e.currentTarget) } }),
-          h("button", { className: "btn small", text: s("aiSettings"), on: { click: () => CV.openSettings?.() } })));
+          h("button", { className: "btn small", text: s("aiSettings"), on: { click: () => CV.openSettings() } })));
     },
   };
 

@@ -127,11 +127,11 @@ export function createSlashMenu({ win, CV, s, change, renderBlocks, focusBlock, 
     switch (entry.kind) {
       case "_productivity":
         restore();
-        CV.openProductivityTab?.(entry.tab, { pageId: CV.state.current?.id, title: CV.state.current?.title });
+        CV.openProductivityTab(entry.tab, { pageId: CV.state.current?.id, title: CV.state.current?.title });
         return;
       case "_template":
         restore();
-        CV.openTemplateSidebar?.();
+        CV.openTemplateSidebar();
         return;
       case "_uuid":
         change(() => setType("p", { text: win.crypto.randomUUID() }));
@@ -145,7 +145,7 @@ export function createSlashMenu({ win, CV, s, change, renderBlocks, focusBlock, 
       }
       case "ia":
         restore();
-        CV.openQuickAICommand?.({ insertAt: target });
+        CV.openQuickAICommand({ insertAt: target });
         return;
       default:
         break;

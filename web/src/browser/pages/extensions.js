@@ -46,7 +46,7 @@ export function installExtensionsPage(p) {
 
   function report(text) {
     p.setStatus(text);
-    p.CV.toast?.(text);
+    p.CV.toast(text);
   }
 
   // ---------- actions ----------

@@ -48,7 +48,7 @@ export function installMusicPage(p) {
     let heard = "";
     let failed = false;
     const rec = new Recognition();
-    rec.lang = p.CV.currentLang?.() || p.win.navigator.language || "fr-FR";
+    rec.lang = p.CV.currentLang() || p.win.navigator.language || "fr-FR";
     rec.interimResults = true;
     rec.continuous = false;
     rec.maxAlternatives = 1;

@@ -101,7 +101,7 @@ export function installSettingsPage(p) {
   function report(out) {
     if (!out?.message) return;
     p.setStatus(out.message);
-    p.CV.toast?.(out.message);
+    p.CV.toast(out.message);
   }
 
   // ---------- sections ----------

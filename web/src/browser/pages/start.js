@@ -337,7 +337,7 @@ export function installStartPage(p) {
   function report(out) {
     if (out?.message) {
       p.setStatus(out.message);
-      p.CV.toast?.(out.message);
+      p.CV.toast(out.message);
     }
   }
 

@@ -71,7 +71,7 @@ export function activitySettingsSection(ctx) {
       },
     },
   });
-  const openButton = h("button", { className: "btn", type: "button", text: s("open"), on: { click: () => ctx.CV.openActivity?.() } });
+  const openButton = h("button", { className: "btn", type: "button", text: s("open"), on: { click: () => ctx.CV.openActivity() } });
 
   const section = h("section", { id: SECTION_ID, className: "settings-activity" },
     h("h2", { text: s("settingsTitle") }),

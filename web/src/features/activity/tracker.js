@@ -88,7 +88,7 @@ export function installActivityTracker(ctx, { log = (...args) => ctx.win.console
         break;
       case MESSAGES.openSettings:
         store.storage.writeText("cvSettingsSection", "activity");
-        CV.openSettings?.();
+        CV.openSettings();
         break;
       case MESSAGES.family:
         win.dispatchEvent(new win.CustomEvent("corvella:family-request", { detail: data.request }));
@@ -195,7 +195,7 @@ export function installActivityTracker(ctx, { log = (...args) => ctx.win.console
   /** Opens the Activity view; switches tracking on unless the user turned it off. */
   function open() {
     try {
-      CV.flushNativeBrowserActivity?.("activity_view");
+      CV.flushNativeBrowserActivity("activity_view");
     } catch (error) {
       log("Activity flush failed", error);
     }

@@ -312,7 +312,7 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
     panel = h("div", { className: "revision-panel" });
     root = h("div", { className: "revision-page" }, tabBar, panel);
     ctx.openToolPage(s("title"), s("subtitle"), root, { className: "revision-view", noRoute: true });
-    ctx.CV.setAppRoute?.("/revision");
+    ctx.CV.setAppRoute("/revision");
     draw();
     return root;
   }

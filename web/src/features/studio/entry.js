@@ -30,7 +30,7 @@ export function installStudio(win) {
   });
 
   CV.openDesignStudio = function openDesignStudio() {
-    CV.collapseSidebar?.(true);
+    CV.collapseSidebar(true);
     current?.destroy();
     current = mountStudio(ctx, s);
     ctx.openToolPage(s("title"), "", current.root, { bare: true, className: "design-studio-view" });

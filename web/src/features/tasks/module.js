@@ -8,7 +8,7 @@ export function workspaceTaskStore(CV) {
   return {
     async read(id) {
       // Edits being typed in the open page are written first, so they are not lost or overwritten.
-      if (current() === id) await CV.saveNow?.();
+      if (current() === id) await CV.saveNow();
       const page = typeof CV.api.record === "function" ? await CV.api.record(id) : await CV.api.page(id);
       return page && !page.error ? page : null;
     },

@@ -27,7 +27,7 @@ export function createTasksView(ctx, { edits, listTasks, openPage }) {
   const shortDate = (day) => {
     const [y, m, d] = day.split("-").map(Number);
     try {
-      return new Intl.DateTimeFormat(ctx.CV.currentLang?.() || "en", { month: "short", day: "numeric" }).format(new Date(y, m - 1, d, 12));
+      return new Intl.DateTimeFormat(ctx.CV.currentLang() || "en", { month: "short", day: "numeric" }).format(new Date(y, m - 1, d, 12));
     } catch {
       return day;
     }
@@ -209,7 +209,7 @@ export function createTasksView(ctx, { edits, listTasks, openPage }) {
     if (!result.added) return;
     ctx.toast(plural(result.added, "addedOne", "addedMany"));
     onDone?.();
-    if (result.created) await ctx.CV.loadTree?.();
+    if (result.created) await ctx.CV.loadTree();
     await refresh();
   }
 
@@ -276,7 +276,7 @@ export function createTasksView(ctx, { edits, listTasks, openPage }) {
     };
     const body = h("div", { className: "tasks-page" }, parts.summary, compose(), parts.filters, toolbar(), parts.bulk, parts.list);
     ctx.openToolPage(s("title"), s("subtitle"), body, { className: "tasks-view", noRoute: true });
-    ctx.CV.setAppRoute?.("/tasks");
+    ctx.CV.setAppRoute("/tasks");
     await refresh();
     return body;
   }
