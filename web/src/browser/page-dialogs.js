@@ -66,7 +66,7 @@ export function installPageDialogs(p) {
     const tabId = p.tabs.activeId;
     el.append(
       h("span", { className: "browser-page-dialog-label", text: s(shown.kind) }),
-      h("span", { className: "browser-page-dialog-text", text: shown.message }),
+      h("span", { className: "browser-page-dialog-text", text: shown.message, title: shown.message }),
       h("button", { className: "btn", type: "button", text: s("dismiss"), on: { click: () => update(dismissDialog(entries, tabId)) } }),
     );
     if (shown.number >= 2) {

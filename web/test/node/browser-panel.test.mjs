@@ -915,7 +915,7 @@ describe("a page's boxes", () => {
     t.panel.activate(first);
     assert.equal(t.$(".browser-page-dialog-text").textContent, "<img src=x onerror=alert(1)> hi");
     t.shell.emit("browser-page-dialog", { tab_id: first, kind: "confirm", message: "Sure?", number: 2 });
-    assert.equal(t.$(".browser-page-dialog-label").textContent, "This page asked for a confirmation (answered “Cancel”):");
+    assert.equal(t.$(".browser-page-dialog-label").textContent, "Confirmation asked (answered “Cancel”):");
     clickText(bar(), "Stop dialogs from this page");
     assert.equal(bar().classList.contains("hidden"), true);
     t.shell.emit("browser-page-dialog", { tab_id: first, kind: "prompt", message: "again", number: 3 });
