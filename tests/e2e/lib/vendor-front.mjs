@@ -13,16 +13,17 @@ export const VENDOR_HOST = "vantrel.app"; // the build's vendor origin
 // The favicon service the panel draws icons from: mapped to the front too, so no icon request leaves the machine.
 export const FAVICON_HOST = new URL(FAVICON_SERVICE).hostname;
 
-export async function startVendorFront(vendor) {
+/** `handle` serves in the vendor's place (it may hand requests on to vendor.handle); `cert` is the certificate's file. */
+export async function startVendorFront(vendor, { handle = vendor.handle } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vantrel-vendor-"));
   const key = path.join(dir, "key.pem");
   const cert = path.join(dir, "cert.pem");
   execFileSync("openssl", ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
     "-keyout", key, "-out", cert, "-days", "1", "-subj", `/CN=${VENDOR_HOST}`,
     "-addext", `subjectAltName=DNS:${VENDOR_HOST}`], { stdio: "ignore" });
-  const server = https.createServer({ key: fs.readFileSync(key), cert: fs.readFileSync(cert) }, vendor.handle);
+  const server = https.createServer({ key: fs.readFileSync(key), cert: fs.readFileSync(cert) }, handle);
   await new Promise((r) => server.listen(0, "127.0.0.1", r));
-  return { port: server.address().port, close: () => { server.close(); fs.rmSync(dir, { recursive: true, force: true }); } };
+  return { port: server.address().port, cert, close: () => { server.close(); fs.rmSync(dir, { recursive: true, force: true }); } };
 }
 
 /** Engine flags sending the vendor's name (and `hosts`) to the front. */
