@@ -59,7 +59,7 @@ CV.renderHome = function renderHome() {
   const card = (p) => h("button", { className: "home-card", on: { click: () => CV.openPage(p.id) } },
     h("span", { className: "home-card-icon", text: p.encrypted ? CV.icons.lock : p.icon || CV.icons.page }),
     h("span", { className: "home-card-title", text: p.title || t("Untitled") }),
-    h("span", { className: "home-card-meta", text: new Date(p.updated_at).toLocaleDateString() }));
+    h("span", { className: "home-card-meta", text: new Date(p.updated_at).toLocaleDateString(CV.currentLang()) }));
   if (state.homeView === "kanban") {
     const board = h("div", { className: "home-kanban" });
     for (const status of CV.STATUSES) {

@@ -77,8 +77,7 @@ export function installAbsentFeatures(ctx) {
   CV.openAbsentFeature = function openAbsentFeature(id) {
     const body = h("div", { className: "absent-feature-page" },
       h("p", { text: s(`${id}.what`) }),
-      h("p", { className: "muted", text: s("notInVersion") }),
-      h("button", { className: "btn", text: s("backHome"), on: { click: () => CV.openHome() } }));
+      h("p", { className: "muted", text: s("notInVersion") }));
     const feature = byId.get(id);
     return CV.openToolPage(s(`${id}.name`), "", body, { route: feature?.routes[0] || "", noRoute: !feature?.routes.length, className: "absent-feature-view" });
   };

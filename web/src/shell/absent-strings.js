@@ -2,7 +2,6 @@
 export const ABSENT_STRINGS = {
   en: {
     notInVersion: "This version of Vantrel does not have it.",
-    backHome: "Back to Home",
     "marketplace.name": "Marketplace", "marketplace.what": "Apps made by others, installed into the workspace from the vendor's web service.",
     "account.name": "Account", "account.what": "Signing in to the vendor's web service to share pages and reach your account.",
     "friends.name": "Friends", "friends.what": "Friends and friend groups to share pages with.",
@@ -27,7 +26,6 @@ export const ABSENT_STRINGS = {
   },
   fr: {
     notInVersion: "Cette version de Vantrel ne la propose pas.",
-    backHome: "Retour à l'accueil",
     "marketplace.name": "Marketplace", "marketplace.what": "Des applications créées par d'autres, installées dans l'espace de travail depuis le service web de l'éditeur.",
     "account.name": "Compte", "account.what": "La connexion au service web de l'éditeur pour partager des pages et accéder à votre compte.",
     "friends.name": "Amis", "friends.what": "Des amis et des groupes d'amis avec qui partager des pages.",
@@ -52,7 +50,6 @@ export const ABSENT_STRINGS = {
   },
   es: {
     notInVersion: "Esta versión de Vantrel no la incluye.",
-    backHome: "Volver al inicio",
     "marketplace.name": "Tienda", "marketplace.what": "Aplicaciones creadas por otros, instaladas en el espacio de trabajo desde el servicio web del editor.",
     "account.name": "Cuenta", "account.what": "El inicio de sesión en el servicio web del editor para compartir páginas y acceder a su cuenta.",
     "friends.name": "Amigos", "friends.what": "Amigos y grupos de amigos con quienes compartir páginas.",
@@ -77,7 +74,6 @@ export const ABSENT_STRINGS = {
   },
   de: {
     notInVersion: "Diese Version von Vantrel enthält das nicht.",
-    backHome: "Zurück zum Start",
     "marketplace.name": "Marktplatz", "marketplace.what": "Apps von anderen, aus dem Webdienst des Herstellers in den Arbeitsbereich installiert.",
     "account.name": "Konto", "account.what": "Die Anmeldung beim Webdienst des Herstellers, um Seiten zu teilen und das Konto zu erreichen.",
     "friends.name": "Freunde", "friends.what": "Freunde und Freundesgruppen, mit denen Seiten geteilt werden.",
@@ -102,7 +98,6 @@ export const ABSENT_STRINGS = {
   },
   ja: {
     notInVersion: "このバージョンの Vantrel にはありません。",
-    backHome: "ホームに戻る",
     "marketplace.name": "マーケットプレイス", "marketplace.what": "他の人が作ったアプリを、提供元の Web サービスからワークスペースに追加します。",
     "account.name": "アカウント", "account.what": "提供元の Web サービスにサインインして、ページを共有したりアカウントを使ったりします。",
     "friends.name": "友だち", "friends.what": "ページを共有する友だちとグループです。",

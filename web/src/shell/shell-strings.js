@@ -3,6 +3,7 @@
 // the page I/O messages.
 export const SHELL_STRINGS = {
   en: {
+    "section.Passwords": "Passwords", "section.Ideas": "Ideas", "section.Shopping": "Shopping", "section.Finance": "Finance", "section.Travel": "Travel", "section.Health": "Health",
     workspace: "Workspace", ok: "OK",
     movedToTrash: "\"{title}\" moved to the trash.", undo: "Undo", restored: "Restored \"{title}\".", undone: "Undone.",
     expand: "Expand", collapse: "Collapse", addSubPage: "Add a sub-page", favourites: "Favourites",
@@ -21,6 +22,7 @@ export const SHELL_STRINGS = {
     conflict: "This page was modified elsewhere (another device?).\nOK = overwrite with your version - Cancel = reload the remote version",
   },
   fr: {
+    "section.Passwords": "Mots de passe", "section.Ideas": "Idées", "section.Shopping": "Courses", "section.Finance": "Finances", "section.Travel": "Voyages", "section.Health": "Santé",
     workspace: "Espace de travail", ok: "OK",
     movedToTrash: "« {title} » a été placée dans la corbeille.", undo: "Annuler", restored: "« {title} » restaurée.", undone: "Action annulée.",
     expand: "Déplier", collapse: "Replier", addSubPage: "Ajouter une sous-page", favourites: "Favoris",
@@ -39,6 +41,7 @@ export const SHELL_STRINGS = {
     conflict: "Cette page a été modifiée ailleurs (un autre appareil ?).\nOK = écraser avec votre version - Annuler = recharger la version distante",
   },
   es: {
+    "section.Passwords": "Contraseñas", "section.Ideas": "Ideas", "section.Shopping": "Compras", "section.Finance": "Finanzas", "section.Travel": "Viajes", "section.Health": "Salud",
     workspace: "Espacio de trabajo", ok: "Aceptar",
     movedToTrash: "«{title}» se movió a la papelera.", undo: "Deshacer", restored: "«{title}» restaurada.", undone: "Acción deshecha.",
     expand: "Expandir", collapse: "Contraer", addSubPage: "Añadir una subpágina", favourites: "Favoritos",
@@ -57,6 +60,7 @@ export const SHELL_STRINGS = {
     conflict: "Esta página se modificó en otro lugar (¿otro dispositivo?).\nAceptar = sobrescribir con su versión - Cancelar = recargar la versión remota",
   },
   de: {
+    "section.Passwords": "Passwörter", "section.Ideas": "Ideen", "section.Shopping": "Einkäufe", "section.Finance": "Finanzen", "section.Travel": "Reisen", "section.Health": "Gesundheit",
     workspace: "Arbeitsbereich", ok: "OK",
     movedToTrash: "„{title}“ wurde in den Papierkorb verschoben.", undo: "Rückgängig", restored: "„{title}“ wiederhergestellt.", undone: "Rückgängig gemacht.",
     expand: "Ausklappen", collapse: "Einklappen", addSubPage: "Unterseite hinzufügen", favourites: "Favoriten",
@@ -75,6 +79,7 @@ export const SHELL_STRINGS = {
     conflict: "Diese Seite wurde anderswo geändert (ein anderes Gerät?).\nOK = mit Ihrer Version überschreiben - Abbrechen = die entfernte Version laden",
   },
   ja: {
+    "section.Passwords": "パスワード", "section.Ideas": "アイデア", "section.Shopping": "買い物", "section.Finance": "お金", "section.Travel": "旅行", "section.Health": "健康",
     workspace: "ワークスペース", ok: "OK",
     movedToTrash: "「{title}」をゴミ箱に移動しました。", undo: "元に戻す", restored: "「{title}」を復元しました。", undone: "元に戻しました。",
     expand: "展開", collapse: "折りたたむ", addSubPage: "サブページを追加", favourites: "お気に入り",

@@ -66,16 +66,19 @@ export function installTree(ctx) {
     return wrap;
   }
 
+  // The default sections keep their stored names; they are shown in the interface language.
+  const sectionLabel = (name) => (Object.hasOwn(SHELL_STRINGS.en, `section.${name}`) ? s(`section.${name}`) : name);
+
   function sectionHeader(name) {
     const key = `section:${name}`;
     const collapsed = state.filterCollapsed.has(key);
     return h("div", { className: "tree-section" },
       h("button", {
         className: "tree-section-toggle",
-        text: `${collapsed ? "▸" : "▾"} ${name}`,
+        text: `${collapsed ? "▸" : "▾"} ${sectionLabel(name)}`,
         on: { click: () => { if (collapsed) state.filterCollapsed.delete(key); else state.filterCollapsed.add(key); CV.renderTree(); } },
       }),
-      h("button", { className: "tree-add", text: "+", title: s("newPageIn", { name }), on: { click: () => CV.createBlankPage({ category: name }) } }));
+      h("button", { className: "tree-add", text: "+", title: s("newPageIn", { name: sectionLabel(name) }), on: { click: () => CV.createBlankPage({ category: name }) } }));
   }
 
   // The first rows of the tree are drawn at once; the rest follow in slices, so opening the tree
