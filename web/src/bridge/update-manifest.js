@@ -24,10 +24,13 @@ export function manifestPackage(manifest) {
 export function manifestDownloadUrl(manifest, apiOrigin) {
   if (!isObject(manifest)) return "";
   const pkg = manifestPackage(manifest);
-  const raw = firstText(pkg.downloadUrl, pkg.url, manifest.downloadUrl, manifest.url);
+  return absolute(firstText(pkg.downloadUrl, pkg.url, manifest.downloadUrl, manifest.url), apiOrigin);
+}
+
+function absolute(raw, origin) {
   if (!raw) return "";
   try {
-    return new URL(raw, apiOrigin).href;
+    return new URL(raw, origin).href;
   } catch {
     return "";
   }
@@ -42,13 +45,7 @@ export function manifestDigest(manifest) {
 
 /** The checksum list's absolute address, or "". */
 export function manifestChecksumsUrl(manifest, apiOrigin) {
-  const raw = isObject(manifest) ? text(manifest.checksumsUrl) : "";
-  if (!raw) return "";
-  try {
-    return new URL(raw, apiOrigin).href;
-  } catch {
-    return "";
-  }
+  return absolute(isObject(manifest) ? text(manifest.checksumsUrl) : "", apiOrigin);
 }
 
 /** The last path segment of an address, decoded when it can be. */

@@ -92,18 +92,15 @@ export function createPicker({ win, state, h, onPick, onChange = () => {} }) {
     if (state.hoverTarget && state.hoverTarget.isConnected) drawHighlight(state.hoverTarget);
   };
 
+  // Every listener the picker puts on each window it watches: [type, handler, capture].
+  const LISTENERS = [["mousemove", onMove, true], ["click", onClick, true], ["mousedown", swallow, true],
+    ["keydown", onKey, true], ["scroll", follow, true], ["resize", follow, false]];
+
   function start() {
     if (state.active) return;
     state.active = true;
     state.pickWindows = frameWindows();
-    for (const w of state.pickWindows) {
-      w.addEventListener("mousemove", onMove, true);
-      w.addEventListener("click", onClick, true);
-      w.addEventListener("mousedown", swallow, true);
-      w.addEventListener("keydown", onKey, true);
-      w.addEventListener("scroll", follow, true);
-      w.addEventListener("resize", follow);
-    }
+    for (const w of state.pickWindows) for (const [type, fn, capture] of LISTENERS) w.addEventListener(type, fn, capture);
     onChange();
   }
 
@@ -112,12 +109,7 @@ export function createPicker({ win, state, h, onPick, onChange = () => {} }) {
     state.active = false;
     for (const w of state.pickWindows) {
       try {
-        w.removeEventListener("mousemove", onMove, true);
-        w.removeEventListener("click", onClick, true);
-        w.removeEventListener("mousedown", swallow, true);
-        w.removeEventListener("keydown", onKey, true);
-        w.removeEventListener("scroll", follow, true);
-        w.removeEventListener("resize", follow);
+        for (const [type, fn, capture] of LISTENERS) w.removeEventListener(type, fn, capture);
       } catch {
         /* the frame is gone */
       }
