@@ -1,5 +1,6 @@
 // Installs the browser-private store behind CV.api and the request function.
 import { createLocalStore, fileDataUrl } from "./local-store.js";
+import { resolveLanguage, systemLanguages, LANGUAGE_KEY } from "../shell/i18n.js";
 import { createInterceptingFetch, createRouteHandlers } from "./intercept.js";
 import { restoreAccountPages } from "./restore.js";
 import { migrateSections } from "./migrate.js";
@@ -68,7 +69,7 @@ export function installLocalApi(win, { dbName } = {}) {
   }
 
   const aiConfig = async () => (await store.getSetting("aicfg")) || {};
-  const lang = () => win.localStorage.getItem("cvInterfaceLanguage") || "en";
+  const lang = () => resolveLanguage(win.localStorage.getItem(LANGUAGE_KEY), systemLanguages(win));
   const activeModel = async (cfg, requested, redetect = false) => {
     const preferred = requested || win.localStorage.getItem("cvAiModel");
     const models = await listModels(cfg, win, { probe: redetect || preferred === "chrome:prompt-api", lang: lang() });

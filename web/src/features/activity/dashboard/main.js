@@ -1,7 +1,7 @@
 // The activity dashboard page: shown in the workspace's Activity frame and in the native activity
 // view. It reads the records the tracker module keeps in local storage (same origin), takes the
 // events pushed to it, and draws one day: time by hour, top sites, categories, the week.
-import { createStrings } from "../../../shell/i18n.js";
+import { createStrings, resolveLanguage, systemLanguages } from "../../../shell/i18n.js";
 import { addDays, localDate } from "../../../shell/dates.js";
 import { dayView, formatDuration, MAX_EVENTS } from "./model.js";
 import { PAGE_STRINGS } from "./strings.js";
@@ -37,7 +37,9 @@ const readJson = (key, fallback, accept) => {
 };
 const isObject = (v) => v && typeof v === "object" && !Array.isArray(v);
 
-const s = createStrings(PAGE_STRINGS, () => (read("cvInterfaceLanguage") || "en"));
+// The workspace's language: its stored choice, else the system's.
+const uiLanguage = () => resolveLanguage(read("cvInterfaceLanguage"), systemLanguages(window));
+const s = createStrings(PAGE_STRINGS, () => uiLanguage());
 const embedded = window.parent && window.parent !== window;
 
 const state = {
@@ -76,7 +78,7 @@ const colorOf = (c) => COLORS[c] || COLORS.uncategorized;
 
 function dayLabel(date) {
   const [y, m, d] = date.split("-").map(Number);
-  const lang = read("cvInterfaceLanguage") || "en";
+  const lang = uiLanguage();
   try {
     return new Date(y, m - 1, d).toLocaleDateString(lang, { weekday: "long", day: "numeric", month: "long" });
   } catch {
@@ -85,7 +87,7 @@ function dayLabel(date) {
 }
 const shortDay = (date) => {
   const [y, m, d] = date.split("-").map(Number);
-  const lang = read("cvInterfaceLanguage") || "en";
+  const lang = uiLanguage();
   try {
     return new Date(y, m - 1, d).toLocaleDateString(lang, { weekday: "short" });
   } catch {
@@ -269,7 +271,7 @@ function render() {
   const old = document.getElementById("dashboard");
   if (old) old.replaceWith(main);
   else document.body.append(main);
-  document.documentElement.lang = read("cvInterfaceLanguage") || "en";
+  document.documentElement.lang = uiLanguage();
   document.documentElement.dataset.theme = /light|sepia/.test(read("theme") || "") ? "light" : "dark";
 }
 
