@@ -30,6 +30,12 @@ describe("workspace in a real browser (plain web)", () => {
     assert.equal(await page.evaluate(() => document.documentElement.dataset.storage), "browser");
     assert.equal(await page.evaluate(() => document.querySelector("#top-nav-tools").lastElementChild.id), "aiToggle");
     assert.equal(await page.isVisible("#home"), true);
+    assert.deepEqual(ws.problems, []);
+  });
+
+  test("sidebar entries push their routes and Back returns to the previous tool page", async () => {
+    await ws.open();
+    const { page } = ws;
     await page.click("#openSettings");
     await page.waitForURL(/\/settings$/);
     await page.click("#openTrash");
