@@ -55,6 +55,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
   let frame = 0;
   let statusTimer = 0;
   let statusHeld = false;
+  let shownId = null;
 
   /** The panel's context: every part reads and extends it. */
   const p = {
@@ -297,8 +298,10 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
   function activate(id) {
     const tab = tabs.find(id);
     if (!tab) return;
-    const switched = tabs.activeId !== id;
-    if (switched) p.closeVisit(tabs.activeId, "tab_switch");
+    if (tabs.activeId !== id) p.closeVisit(tabs.activeId, "tab_switch");
+    // Closing the active tab makes another one active before it is shown: compare with the tab shown last.
+    const switched = shownId !== id;
+    shownId = id;
     tabs.setActive(id);
     tabs.replace({ ...tab, updatedAt: now() });
     tabs.save();

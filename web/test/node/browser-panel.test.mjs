@@ -853,9 +853,10 @@ describe("refused downloads, keys and the status line", () => {
     assert.notEqual(t.status(), "a.test chargé.");
     await new Promise((r) => setTimeout(r, 80));
     assert.equal(t.status(), "a.test chargé.", "the message expired into the tab's state");
-    t.panel.createTab("", "start");
+    const fresh = t.panel.createTab("", "start");
     assert.match(t.status(), /^Prêt\./, "the new tab's own state, not the other tab's");
-    t.panel.activate(id);
+    t.panel.closeTab(fresh.id);
+    assert.equal(t.status(), "a.test chargé.", "closing the shown tab shows the next one's state");
     // A declined plain-HTTP address and an address the native side refuses both give the field back.
     t.$("#browserAddress").value = "http://plain.test/";
     const asking = t.panel.openUrl("http://plain.test/");
