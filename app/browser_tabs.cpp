@@ -9,6 +9,10 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <QUrl>
+#include <QKeySequence>
+#include <QPointer>
+#include <QShortcut>
+#include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -69,10 +73,21 @@ public:
           hooks_(hooks) {
         connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& loading) {
             if (closed_) return;
-            const bool started = loading.status() == QWebEngineLoadingInfo::LoadStartedStatus;
-            const auto phase = started ? browser::LoadPhase::Started : browser::LoadPhase::Finished;
-            if (!events_.on_load(text_of(loading.url()), phase) || started) return;
+            browser::LoadFailure failure;
+            const auto phase = phase_of(loading, failure);
+            if (phase == browser::LoadPhase::Started) last_certificate_error_.clear();
+            if (!events_.on_load(text_of(loading.url()), phase, failure)) return;
+            if (phase == browser::LoadPhase::Started || phase == browser::LoadPhase::Stopped) return;
             for (const auto& hook : hooks_.finished) hook(info_, *this);
+        });
+        // The address is reported once the page shows it: a navigation that turns into a
+        // download never changes it.
+        connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+            if (!closed_) events_.on_committed(text_of(url));
+        });
+        // Refused (the default): the engine shows its error page; the reason goes with the failed load.
+        connect(this, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError& error) {
+            last_certificate_error_ = error.description().toStdString();
         });
         connect(this, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
             if (!closed_) events_.on_title(title.toStdString());
@@ -83,10 +98,32 @@ public:
         });
     }
 
+    // What the engine's load report means for the tab. A refused certificate is a failure with
+    // the engine's description; an HTTP error status still shows the server's page; a load
+    // aborted without an error page (a download, a newer load) replaced nothing.
+    browser::LoadPhase phase_of(const QWebEngineLoadingInfo& loading, browser::LoadFailure& failure) const {
+        switch (loading.status()) {
+            case QWebEngineLoadingInfo::LoadStartedStatus: return browser::LoadPhase::Started;
+            case QWebEngineLoadingInfo::LoadSucceededStatus: return browser::LoadPhase::Finished;
+            case QWebEngineLoadingInfo::LoadStoppedStatus: return browser::LoadPhase::Stopped;
+            case QWebEngineLoadingInfo::LoadFailedStatus: break;
+        }
+        constexpr int kAborted = -3;  // the network layer's "aborted"
+        if (loading.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) return browser::LoadPhase::Finished;
+        if (loading.errorCode() == kAborted && !loading.isErrorPage()) return browser::LoadPhase::Stopped;
+        failure.certificate = loading.errorDomain() == QWebEngineLoadingInfo::CertificateErrorDomain;
+        failure.error = failure.certificate && !last_certificate_error_.empty() ? last_certificate_error_
+                                                                                : loading.errorString().toStdString();
+        return browser::LoadPhase::Failed;
+    }
+
     const TabPageInfo& info() const { return info_; }
     browser::TabEvents& events() { return events_; }
     // A closed tab's view lingers until deleteLater runs; it reports nothing more.
     void close_page() { closed_ = true; }
+    void forward_key(std::string_view key) {
+        if (!closed_) events_.on_key(key);
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override {
@@ -108,7 +145,42 @@ private:
     browser::TabEvents events_;
     const TabHooks& hooks_;
     bool closed_ = false;
+    std::string last_certificate_error_;
 };
+
+// Browser keys pressed while a tab's view has the focus never reach the workspace document:
+// each one is caught on the view and forwarded to the workspace as "browser-tab-key".
+// Keys that leave the page (a new or another tab, the address field) also move the keyboard
+// focus to the workspace, so that the address field can take it.
+void forward_browser_keys(QWebEngineView* view, TabPage* page, QPointer<QWebEngineView> workspace) {
+    struct Binding {
+        const char* sequence;
+        std::string_view key;
+    };
+    static const Binding kBindings[] = {
+        {"Ctrl+T", "Ctrl+T"},
+        {"Ctrl+W", "Ctrl+W"},
+        {"Ctrl+L", "Ctrl+L"},
+        {"Ctrl+Tab", "Ctrl+Tab"},
+        {"Ctrl+Shift+Tab", "Ctrl+Shift+Tab"},
+        {"Ctrl+Shift+Backtab", "Ctrl+Shift+Tab"},
+        {"Ctrl+Shift+T", "Ctrl+Shift+T"},
+        {"Alt+Left", "Alt+Left"},
+        {"Alt+Right", "Alt+Right"},
+        {"F5", "F5"},
+        {"Ctrl+R", "Ctrl+R"},
+    };
+    for (const auto& binding : kBindings) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(binding.sequence)), view);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        const std::string_view key = binding.key;
+        const bool leaves_page = key.starts_with("Ctrl+") && key != "Ctrl+R";
+        QObject::connect(shortcut, &QShortcut::activated, view, [page, key, leaves_page, workspace] {
+            if (leaves_page && workspace) workspace->setFocus(Qt::ShortcutFocusReason);
+            page->forward_key(key);
+        });
+    }
+}
 
 // The page of a native page window: HTTPS only, no shield, no page tools; boxes answered
 // at once like a tab's.
@@ -217,6 +289,7 @@ public:
         auto* page = new TabPage(&profile_, info, browser::TabEvents(tab.tab_id, events_, clock_), hooks_, view);
         for (const auto& hook : hooks_.created) hook(info, *page);
         view->setPage(page);
+        forward_browser_keys(view, page, QPointer<QWebEngineView>(main));
         view->setGeometry(to_rect(tab.bounds));
         forget_on_destroy(view, info.label);
         registry_.add(info.label, view);

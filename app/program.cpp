@@ -102,11 +102,14 @@ void register_every_command(Program& p) {
     shield::load_stored_list_at_start(p.shield, p.executor, folders::process_env);
 
     // The rest stand alone.
-    downloads::register_downloads_commands(
-        p.dispatcher, downloads::DownloadsDeps{p.events, *p.http, p.scanner, p.clock, p.downloads, [] {
-                                                   return folders::quarantine_folder(folders::process_env,
-                                                                                     folders::process_temp_dir());
-                                               }});
+    downloads::DownloadsDeps download_deps{
+        p.events,    *p.http,
+        p.scanner,   p.clock,
+        p.downloads, [] {
+                                               return folders::quarantine_folder(folders::process_env,
+                                                                                 folders::process_temp_dir()); }};
+    download_deps.folders = &p.folders;
+    downloads::register_downloads_commands(p.dispatcher, std::move(download_deps));
     ai::register_ai_commands(p.dispatcher, ai::AiDeps{*p.http,
                                                       *p.credentials,
                                                       p.processes,
@@ -139,7 +142,8 @@ Program::Program()
       tabs(registry, *profile, events, clock),
       page_tools(registry),
       shield_tabs(registry),
-      activity_view(registry, *window, *profile) {
+      activity_view(registry, *window, *profile),
+      folders([this] { return window ? static_cast<QWidget*>(window.get()) : nullptr; }) {
     auto* view = new QWebEngineView();
     auto* page = new WorkspacePage(profile, view);
     view->setPage(page);

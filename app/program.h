@@ -9,6 +9,7 @@
 #include "app/activity_view.h"
 #include "app/bridge.h"
 #include "app/browser_tabs.h"
+#include "app/desktop_folders.h"
 #include "app/main_window.h"
 #include "app/page_tools.h"
 #include "app/shield_requests.h"
@@ -75,6 +76,7 @@ public:
     PageTools page_tools;
     ShieldTabScripts shield_tabs;
     ActivityView activity_view;
+    QtDesktopFolders folders;
 };
 
 // Registers every feature's commands and tab hooks on the program's backends. The order is

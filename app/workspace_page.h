@@ -11,7 +11,9 @@ namespace vantrel::app {
 class WorkspacePage final : public AnswersDialogs<QWebEnginePage> {
     Q_OBJECT
 public:
-    WorkspacePage(QWebEngineProfile* profile, QObject* parent) : AnswersDialogs("the workspace", profile, parent) {}
+    // The workspace may write the clipboard ("Copy link", copy buttons); tab pages keep their
+    // own per-site switch, so this page's setting reaches no web page.
+    WorkspacePage(QWebEngineProfile* profile, QObject* parent);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;

@@ -56,9 +56,7 @@ Json download_blocked_payload(std::string_view page_label, std::string_view addr
 bool TabEvents::on_navigation(std::string_view address) {
     const TabNavigation decision = decide_tab_navigation(address);
     switch (decision.action) {
-        case TabNavigation::Action::Allow:
-            events_.send("browser-tab-navigated", Json{{"tab_id", tab_id_}, {"url", address}});
-            return true;
+        case TabNavigation::Action::Allow: return true;
         case TabNavigation::Action::Cancel: return false;
     }
     return false;
@@ -79,15 +77,37 @@ void TabEvents::on_dialog(DialogKind kind, std::string_view text, unsigned numbe
                                              {"number", number}});
 }
 
+void TabEvents::on_committed(std::string_view address) {
+    if (address.empty() || address == committed_) return;
+    if (decide_tab_navigation(address).action != TabNavigation::Action::Allow) return;
+    committed_ = std::string(address);
+    events_.send("browser-tab-navigated", Json{{"tab_id", tab_id_}, {"url", address}});
+}
+
+void TabEvents::on_key(std::string_view key) {
+    for (std::string_view known : kBrowserKeys)
+        if (known == key) {
+            events_.send("browser-tab-key", Json{{"tab_id", tab_id_}, {"key", key}});
+            return;
+        }
+}
+
 void TabEvents::on_new_window(std::string_view address) {
     events_.send("browser-popup-requested", Json{{"source_tab_id", tab_id_}, {"url", address}});
 }
 
-bool TabEvents::on_load(std::string_view address, LoadPhase phase) {
+bool TabEvents::on_load(std::string_view address, LoadPhase phase, const LoadFailure& failure) {
     if (decide_tab_navigation(address).action != TabNavigation::Action::Allow) return false;
-    events_.send(
-        "browser-tab-load",
-        Json{{"tab_id", tab_id_}, {"url", address}, {"phase", phase == LoadPhase::Started ? "started" : "finished"}});
+    const char* name = phase == LoadPhase::Started    ? "started"
+                       : phase == LoadPhase::Finished ? "finished"
+                       : phase == LoadPhase::Failed   ? "failed"
+                                                      : "stopped";
+    Json payload{{"tab_id", tab_id_}, {"url", address}, {"phase", name}};
+    if (phase == LoadPhase::Failed) {
+        payload["error"] = text::to_valid_utf8(failure.error);
+        payload["certificate"] = failure.certificate;
+    }
+    events_.send("browser-tab-load", payload);
     return true;
 }
 

@@ -37,7 +37,21 @@ std::optional<std::string> tab_title(std::string_view title);
 // untrimmed page title; nullopt when the page title is blank.
 std::optional<std::string> native_window_title(std::string_view page_title);
 
-enum class LoadPhase { Started, Finished };
+// Finished: a page is shown. Failed: the engine shows its error page instead (its reason in
+// `error`, `certificate` when a certificate was refused). Stopped: the load ended without
+// replacing the page, as when the address turned out to be a download.
+enum class LoadPhase { Started, Finished, Failed, Stopped };
+
+struct LoadFailure {
+    std::string error;
+    bool certificate = false;
+};
+
+// A browser key pressed while a tab's view had the focus, as the workspace names it
+// ("Ctrl+T", "Alt+Left", "F5"); these are the only ones forwarded.
+inline constexpr std::string_view kBrowserKeys[] = {
+    "Ctrl+T",       "Ctrl+W",   "Ctrl+L",    "Ctrl+Tab", "Ctrl+Shift+Tab",
+    "Ctrl+Shift+T", "Alt+Left", "Alt+Right", "F5",       "Ctrl+R"};
 
 // The handlers of one tab page. Each holds the tab identifier as the workspace sent it
 // when the page was built (a reused tab keeps its first handlers).
@@ -48,8 +62,13 @@ public:
 
     const std::string& tab_id() const { return tab_id_; }
 
-    // A top-level navigation before it happens: true to let it proceed.
+    // A top-level navigation before it happens: true to let it proceed. An allowed navigation
+    // is not reported yet: it may still turn into a download, which must never become the
+    // tab's address or history. It is reported by on_committed once the page shows it.
     bool on_navigation(std::string_view address);
+    // The page's address changed (a navigation committed, or the document changed its own
+    // address): "browser-tab-navigated" for web and about: addresses, once per new address.
+    void on_committed(std::string_view address);
     // A console line of the page. True when it is an element report of the inspector bridge
     // or picker carrying the page's `report_key` (then "browser-inspect-requested" went out).
     bool on_console_line(std::string_view line, std::string_view report_key);
@@ -61,7 +80,9 @@ public:
     // A load notification. Returns false, emitting nothing, for loads of addresses that the
     // navigation rule cancels: the webview may still report those (a cancelled navigation
     // ends as a failed load), and they never put a page in the tab.
-    bool on_load(std::string_view address, LoadPhase phase);
+    bool on_load(std::string_view address, LoadPhase phase, const LoadFailure& failure = {});
+    // A browser key pressed in the tab's view: "browser-tab-key" for the keys listed above.
+    void on_key(std::string_view key);
     void on_title(std::string_view title);
     // A download the page started, always refused.
     void on_download(std::string_view address, std::string_view destination);
@@ -70,6 +91,7 @@ private:
     std::string tab_id_;
     EventSink& events_;
     const Clock& clock_;
+    std::string committed_;
 };
 
 // The handlers of a native page window, holding its label. `log` writes one line to the

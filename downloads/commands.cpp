@@ -52,6 +52,29 @@ void register_downloads_commands(Dispatcher& dispatcher, DownloadsDeps deps) {
             return to_json(scan_file(std::filesystem::path(text::trim_white_space(args.string("path"))), b->scanner));
         },
         Placement::Serial);
+    // Runs the scanner's daemon probe (up to a few seconds): kept off the UI thread.
+    dispatcher.add(
+        "scanner_status", [b](const Args&) -> Reply { return to_json(b->scanner.status()); }, Placement::Serial);
+    dispatcher.add("default_download_folder", [b](const Args&) -> Reply {
+        if (!b->folders) return error(std::string(kFoldersUnavailable));
+        return Json(text::to_valid_utf8(b->folders->downloads_folder()));
+    });
+    // A modal chooser: runs on the user-interface thread, where the dialog lives.
+    dispatcher.add("choose_folder", [b](const Args& args) -> Reply {
+        if (!b->folders) return error(std::string(kFoldersUnavailable));
+        auto chosen = b->folders->choose_folder(args.string("title"), args.string("start"));
+        TRY(chosen);
+        return *chosen ? Json(text::to_valid_utf8(**chosen)) : Json(nullptr);
+    });
+    dispatcher.add("open_folder", [b](const Args& args) -> Reply {
+        if (!b->folders) return error(std::string(kFoldersUnavailable));
+        std::error_code ec;
+        const auto folder =
+            std::filesystem::canonical(std::filesystem::path(text::trim_white_space(args.string("path"))), ec);
+        if (ec || !std::filesystem::is_directory(folder, ec)) return error(std::string(kFolderMissing));
+        TRY(b->folders->open_folder(folder));
+        return Json(nullptr);
+    });
     dispatcher.add(
         "release_quarantined_file",
         [b](const Args& args) -> Reply {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "downloads/folders.h"
 #include "downloads/quarantine.h"
 #include "downloads/scanner.h"
 #include "platform/http/http.h"
@@ -27,9 +28,14 @@ struct DownloadsDeps {
     std::chrono::milliseconds read_timeout{45'000};
     std::chrono::milliseconds managed_timeout{900'000};
     std::chrono::milliseconds pause_poll{120};
+    // The desktop's folders for released files; without them those commands refuse.
+    DesktopFolders* folders = nullptr;
 };
 
-// Registers the seven commands.
+inline constexpr std::string_view kFoldersUnavailable = "Folders of the desktop are unavailable.";
+
+// Registers the guard's commands: the seven of the guard, the scanner's state, and the
+// Downloads folder, folder chooser and file manager for released files.
 void register_downloads_commands(Dispatcher& dispatcher, DownloadsDeps deps);
 
 }  // namespace vantrel::downloads

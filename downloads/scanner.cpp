@@ -136,6 +136,43 @@ std::optional<process::Command> ClamAvScanner::command_for(const fs::path& file)
     return c;
 }
 
+Json to_json(const ScannerStatus& s) {
+    Json j = Json::object();
+    j["scanner"] = s.scanner;
+    j["found"] = s.found;
+    j["signatures"] = s.signatures;
+    j["daemon"] = s.daemon;
+    j["signature_folder"] = text::to_valid_utf8(s.signature_folder);
+    return j;
+}
+
+bool has_clamav_signatures(const fs::path& database) {
+    std::error_code ec;
+    if (fs::is_regular_file(database, ec)) return true;
+    if (!fs::is_directory(database, ec)) return false;
+    // ClamAV's signed databases and its plain signature files (the freshclam state files are not).
+    static constexpr std::string_view kDatabaseExtensions[] = {
+        ".cvd", ".cld", ".cud", ".hdb", ".hsb", ".hdu", ".hsu", ".mdb", ".msb", ".mdu", ".msu", ".ndb",
+        ".ndu", ".ldb", ".ldu", ".idb", ".cdb", ".pdb", ".gdb", ".wdb", ".ftm", ".yar", ".yara"};
+    for (fs::directory_iterator it(database, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto ext = it->path().extension().string();
+        for (std::string_view known : kDatabaseExtensions)
+            if (ext == known && it->is_regular_file(ec)) return true;
+    }
+    return false;
+}
+
+ScannerStatus ClamAvScanner::status() {
+    ScannerStatus s;
+    s.found = executable(settings_.clamscan) || executable(settings_.clamdscan);
+    s.scanner = s.found ? std::string(kClamAvName) : "none";
+    const fs::path database = settings_.database.empty() ? settings_.system_database : settings_.database;
+    s.signature_folder = database.string();
+    s.signatures = s.found && has_clamav_signatures(database);
+    s.daemon = s.found && clamd_answers();
+    return s;
+}
+
 ScanOutcome ClamAvScanner::scan(const fs::path& file) {
     auto command = command_for(file);
     if (!command) return {};

@@ -50,12 +50,30 @@ struct ScanOutcome {
     std::string err;      // finished: raw standard error; not_run: why, one sentence or the system's text
 };
 
+// What the user needs to know before scanning: is a scanner installed, does it have virus
+// signatures (without them every scan fails), and does its daemon answer (faster scans).
+struct ScannerStatus {
+    std::string scanner;  // its name, "none" when none was found
+    bool found = false;
+    bool signatures = false;
+    bool daemon = false;
+    std::string signature_folder;  // where the signatures are looked for
+};
+
+Json to_json(const ScannerStatus& status);
+
 class Scanner {
 public:
     virtual ~Scanner() = default;
     // Runs the scanner on one existing regular file and waits for it.
     virtual ScanOutcome scan(const std::filesystem::path& file) = 0;
+    // The scanner's state. A scanner that cannot tell reports itself as not found.
+    virtual ScannerStatus status() { return {"none", false, false, false, {}}; }
 };
+
+// Whether a ClamAV signature database is present: `database` a database file, or a folder
+// holding at least one database or signature file (".cvd", ".cld", ".hdb", ".ndb", …).
+bool has_clamav_signatures(const std::filesystem::path& database);
 
 // Standard output, a line feed when both are non-empty, standard error; both decoded as
 // UTF-8 with invalid sequences replaced; cut to the first 4,000 characters.
@@ -80,6 +98,8 @@ struct ClamAvSettings {
     std::filesystem::path clamd_config;
     // A signature database (file or folder) for clamscan; the system's when empty.
     std::filesystem::path database;
+    // The system's signature folder, where the database is looked for when none is set.
+    std::filesystem::path system_database = "/var/lib/clamav";
     std::chrono::milliseconds ping_limit{5'000};
     std::chrono::milliseconds scan_limit{600'000};
 };
@@ -92,6 +112,7 @@ public:
         : settings_(std::move(settings)), processes_(processes) {}
 
     ScanOutcome scan(const std::filesystem::path& file) override;
+    ScannerStatus status() override;
 
     // The program and arguments the next scan would run, or nothing when neither program
     // exists. Asks clamd whether it answers.

@@ -36,11 +36,12 @@ constexpr ArgSpec kQuery[] = {{"query", NullableString}};
 constexpr ArgSpec kPageId[] = {{"pageId", String}};
 constexpr ArgSpec kUpdate[] = {{"downloadUrl", String}, {"latestVersion", String}, {"expectedSha256", NullableString}};
 constexpr ArgSpec kInstaller[] = {{"installerPath", String}};
+constexpr ArgSpec kChooseFolder[] = {{"title", String}, {"start", String}};
 
 constexpr Mode S = Mode::Sync;
 constexpr Mode A = Mode::Async;
 
-const std::array<CommandSpec, 49> kCommands{{
+const std::array<CommandSpec, 53> kCommands{{
     {"browser_create_tab", kCreateTab, "tab record", A},
     {"browser_navigate_tab", kTabInput, "tab record", S},
     {"browser_set_tab_bounds", kTabBounds, "null", S},
@@ -69,6 +70,10 @@ const std::array<CommandSpec, 49> kCommands{{
     {"browser_control_managed_download", kIdAction, "null", S},
     {"scan_local_file", kPath, "ScanReport", S},
     {"release_quarantined_file", kRelease, "ReleaseResult", S},
+    {"scanner_status", none(), "ScannerStatus", S},
+    {"default_download_folder", none(), "string (the user's Downloads folder)", S},
+    {"choose_folder", kChooseFolder, "string (the chosen folder) or null (cancelled)", S},
+    {"open_folder", kPath, "null", S},
     {"activity_load_events", none(), "array of stored events", S},
     {"activity_store_events", kEventList, "number of events stored", S},
     {"activity_clear_events", none(), "null", S},
@@ -92,7 +97,8 @@ const std::array<CommandSpec, 49> kCommands{{
     {"restart_into_update", kInstaller, "UpdateRestart", S},
 }};
 
-constexpr std::string_view kTabLoad[] = {"tab_id", "url", "phase"};
+constexpr std::string_view kTabLoad[] = {"tab_id", "url", "phase", "error", "certificate"};
+constexpr std::string_view kTabKey[] = {"tab_id", "key"};
 constexpr std::string_view kTabTitle[] = {"tab_id", "title"};
 constexpr std::string_view kTabNavigated[] = {"tab_id", "url"};
 constexpr std::string_view kPopup[] = {"source_tab_id", "url"};
@@ -103,7 +109,7 @@ constexpr std::string_view kDownloadProgress[] = {"id",         "url",   "file_n
                                                   "downloaded", "total", "progress",  "message"};
 constexpr std::string_view kUpdateProgress[] = {"status", "downloaded", "total", "percent", "message"};
 
-const std::array<EventSpec, 9> kEvents{{
+const std::array<EventSpec, 10> kEvents{{
     {"browser-tab-load", kTabLoad},
     {"browser-tab-title", kTabTitle},
     {"browser-tab-navigated", kTabNavigated},
@@ -113,6 +119,7 @@ const std::array<EventSpec, 9> kEvents{{
     {"browser-inspect-requested", kInspect},
     {"browser-download-progress", kDownloadProgress},
     {"native-update-progress", kUpdateProgress},
+    {"browser-tab-key", kTabKey},
 }};
 
 }  // namespace

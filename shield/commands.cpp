@@ -75,7 +75,10 @@ void register_shield_commands(Dispatcher& dispatcher, ShieldDeps deps) {
             TRY(file);
             auto status = reload_list(s->state, *file);
             TRY(status);
-            return to_json(*status);
+            // The built-in domains are blocked whatever the list holds: the popover counts them.
+            Json reply = to_json(*status);
+            reply["builtin_domains"] = kBuiltinDomains.size();
+            return reply;
         },
         Placement::Serial);
     dispatcher.add("browser_update_shield_list", [s](const Args&) -> Reply {

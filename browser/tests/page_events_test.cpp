@@ -86,6 +86,13 @@ TEST(TabPageEvents, NavigationDecisionsAndTheirEvents) {
     EXPECT_FALSE(tab.on_navigation("corvella-inspect://open?selector=%23main"));
     EXPECT_FALSE(tab.on_navigation("mailto:a@example.com"));  // silently
     EXPECT_FALSE(tab.on_navigation("file:///etc/passwd"));
+    // Allowed navigations are reported once the page shows them, not before.
+    EXPECT_EQ(events.sent, Sent{});
+    tab.on_committed("http://127.0.0.1:9/a");
+    tab.on_committed("http://127.0.0.1:9/a");  // the same address again: nothing new
+    tab.on_committed("about:blank");
+    tab.on_committed("file:///etc/passwd");
+    tab.on_committed("");
     EXPECT_EQ(events.sent, (Sent{
                                {"browser-tab-navigated", R"({"tab_id":"news site","url":"http://127.0.0.1:9/a"})"},
                                {"browser-tab-navigated", R"({"tab_id":"news site","url":"about:blank"})"},
@@ -121,6 +128,45 @@ TEST(TabPageEvents, OnlyReportsCarryingThePageKeyOpenTheInspector) {
                   {"browser-inspect-requested", R"({"tab_id":"t1","selector":"ul>li:nth-of-type(2) a b"})"},
                   {"browser-inspect-requested", R"({"tab_id":"t1","selector":""})"},
               }));
+}
+
+TEST(TabPageEvents, ANavigationThatTurnsIntoADownloadNeverBecomesTheTabsAddress) {
+    RecordedEvents events;
+    FixedClock clock;
+    TabEvents tab("t1", events, clock);
+    tab.on_committed("https://site.test/page");
+    events.sent.clear();
+
+    // The engine's order for a link to a file: allow, load started, download, load ended without a page.
+    EXPECT_TRUE(tab.on_navigation("https://files.test/report.pdf"));
+    EXPECT_TRUE(tab.on_load("https://files.test/report.pdf", LoadPhase::Started));
+    tab.on_download("https://files.test/report.pdf", "/home/u/Downloads/report.pdf");
+    EXPECT_TRUE(tab.on_load("https://files.test/report.pdf", LoadPhase::Stopped));
+    for (const auto& [name, payload] : events.sent) EXPECT_NE(name, "browser-tab-navigated") << payload;
+    EXPECT_EQ(events.sent.back(),
+              (std::pair<std::string, std::string>{
+                  "browser-tab-load", R"({"tab_id":"t1","url":"https://files.test/report.pdf","phase":"stopped"})"}));
+}
+
+TEST(TabPageEvents, FailedLoadsCarryTheEnginesReasonAndBrowserKeysAreForwarded) {
+    RecordedEvents events;
+    FixedClock clock;
+    TabEvents tab("t1", events, clock);
+    EXPECT_TRUE(tab.on_load("https://expired.test/", LoadPhase::Failed, {"The certificate has expired.", true}));
+    EXPECT_TRUE(tab.on_load("https://down.test/", LoadPhase::Failed, {"Connection refused", false}));
+    tab.on_key("Ctrl+T");
+    tab.on_key("Alt+Left");
+    tab.on_key("Ctrl+Q");  // not a browser key
+    EXPECT_EQ(
+        events.sent,
+        (Sent{
+            {"browser-tab-load",
+             R"({"tab_id":"t1","url":"https://expired.test/","phase":"failed","error":"The certificate has expired.","certificate":true})"},
+            {"browser-tab-load",
+             R"({"tab_id":"t1","url":"https://down.test/","phase":"failed","error":"Connection refused","certificate":false})"},
+            {"browser-tab-key", R"({"tab_id":"t1","key":"Ctrl+T"})"},
+            {"browser-tab-key", R"({"tab_id":"t1","key":"Alt+Left"})"},
+        }));
 }
 
 TEST(TabPageEvents, LoadsTitlesPopupsAndDownloads) {

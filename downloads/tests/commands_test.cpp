@@ -19,6 +19,25 @@ namespace {
 // Keeps each queue's tasks so a test sees where a command runs, then runs them.
 struct NoScanner : Scanner {
     ScanOutcome scan(const fs::path&) override { return {}; }
+    ScannerStatus status() override { return {"ClamAV", true, false, false, "/var/lib/clamav"}; }
+};
+
+// The desktop's folders as a test sees them: a scripted chooser and a record of opened folders.
+struct FakeFolders : DesktopFolders {
+    std::string downloads_folder() override { return "/home/u/Downloads"; }
+    Result<std::optional<std::string>> choose_folder(std::string_view title, std::string_view start) override {
+        asked.emplace_back(std::string(title) + "|" + std::string(start));
+        if (!can_show) return error(std::string(kNoFolderChooser));
+        return answer;
+    }
+    Status open_folder(const fs::path& folder) override {
+        opened.push_back(folder);
+        return {};
+    }
+    bool can_show = true;
+    std::optional<std::string> answer;
+    std::vector<std::string> asked;
+    std::vector<fs::path> opened;
 };
 
 class Commands : public ::testing::Test {
@@ -35,6 +54,10 @@ protected:
                                                      clock_,
                                                      manager_,
                                                      [this] { return tmp_.path() / "quarantine"; },
+                                                     std::chrono::milliseconds{45'000},
+                                                     std::chrono::milliseconds{900'000},
+                                                     std::chrono::milliseconds{120},
+                                                     &folders_,
                                                  });
     }
     std::shared_ptr<doubles::CapturedReply> call(const char* name, Json args) {
@@ -46,6 +69,7 @@ protected:
     std::shared_ptr<http::testing::FakeClient> fake_;
     RecordingSink events_;
     NoScanner scanner_;
+    FakeFolders folders_;
     CountingClock clock_;
     DownloadManager manager_;
     doubles::QueueExecutor executor_;
@@ -100,4 +124,36 @@ TEST_F(Commands, ErrorsAreSentences) {
     doubles::QueueExecutor::drain(executor_.async);
     EXPECT_EQ(no_id->rejection, "Download id is required.");
     EXPECT_TRUE(fake_->requests().empty());
+}
+
+TEST_F(Commands, TheScannersStateComesFromTheSerialQueue) {
+    auto state = call("scanner_status", Json::object());
+    EXPECT_FALSE(state->result);
+    doubles::QueueExecutor::drain(executor_.serial);
+    ASSERT_TRUE(state->result);
+    EXPECT_EQ(
+        state->result->dump(),
+        R"({"scanner":"ClamAV","found":true,"signatures":false,"daemon":false,"signature_folder":"/var/lib/clamav"})");
+}
+
+TEST_F(Commands, ReleaseFoldersDownloadsChooserAndFileManager) {
+    EXPECT_EQ(call("default_download_folder", Json::object())->result, Json("/home/u/Downloads"));
+    folders_.answer = "/home/u/Downloads/Reports";
+    EXPECT_EQ(call("choose_folder", {{"title", "Release"}, {"start", "/home/u/Downloads"}})->result,
+              Json("/home/u/Downloads/Reports"));
+    folders_.answer.reset();
+    EXPECT_EQ(call("choose_folder", {{"title", "Release"}, {"start", ""}})->result, Json(nullptr));  // cancelled
+    folders_.can_show = false;
+    EXPECT_EQ(call("choose_folder", {{"title", "Release"}, {"start", ""}})->rejection, kNoFolderChooser);
+    EXPECT_EQ(folders_.asked, (std::vector<std::string>{"Release|/home/u/Downloads", "Release|", "Release|"}));
+
+    // Only an existing folder is shown, by its resolved path.
+    const fs::path real = tmp_.path() / "released";
+    fs::create_directories(real);
+    EXPECT_EQ(call("open_folder", {{"path", (tmp_.path() / "released" / ".." / "released").string() + " "}})->result,
+              Json(nullptr));
+    EXPECT_EQ(call("open_folder", {{"path", (tmp_.path() / "missing").string()}})->rejection, kFolderMissing);
+    const fs::path file = tmp_.write("released/a.png", "x");
+    EXPECT_EQ(call("open_folder", {{"path", file.string()}})->rejection, kFolderMissing);
+    EXPECT_EQ(folders_.opened, (std::vector<fs::path>{fs::canonical(real)}));
 }

@@ -335,3 +335,50 @@ TEST(Defender, ArgumentsAreSeparate) {
               (std::vector<std::string>{"-Scan", "-ScanType", "3", "-File", R"(C:\Users\a b\file.exe)",
                                         "-DisableRemediation"}));
 }
+
+TEST(ClamAv, StatusSaysWhatIsInstalledWhatIsMissingAndWhetherTheDaemonAnswers) {
+    TempFolder tmp;
+    auto stub = [&](const char* name, const char* body) {
+        const fs::path p = tmp.write(name, std::string("#!/bin/sh\n") + body);
+        fs::permissions(p, fs::perms::owner_all);
+        return p;
+    };
+    const fs::path clamdscan_up = stub("clamdscan-up", "exit 0\n");
+    const fs::path clamdscan_down = stub("clamdscan-down", "exit 2\n");
+    const fs::path clamscan = stub("clamscan", "exit 0\n");
+    const fs::path empty = tmp.path() / "empty-db";
+    const fs::path full = tmp.path() / "db";
+    fs::create_directories(empty);
+    tmp.write("empty-db/freshclam.dat", "not a database");
+    tmp.write("db/main.cvd", "signatures");
+    const fs::path absent = tmp.path() / "absent";
+
+    struct Case {
+        fs::path clamdscan, clamscan, database;
+        bool found, signatures, daemon;
+    };
+    const std::vector<Case> cases = {
+        {absent, absent, full, false, false, false},            // nothing installed
+        {clamdscan_down, clamscan, empty, true, false, false},  // installed, no signatures, no daemon
+        {clamdscan_down, clamscan, full, true, true, false},
+        {clamdscan_up, absent, full, true, true, true},
+        {absent, clamscan, tmp.path() / "db" / "main.cvd", true, true, false},  // a database file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clamdscan.string() + " " + c.clamscan.string() + " " + c.database.string());
+        ClamAvSettings settings;
+        settings.clamdscan = c.clamdscan;
+        settings.clamscan = c.clamscan;
+        settings.system_database = c.database;
+        ClamAvScanner scanner(settings, process::posix_processes());
+        const ScannerStatus s = scanner.status();
+        EXPECT_EQ(s.found, c.found);
+        EXPECT_EQ(s.signatures, c.signatures);
+        EXPECT_EQ(s.daemon, c.daemon);
+        EXPECT_EQ(s.scanner, c.found ? "ClamAV" : "none");
+        EXPECT_EQ(s.signature_folder, c.database.string());
+    }
+    EXPECT_EQ(
+        to_json(ScannerStatus{"ClamAV", true, false, true, "/var/lib/clamav"}).dump(),
+        R"({"scanner":"ClamAV","found":true,"signatures":false,"daemon":true,"signature_folder":"/var/lib/clamav"})");
+}

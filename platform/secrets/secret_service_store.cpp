@@ -31,9 +31,11 @@ SecretSchema make_schema(const char* name) {
 
 // Takes a GError and returns its own message text.
 Error take_error(GError* err, const char* fallback) {
-    std::string message = err && err->message && *err->message ? err->message : fallback;
+    const std::string message = err && err->message && *err->message ? err->message : fallback;
+    const bool locked = err && err->domain == SECRET_ERROR && err->code == SECRET_ERROR_IS_LOCKED;
+    const bool cancelled = err && g_error_matches(err, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     if (err) g_error_free(err);
-    return error(std::move(message));
+    return error(keyring_error_text(message, locked, cancelled));
 }
 
 class SecretServiceStore final : public CredentialStore {

@@ -46,6 +46,12 @@ public:
     virtual Result<bool> present(std::string_view service, std::string_view account) = 0;
 };
 
+// The desktop keyring's two refusals that a user causes or can fix, as sentences: the user
+// closed its window ("dismissed"), or the keyring stays locked. Its own text otherwise.
+inline constexpr std::string_view kKeyringDismissed = "The desktop keyring's request was dismissed.";
+inline constexpr std::string_view kKeyringLocked = "The desktop keyring is locked.";
+std::string keyring_error_text(std::string_view message, bool locked, bool cancelled);
+
 // The checks every backend applies before touching the store.
 Status check_entry_name(std::string_view service, std::string_view account);
 Status check_secret(std::string_view secret);

@@ -16,11 +16,11 @@ TEST(CommandTable, HoldsEveryCommandAndEventOnce) {
         for (const auto& a : c.args) EXPECT_TRUE(keys.insert(a.key).second) << c.name << " " << a.key;
         async_count += c.mode == Mode::Async;
     }
-    EXPECT_EQ(names.size(), 49u);
+    EXPECT_EQ(names.size(), 53u);
     EXPECT_EQ(async_count, 10u);
     std::set<std::string_view> events;
     for (const auto& e : all_events()) EXPECT_TRUE(events.insert(e.name).second);
-    EXPECT_EQ(events.size(), 9u);
+    EXPECT_EQ(events.size(), 10u);
 }
 
 TEST(CommandTable, LookupIsExactAndArgumentsKeepTheirOrder) {

@@ -55,7 +55,9 @@ TEST(ShieldRegistration, ListCommandsReadAndWriteTheStoredListUnderTheDataFolder
     executor.serial.front()();
     executor.serial.clear();
     ASSERT_TRUE(status->result);
-    EXPECT_EQ(status->result->dump(), R"({"domains":0,"updated_at":0,"source":"Grayfield unified hosts"})");
+    // The built-in domains are counted apart from the list.
+    EXPECT_EQ(status->result->dump(),
+              R"({"domains":0,"updated_at":0,"source":"Grayfield unified hosts","builtin_domains":20})");
 
     auto update = std::make_shared<doubles::CapturedReply>();
     dispatcher.dispatch("browser_update_shield_list", "{}", update);

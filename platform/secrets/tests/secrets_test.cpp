@@ -240,3 +240,23 @@ TEST(SecretServiceStoreDeathTest, UnreachableBusPassesTheStoreErrorThrough) {
 
 }  // namespace
 }  // namespace vantrel::secrets
+
+namespace vantrel::secrets {
+
+TEST(KeyringErrors, ADismissedOrLockedKeyringIsASentenceNeverAnObjectPath) {
+    struct Case {
+        std::string message;
+        bool locked, cancelled;
+        std::string_view expected;
+    };
+    const std::vector<Case> cases = {
+        {"Prompt /org/freedesktop/secrets/prompt/u12 was dismissed", false, false, kKeyringDismissed},
+        {"The operation was cancelled", false, true, kKeyringDismissed},
+        {"Cannot create an item in a locked collection", false, false, kKeyringLocked},
+        {"Collection is locked", true, false, kKeyringLocked},
+        {"Could not connect: No such file or directory", false, false, "Could not connect: No such file or directory"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keyring_error_text(c.message, c.locked, c.cancelled), c.expected) << c.message;
+}
+}  // namespace vantrel::secrets
