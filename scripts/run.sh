@@ -1,12 +1,37 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Vantrel and starts it. Without a display it starts on
-# a virtual display (Xvfb) and writes a screenshot of the window once the workspace has
-# loaded.
+# Installs what is missing, builds Vantrel (the program only, not its tests) and starts it.
+# Without a display it starts on a virtual display (Xvfb) and writes a screenshot of the
+# window once the workspace has loaded.
+#
+#   scripts/run.sh [--profile DIR]
+#
+# --profile DIR (or VANTREL_PROFILE=DIR) keeps every file of this run in DIR instead of your
+# home folder: the workspace's pages and settings, the quarantine, the activity log, the
+# shield's host list and the web engine's caches. A new, empty DIR is a clean start.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VANTREL_BUILD_DIR:-$root/build}
-"$root/scripts/build.sh" "$build"
+profile=${VANTREL_PROFILE:-}
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --profile) [ $# -ge 2 ] || { echo "--profile needs a folder" >&2; exit 2; }; profile=$2; shift 2 ;;
+    --profile=*) profile=${1#--profile=}; shift ;;
+    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    *) echo "Unknown option: $1 (see --help)" >&2; exit 2 ;;
+  esac
+done
+
+VANTREL_BUILD_TARGET=vantrel "$root/scripts/build.sh" "$build"
 program="$build/app/vantrel"
+
+if [ -n "$profile" ]; then
+  mkdir -p "$profile"
+  profile=$(cd "$profile" && pwd)
+  # The program keeps its files under HOME and the XDG folders: all of them point into DIR.
+  export HOME="$profile" XDG_DATA_HOME="$profile/data" XDG_CONFIG_HOME="$profile/config" XDG_CACHE_HOME="$profile/cache"
+  mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+  echo "Profile: $profile"
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   # Chromium's sandbox refuses to run as root.
