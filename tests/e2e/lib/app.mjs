@@ -111,6 +111,16 @@ export function makeProfile() {
   return home;
 }
 
+// Nothing the engine looks up leaves the machine: a name a test did not send to loopback
+// itself (the vendor, the favicon service, any page's outside resources) finds no address.
+const OFFLINE_RULES = "MAP * ~NOTFOUND, EXCLUDE 127.0.0.1, EXCLUDE localhost";
+export function offlineEngineFlags(flags) {
+  const pattern = /\s*--host-resolver-rules="([^"]*)"/g;
+  const rules = [...flags.matchAll(pattern)].flatMap((m) => m[1].split(",").map((r) => r.trim()))
+    .filter((r) => r && !OFFLINE_RULES.includes(r));
+  return `${flags.replace(pattern, "")} --host-resolver-rules="${[...rules, OFFLINE_RULES].join(", ")}"`;
+}
+
 export function environmentFor(home, port, extra = {}) {
   const env = {
     ...process.env,
@@ -125,6 +135,7 @@ export function environmentFor(home, port, extra = {}) {
     VANTREL_E2E_MARK: home,
     ...extra,
   };
+  env.QTWEBENGINE_CHROMIUM_FLAGS = offlineEngineFlags(env.QTWEBENGINE_CHROMIUM_FLAGS);
   // The engine's sandbox cannot run as root; tests only, never the program itself.
   if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = "1";
   delete env.DISPLAY;
