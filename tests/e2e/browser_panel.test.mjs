@@ -149,10 +149,11 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
     await shoot("2-two-tabs");
   });
 
-  test("a modal and the tab menu hide the view; closing them brings it back", async () => {
+  test("the palette, a modal and the tab menu hide the view; closing them brings it back", async () => {
     const url = `${base}/one`;
     const [w, h] = await hostRect();
     const openers = [
+      ["palette", "window.CV.openPalette()", "window.CV.closePalette()"],
       ["modal", `window.CV.showModal("A workspace dialog")`, "window.CV.closeModal()"],
       ["tab menu", `document.querySelector(".browser-tab.active").dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, clientX: 60, clientY: 60 }))`,
         `document.body.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }))`],
@@ -164,10 +165,10 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
       await js(`${close}; true`);
       await waitView(url, [w, h, "visible"], `back after the ${name}`);
     }
-    // Nested: the site popover and a modal; closing one keeps the view hidden.
-    await js(`document.getElementById("browserSiteInfo").click(); window.CV.showModal("A workspace dialog"); true`);
+    // Nested: the site popover and the palette; closing one keeps the view hidden.
+    await js(`document.getElementById("browserSiteInfo").click(); window.CV.openPalette(); true`);
     await waitView(url, [undefined, undefined, "hidden"], "hidden under two overlays");
-    await js(`window.CV.closeModal(); true`);
+    await js(`window.CV.closePalette(); true`);
     await sleep(400);
     assert.equal((await viewOf(url))[2], "hidden");
     await js(`document.querySelector(".browser-site-pop .site-head button").click(); true`);
@@ -219,13 +220,19 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
       // the file's address never becomes the tab's address or a history entry.
       await waitUntil(() => js(`document.getElementById("browserStatus").textContent === "Download blocked: panel-photo.png — open downloads"`), { what: "the refused download's notice" });
       assert.equal(await js(`document.querySelector('[data-action="downloads"] .browser-badge')?.textContent`), "1");
+      await sleep(500);
+      const tab = await js(`(() => { const l = window.CV.browserPanel().state.list; const t = l.tabs.find((x) => x.id === l.activeId); return { url: t.url, history: t.history.map((e) => e.url || e.type) }; })()`);
+      assert.equal(tab.url, url);
+      assert.ok(!tab.history.some((u) => u.includes("panel-photo")), JSON.stringify(tab.history));
+      assert.equal(await js(`document.getElementById("browserAddress").value`), url);
       await shoot("6-download-notice");
       await js(`document.querySelector(".browser-status-action").click(); true`);
       await waitUntil(() => js(`document.querySelector(".downloads-row .downloads-name")?.textContent === "panel-photo.png"`), { what: "the refused download's row, named as the guard names the file" });
       await waitView(url, [undefined, undefined, "hidden"], "the web view hidden on the downloads page");
       assert.equal(await js(`document.querySelector(".downloads-row .downloads-label").textContent`), "Ready");
       assert.equal(await js(`document.querySelector('[data-action="downloads"] .browser-badge')`), null, "seen: no badge");
-
+      // The scanner's state, as the program finds it (here the test's one-signature database, no daemon).
+      await waitUntil(() => js(`document.querySelector(".downloads-scanner-summary")?.textContent.startsWith("ClamAV found · signatures present")`), { what: "the scanner's state" });
       await shoot("6-download-listed");
       await js(`[...document.querySelectorAll(".downloads-row button")].find((b) => b.textContent === "Start").click(); true`);
       await waitUntil(() => js(`document.querySelector(".downloads-row .downloads-label")?.textContent === "In quarantine"`), { what: "the row in quarantine" });
@@ -240,6 +247,7 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
       await js(`${button("Release…")}.click(); true`);
       // No folder chooser can be shown on this display: a prompt filled with the Downloads folder.
       await waitUntil(() => js(`!document.getElementById("modal").classList.contains("hidden")`), { what: "the folder prompt" });
+      assert.match(await js(`document.querySelector("#modal input").value`), /Downloads$/);
       await js(`(() => { const i = document.querySelector("#modal input"); i.value = ${JSON.stringify(chosen)};
         [...document.querySelectorAll("#modal button")].find((b) => b.textContent === "OK").click(); return true; })()`);
       await waitUntil(() => fs.existsSync(path.join(chosen, "panel-photo.png")), { what: "the released file" });
@@ -249,6 +257,15 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
       assert.deepEqual(await js(`[...document.querySelectorAll(".downloads-row button")].map((b) => b.textContent)`), ["Open folder", "Remove"]);
       await shoot("8-download-released");
     });
+
+  test("copying the link writes the clipboard from the workspace page", async () => {
+    const url = `${base}/copy`;
+    await typeAddress(url);
+    await waitView(url, [undefined, undefined, "visible"], "the page shown");
+    await js(`document.querySelector('.browser-action[data-action="copy"]').click(); true`);
+    const status = await waitUntil(async () => { const t = await js(`document.getElementById("browserStatus").textContent`); return /^(Lien copie\.|Copie impossible\.)$/.test(t) && t; }, { what: "the copy's answer" });
+    assert.equal(status, "Lien copie.");
+  });
 
   test("browser keys: Ctrl+T opens a tab with the address field focused, Ctrl+W closes it; an open internal page is switched to", async () => {
     const count = () => js("window.CV.browserPanel().state.list.tabs.length");
