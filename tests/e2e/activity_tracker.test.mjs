@@ -25,8 +25,7 @@ describe("activity tracker", () => {
     base = `http://127.0.0.1:${server.address().port}`;
     app = await new App().start();
     await app.exited; // a new profile restarts once
-    ws = await app.workspace();
-    await waitUntil(() => ws.evaluate("document.documentElement.classList.contains('cv-ready')"), { what: "the workspace" });
+    ws = await app.readyWorkspace();
     await ws.send("Page.enable");
   });
 

@@ -32,8 +32,7 @@ describe("AI search in the browser panel", { skip: !privateKeyring && "needs the
     await new Promise((r) => provider.listen(0, "127.0.0.1", r));
     app = await new App({ extraEnv: vendorEnv(front, [RESULT_HOST, FAVICON_HOST]) }).start();
     await app.exited; // a new profile restarts once
-    ws = await app.workspace();
-    await waitUntil(() => ws.evaluate("document.documentElement.classList.contains('cv-ready')"), { what: "the workspace" });
+    ws = await app.readyWorkspace();
     await shellOk(ws, "browser_ai_save_secret", { provider: "openai-compatible", secret: "sk-loopback-test" });
     await ws.evaluate(`localStorage.setItem("cvBrowserAiConfigV1", ${JSON.stringify(JSON.stringify({
       provider: "openai-compatible", endpoint: `http://127.0.0.1:${provider.address().port}/v1`, model: "loop-model", temperature: 0.3,

@@ -21,8 +21,7 @@ describe("browser start page", () => {
     await new Promise((r) => server.listen(0, "127.0.0.1", r));
     base = `http://127.0.0.1:${server.address().port}`;
     app = await App.startSettled();
-    ws = await app.workspace();
-    await waitUntil(() => ws.evaluate("document.documentElement.classList.contains('cv-ready')"), { what: "the workspace" });
+    ws = await app.readyWorkspace();
     await ws.send("Page.enable");
     await ws.evaluate("window.CV.openBrowser(); true");
     await waitUntil(() => ws.evaluate("Boolean(document.getElementById('browserHome'))"), { what: "the start page" });

@@ -78,8 +78,7 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
     const extraEnv = { QTWEBENGINE_CHROMIUM_FLAGS: `${flags} --ignore-certificate-errors --host-resolver-rules="MAP *.doubleclick.net 127.0.0.1"` };
     app = await new App({ extraEnv }).start();
     await app.exited; // a new profile restarts once
-    ws = await app.workspace();
-    await waitUntil(() => ws.evaluate("document.documentElement.classList.contains('cv-ready')"), { what: "the workspace" });
+    ws = await app.readyWorkspace();
     await ws.send("Page.enable");
     await ws.evaluate("window.CV.openBrowser(); true");
     await waitUntil(() => ws.evaluate("Boolean(document.getElementById('browserNativeHost'))"), { what: "the browser panel" });

@@ -34,8 +34,7 @@ describe("block editor in the desktop program", () => {
   before(async () => {
     app = await new App({ home }).start();
     await app.exited; // the one restart of a new profile
-    ws = await app.workspace();
-    await waitUntil(() => ws.evaluate(`document.documentElement.classList.contains("cv-ready")`), { what: "the workspace to be ready" });
+    ws = await app.readyWorkspace();
   });
   after(async () => {
     ws?.close();

@@ -12,8 +12,7 @@ describe("design studio in the desktop program", () => {
   let ws;
   before(async () => {
     app = await App.startSettled();
-    ws = await app.workspace();
-    await waitUntil(() => ws.evaluate(`document.documentElement.classList.contains("cv-ready")`), { what: "the workspace to be ready" });
+    ws = await app.readyWorkspace();
   });
   after(async () => {
     ws?.close();
@@ -39,8 +38,7 @@ describe("design studio in the desktop program", () => {
     ws.close();
     await app.stop();
     app = await new App({ home: app.home }).start();
-    ws = await app.workspace();
-    await waitUntil(() => ws.evaluate(`document.documentElement.classList.contains("cv-ready")`), { what: "ready after the restart" });
+    ws = await app.readyWorkspace();
     await ws.evaluate(`CV.openDesignStudio()`);
     await waitUntil(() => ws.evaluate(`!!document.querySelector(".ds-layer[data-id='rect-1']")`), { what: "the studio after the restart" });
     assert.equal(await ws.evaluate(`document.querySelector(".ds-layer[data-id='rect-1']").style.left`), "344px");

@@ -22,8 +22,7 @@ describe("focus timer and ambient sounds in the desktop program", () => {
   let ws;
   before(async () => {
     app = await App.startSettled();
-    ws = await app.workspace();
-    await waitUntil(() => ws.evaluate(`document.documentElement.classList.contains("cv-ready")`), { what: "the workspace to be ready" });
+    ws = await app.readyWorkspace();
   });
   after(async () => {
     ws?.close();

@@ -99,8 +99,7 @@ describe("workspace in the desktop program", () => {
     await app.stop();
 
     app = await new App({ home, extraEnv: env() }).start();
-    ws = await app.workspace();
-    await waitUntil(() => ws.evaluate(`document.documentElement.classList.contains("cv-ready")`), { what: "ready" });
+    ws = await app.readyWorkspace();
     const titles = await ws.evaluate(`CV.api.pages().then((ps) => ps.map((p) => p.title))`);
     assert.ok(titles.includes("Kept across restarts"), JSON.stringify(titles));
 
@@ -120,8 +119,7 @@ describe("workspace in the desktop program", () => {
     await app.stop();
 
     app = await new App({ home, extraEnv: env() }).start();
-    ws = await app.workspace();
-    await waitUntil(() => ws.evaluate(`document.documentElement.classList.contains("cv-ready")`), { what: "ready" });
+    ws = await app.readyWorkspace();
     const content = await ws.evaluate(`CV.api.page(${JSON.stringify(id)}).then((p) => p.content)`);
     assert.match(content, /typed right before closing/);
   });

@@ -204,8 +204,19 @@ export class App {
     return session;
   }
 
-  workspace(timeoutMs) {
-    return this.page((u) => u.startsWith("vantrel://app/app.html"), timeoutMs);
+  // The workspace page, once its bridge to the shell is there: the page target shows up as its
+  // document starts, and the bridge a moment later.
+  async workspace(timeoutMs) {
+    const ws = await this.page((u) => u.startsWith("vantrel://app/app.html"), timeoutMs);
+    await waitUntil(() => ws.evaluate("typeof window.__vantrelShell?.invoke === 'function'"), { timeoutMs, what: "the shell bridge" });
+    return ws;
+  }
+
+  // The workspace page once its start-up is over (the first view is open).
+  async readyWorkspace(timeoutMs) {
+    const ws = await this.workspace(timeoutMs);
+    await waitUntil(() => ws.evaluate("document.documentElement.classList.contains('cv-ready')"), { timeoutMs, what: "the workspace to be ready" });
+    return ws;
   }
 
   async stop() {
