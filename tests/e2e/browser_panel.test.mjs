@@ -128,7 +128,7 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
     await typeAddress(url);
     const [w, h] = await hostRect();
     await waitView(url, [w, h, "visible"], "the first page at the host's size");
-    await waitUntil(() => js(`document.getElementById("browserStatus").textContent === "127.0.0.1 chargé."`), { what: "the loaded status" });
+    await waitUntil(() => js(`["127.0.0.1 loaded.", "127.0.0.1 chargé."].includes(document.getElementById("browserStatus").textContent)`), { what: "the loaded status" });
     await waitUntil(() => js(`document.querySelector(".browser-tab.active .browser-tab-title").textContent === "Fixture one"`), { what: "the tab title" });
     assert.equal(await js(`document.getElementById("browserAddress").value`), url);
     await shoot("1-first-page");
@@ -262,8 +262,8 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
     await typeAddress(url);
     await waitView(url, [undefined, undefined, "visible"], "the page shown");
     await js(`document.querySelector('.browser-action[data-action="copy"]').click(); true`);
-    const status = await waitUntil(async () => { const t = await js(`document.getElementById("browserStatus").textContent`); return /^(Lien copie\.|Copie impossible\.)$/.test(t) && t; }, { what: "the copy's answer" });
-    assert.equal(status, "Lien copie.");
+    const status = await waitUntil(async () => { const t = await js(`document.getElementById("browserStatus").textContent`); return /^(Lien copié\.|Link copied\.|Copie impossible\.|Could not copy\.)$/.test(t) && t; }, { what: "the copy's answer" });
+    assert.ok(["Lien copié.", "Link copied."].includes(status), status);
   });
 
   test("browser keys: Ctrl+T opens a tab with the address field focused, Ctrl+W closes it; an open internal page is switched to", async () => {

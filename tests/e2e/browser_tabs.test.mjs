@@ -138,7 +138,8 @@ describe("browser tabs", () => {
     const navigated = at((e) => e.event === "browser-tab-navigated" && e.url === url);
     const started = at((e) => e.event === "browser-tab-load" && e.phase === "started" && e.url === url);
     const finished = at((e) => e.event === "browser-tab-load" && e.phase === "finished" && e.url === url);
-    assert.ok(navigated >= 0 && navigated < started && started < finished, JSON.stringify(mine));
+    // The address is reported once the page shows it: after the load started, before it ends.
+    assert.ok(started >= 0 && started < navigated && navigated < finished, JSON.stringify(mine));
     assert.deepEqual(Object.keys(mine[started]), ["event", "tab_id", "url", "phase"]);
   });
 
@@ -332,7 +333,8 @@ describe("browser tabs", () => {
     await sleep(800);
     assert.ok(!(await events()).some((e) => e.event === "browser-tab-load" && e.phase === "finished"), "still loading");
     assert.equal(await ok("browser_tab_action", { tabId: "act", action: "stop" }), null);
-    await loaded("act", stall);
+    // A stopped load ends as "stopped" (the engine's word for a load the user ended).
+    await waitEvent((e) => e.event === "browser-tab-load" && e.tab_id === "act" && e.url === stall && ["stopped", "finished"].includes(e.phase), "the stopped load");
     assert.equal(await tab.evaluate("document.readyState"), "complete");
 
     const media = `${base}/media`;

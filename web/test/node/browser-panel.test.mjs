@@ -111,7 +111,7 @@ describe("showing and navigating web tabs", () => {
   });
 
   test("navigation, load and title events update the tab, its history and the toolbar", async () => {
-    const t = setup();
+    const t = setup({ lang: "fr" });
     t.panel.open();
     await t.panel.openUrl("https://a.test/");
     await settle();
@@ -155,7 +155,7 @@ describe("showing and navigating web tabs", () => {
   });
 
   test("typed text: internal addresses open a new tab, a bare host opens in the tab, plain HTTP asks first", async () => {
-    const t = setup();
+    const t = setup({ lang: "fr" });
     t.panel.open();
     t.panel.submitAddress("VANTREL://downloads/");
     assert.equal(t.panel.state.list.tabs.length, 2);
@@ -168,7 +168,7 @@ describe("showing and navigating web tabs", () => {
     t.reset();
     const opening = t.panel.openUrl("http://127.0.0.1:8080/x");
     await settle();
-    assert.match(t.$("#modal").textContent, /Connexion non securisee vers 127\.0\.0\.1\. Continuer en HTTP \?/);
+    assert.match(t.$("#modal").textContent, /Connexion non sécurisée vers 127\.0\.0\.1\. Continuer en HTTP \?/);
     clickText(t.$("#modal"), "Annuler");
     await opening;
     assert.deepEqual(t.names().filter((n) => n === "browser_create_tab"), []);
@@ -368,12 +368,12 @@ describe("tabs", () => {
   });
 
   test("private tabs record nothing: no visit, topic, domain, session, search, closed tab or blocked download", async () => {
-    const t = setup({ storage: { cvActivityTrackerEnabled: "1" } });
+    const t = setup({ lang: "fr",  storage: { cvActivityTrackerEnabled: "1" } });
     t.panel.open();
     t.panel.runToolbarAction("private");
-    assert.equal(t.status(), "Nouvel onglet prive ouvert.");
+    assert.equal(t.status(), "Nouvel onglet privé ouvert.");
     const id = t.panel.state.list.activeId;
-    assert.equal(t.panel.state.list.tabs.find((x) => x.id === id).title, "Navigation privee");
+    assert.equal(t.panel.state.list.tabs.find((x) => x.id === id).title, "Navigation privée");
     assert.ok(t.$('[data-action="private"]').classList.contains("on"));
     await t.panel.openUrl("https://secret.test/a");
     await settle();
@@ -412,7 +412,7 @@ describe("tabs", () => {
   });
 
   test("the tab menu: groups, duplicates, muting, reopening, sessions and a project page", async () => {
-    const t = setup({ answers: ["  Lecture  ", "Ma session"] });
+    const t = setup({ lang: "fr",  answers: ["  Lecture  ", "Ma session"] });
     t.panel.open();
     await t.panel.openUrl("https://a.test/x/");
     await settle();
@@ -601,7 +601,7 @@ describe("site information and logins", () => {
   test("logins: the password reaches only browser_save_login, never storage, the page or the console", async () => {
     const secret = "Tr0ub4dor&3-unique";
     let saved = false;
-    const t = setup({
+    const t = setup({ lang: "fr", 
       answers: ["alice", secret],
       replies: {
         browser_autofill_login: () => {
@@ -623,7 +623,7 @@ describe("site information and logins", () => {
     try {
       t.panel.open();
       t.panel.runToolbarAction("autofill");
-      assert.equal(t.status(), "Ouvre d abord une page web.");
+      assert.equal(t.status(), "Ouvre d’abord une page web.");
       await t.panel.openUrl("https://a.test/login");
       await settle();
       await t.panel.runToolbarAction("autofill");
@@ -644,7 +644,7 @@ describe("site information and logins", () => {
   test("runtime figures in the tab search", async () => {
     const old = Date.UTC(2026, 6, 10, 11, 0, 0);
     const tabs = [{ id: "a", url: "https://a.test/" }, { id: "b", url: "https://b.test/", hibernated: true, updatedAt: old }];
-    const t = setup({ storage: { cvBrowserTabsV2: JSON.stringify({ activeId: "a", tabs }) }, replies: { browser_runtime_metrics: { working_set_bytes: 157286400, private_bytes: 1, webviews: 3, browser_webviews: 1 } } });
+    const t = setup({ lang: "fr",  storage: { cvBrowserTabsV2: JSON.stringify({ activeId: "a", tabs }) }, replies: { browser_runtime_metrics: { working_set_bytes: 157286400, private_bytes: 1, webviews: 3, browser_webviews: 1 } } });
     t.panel.open();
     t.$(".browser-tab-search").click();
     assert.equal(t.$(".browser-runtime").textContent, "Mesure de la mémoire…");
@@ -703,7 +703,7 @@ describe("faults found in the panel", () => {
       tabs: ["https://a.test/", "https://b.test/", "https://a.test/", "https://c.test/"].map((url, i) => ({ id: `t${i}`, type: "url", url })),
     });
     for (const [label, shown, menuOn] of [["Fermer les autres onglets", 0, 3], ["Fermer les onglets sur la droite", 1, 0], ["Fermer les doublons", 2, 3]]) {
-      const t = setup({ storage: { cvBrowserTabsV2: stored } });
+      const t = setup({ lang: "fr",  storage: { cvBrowserTabsV2: stored } });
       t.panel.open();
       await settle();
       t.panel.activate(`t${shown}`);
