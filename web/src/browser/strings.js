@@ -2,6 +2,12 @@
 // back to English.
 export const STRINGS = {
   en: {
+    newTab: "New tab",
+    title_settings: "Settings",
+    title_history: "History",
+    title_downloads: "Downloads",
+    title_music: "Recognise music",
+    title_extensions: "Extensions",
     ready: "Ready. Ask a question or type an address.",
     needWebTab: "Open a web page first.",
     captureNeedsTab: "Open a page in the browser first to capture it.",
@@ -179,6 +185,12 @@ export const STRINGS = {
     scannerRecheck: "Check again",
   },
   fr: {
+    newTab: "Nouvel onglet",
+    title_settings: "Paramètres",
+    title_history: "Historique",
+    title_downloads: "Téléchargements",
+    title_music: "Reconnaître la musique",
+    title_extensions: "Extensions",
     ready: "Prêt. Pose une question ou saisis une adresse.",
     needWebTab: "Ouvre d’abord une page web.",
     captureNeedsTab: "Ouvre d’abord une page dans Browser pour la capturer.",

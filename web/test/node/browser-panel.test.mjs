@@ -928,3 +928,17 @@ describe("a page's boxes", () => {
     assert.equal(bar().classList.contains("hidden"), true);
   });
 });
+
+describe("the tab strip's own titles", () => {
+  test("a new tab and internal pages are named in the interface's language, page titles as they are", async () => {
+    for (const [lang, expected] of [["en", ["New tab", "History"]], ["fr", ["Nouvel onglet", "Historique"]]]) {
+      const t = setup({ lang });
+      t.panel.open();
+      await settle();
+      t.panel.runToolbarAction("history");
+      await settle();
+      assert.deepEqual([...t.win.document.querySelectorAll(".browser-tab-title")].map((e) => e.textContent), expected, lang);
+      assert.equal(t.$(".browser-new-tab").title, lang === "en" ? "New tab" : "Nouvel onglet");
+    }
+  });
+});
