@@ -49,7 +49,9 @@ export function createMentionMenu({ win, CV, s, save }) {
 
   function open(block, field, el) {
     close();
-    if (query(el) === null) return;
+    // Opened just after the "@" key: letters typed meanwhile are already the query.
+    const q = query(el);
+    if (q === null) return;
     target = { block, field, el };
     menu = box.show();
     menu.setAttribute("role", "listbox");
@@ -57,7 +59,7 @@ export function createMentionMenu({ win, CV, s, save }) {
     menu.style.left = `${Math.max(8, Math.min(r.left, win.innerWidth - 300))}px`;
     menu.style.top = `${Math.max(8, Math.min(r.bottom + 4, win.innerHeight - 260))}px`;
     active = 0;
-    draw("");
+    draw(q);
   }
 
   function update(block, el) {
