@@ -261,8 +261,13 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
     const url = `${base}/copy`;
     await typeAddress(url);
     await waitView(url, [undefined, undefined, "visible"], "the page shown");
+    // Every text the status line takes is recorded: the answer may be replaced (by a late load
+    // state, or when it expires) before a poll would see it.
+    await js(`(() => { const el = document.getElementById("browserStatus"); window.__statusSeen = [];
+      new MutationObserver(() => window.__statusSeen.push(el.textContent)).observe(el, { childList: true, characterData: true, subtree: true });
+      return true; })()`);
     await js(`document.querySelector('.browser-action[data-action="copy"]').click(); true`);
-    const status = await waitUntil(async () => { const t = await js(`document.getElementById("browserStatus").textContent`); return /^(Lien copié\.|Link copied\.|Copie impossible\.|Could not copy\.)$/.test(t) && t; }, { what: "the copy's answer" });
+    const status = await waitUntil(async () => (await js("window.__statusSeen")).find((t) => /^(Lien copié\.|Link copied\.|Copie impossible\.|Could not copy\.)$/.test(t)), { what: "the copy's answer" });
     assert.ok(["Lien copié.", "Link copied."].includes(status), status);
   });
 
