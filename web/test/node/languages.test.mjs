@@ -67,8 +67,32 @@ test("the stored choice wins, else the system's language, else English", () => {
   for (const [stored, system, expected] of cases) assert.equal(resolveLanguage(stored, system), expected, `${stored} ${system}`);
 });
 
-test("the shell's tables hold every key in every language, and no key English lacks", () => {
-  for (const [name, table] of Object.entries(WHOLE)) {
+// Tables not yet translated into every language; each is made whole and then struck from this list.
+const UNFINISHED = new Set([
+  "bridge/inspector/strings.js INSPECTOR_STRINGS",
+  "bridge/update-strings.js UPDATE_STRINGS",
+  "browser/home/extensions-strings.js EXTENSION_STRINGS",
+  "browser/home/settings-strings.js SETTINGS_STRINGS",
+  "browser/home/strings.js HOME_STRINGS",
+  "browser/search/strings.js STRINGS",
+  "browser/strings.js STRINGS",
+  "editor/editor-strings.js STRINGS",
+  "features/activity/dashboard/strings.js PAGE_STRINGS",
+  "features/activity/strings.js STRINGS",
+  "features/ambient/ambient-strings.js STRINGS",
+  "features/palette/palette-strings.js STRINGS",
+  "features/revision/revision-strings.js STRINGS",
+  "features/studio/strings.js STRINGS",
+  "features/tasks/tasks-strings.js STRINGS",
+  "features/timer/timer-strings.js STRINGS",
+]);
+
+test("every table holds every key in every language, with the English placeholders", async () => {
+  const tables = await allTables();
+  const names = new Set(tables.map(([name]) => name));
+  for (const name of UNFINISHED) assert.ok(names.has(name), `${name} is still a table`);
+  for (const [name, table] of tables) {
+    if (UNFINISHED.has(name)) continue;
     const keys = Object.keys(table.en).sort();
     for (const { code } of UI_LANGUAGES) {
       assert.deepEqual(Object.keys(table[code] || {}).sort(), keys, `${name}.${code}`);
