@@ -69,8 +69,6 @@ test("the stored choice wins, else the system's language, else English", () => {
 
 // Tables not yet translated into every language; each is made whole and then struck from this list.
 const UNFINISHED = new Set([
-  "bridge/inspector/strings.js INSPECTOR_STRINGS",
-  "bridge/update-strings.js UPDATE_STRINGS",
   "browser/home/extensions-strings.js EXTENSION_STRINGS",
   "browser/home/settings-strings.js SETTINGS_STRINGS",
   "browser/home/strings.js HOME_STRINGS",
@@ -80,7 +78,6 @@ const UNFINISHED = new Set([
   "features/activity/dashboard/strings.js PAGE_STRINGS",
   "features/activity/strings.js STRINGS",
   "features/ambient/ambient-strings.js STRINGS",
-  "features/palette/palette-strings.js STRINGS",
   "features/revision/revision-strings.js STRINGS",
   "features/studio/strings.js STRINGS",
   "features/tasks/tasks-strings.js STRINGS",

@@ -12,6 +12,7 @@ import { entryDetail } from "../../src/bridge/inspector/records.js";
 import { findElement, treeRows } from "../../src/bridge/inspector/elements-view.js";
 import { tooltipPosition } from "../../src/bridge/inspector/picker.js";
 import { installWorkspaceInspector } from "../../src/bridge/inspector/install.js";
+import { INSPECTOR_STRINGS } from "../../src/bridge/inspector/strings.js";
 
 const tick = () => new Promise((r) => setTimeout(r, 0));
 
@@ -199,14 +200,14 @@ describe("naming and finding elements", () => {
 });
 
 describe("the inspector in a workspace document", () => {
-  function workspace({ width = 1600 } = {}) {
+  function workspace({ width = 1600, language = "en" } = {}) {
     const { win, printed } = consoleWindow();
     win.happyDOM.setInnerWidth?.(width);
     if (win.innerWidth !== width) Object.defineProperty(win, "innerWidth", { value: width, configurable: true });
     win.document.body.innerHTML = '<div id="app"><main><h1 id="t">Title</h1><input id="field" value="ab"><div id="ed" contenteditable="true">x</div></main></div>';
     const layouts = [];
     win.addEventListener("corvella:inspector-layout", (e) => layouts.push(e.detail));
-    const parts = installWorkspaceInspector(win, { isShellNoise, isShellIpcRequest });
+    const parts = installWorkspaceInspector(win, { language: () => language, isShellNoise, isShellIpcRequest });
     return { win, printed, layouts, ...parts, $: (id) => win.document.getElementById(id) };
   }
   const key = (win, k) => win.dispatchEvent(new win.KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true }));
@@ -301,5 +302,36 @@ describe("the inspector in a workspace document", () => {
     own.addEventListener("contextmenu", (e) => e.preventDefault());
     w.$("app").append(own);
     assert.equal(menuFor(own), null);
+  });
+
+  test("in German and Japanese every tab, the menu and the prompt's refusal speak that language", async () => {
+    for (const language of ["de", "ja"]) {
+      const w = workspace({ width: 2400, language });
+      const english = new Set(Object.entries(INSPECTOR_STRINGS.en)
+        .filter(([k, text]) => INSPECTOR_STRINGS[language][k] !== text && !text.includes("{")).map(([, text]) => text.trim()));
+      // Labels of the panel, not the inspected document's own words drawn in the tree.
+      const shown = (root) => [...root.querySelectorAll("*")].filter((el) => !el.closest(".ei-tree")).flatMap((el) => [
+        ...["title", "placeholder", "aria-label"].map((a) => el.getAttribute(a)).filter(Boolean),
+        ...[...el.childNodes].filter((n) => n.nodeType === 3 && n.textContent.trim()).map((n) => n.textContent.trim()),
+      ]);
+      w.inspector.open(w.$("t"));
+      const panel = w.$("elementInspectorPanel");
+      const seen = [];
+      for (const tab of ["elements", "console", "network", "sources", "performance", "memory", "application", "accessibility", "security"]) {
+        w.inspector.showTab(tab);
+        const texts = shown(panel);
+        assert.ok(texts.includes(INSPECTOR_STRINGS[language][`tab_${tab}`]), `${language} ${tab}`);
+        seen.push(...texts.filter((text) => english.has(text)).map((text) => `${tab}: ${text}`));
+      }
+      w.$("t").dispatchEvent(new w.win.MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 20, clientY: 20 }));
+      seen.push(...shown(w.$("elementInspectorMenu")).filter((text) => english.has(text)));
+      assert.deepEqual(seen, [], `${language}: English left`);
+      w.inspector.showTab("console");
+      const prompt = panel.querySelector(".ei-prompt");
+      prompt.value = "alert(1)";
+      prompt.dispatchEvent(new w.win.KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+      await tick();
+      assert.equal(w.recorder.console.items.at(-1).text, INSPECTOR_STRINGS[language].pathsOnly);
+    }
   });
 });

@@ -1,16 +1,20 @@
 // The Console tab: recorded entries with a filter, copy on click, and a prompt that reads
 // property paths of the workspace window.
 import { argumentText, entryCopyText, entryDetail, matchesFilter } from "./records.js";
-import { readPath } from "./path-reader.js";
+import { parsePath, readPath } from "./path-reader.js";
 
-/** Runs one prompt line: records "> line", then the value read (awaited) or the refusal. */
-export async function runPrompt(win, record, line) {
+/**
+ * Runs one prompt line: records "> line", then the value read (awaited) or the refusal;
+ * `refusal` is the interface's sentence for a line that is not a property path.
+ */
+export async function runPrompt(win, record, line, refusal) {
   const expression = String(line ?? "").trim();
   if (!expression) return;
   record({ type: "log", text: `> ${expression}`, category: "console-eval" });
   const read = readPath(win, expression);
   if (!read.ok) {
-    record({ type: "error", text: read.error, category: "console-eval" });
+    const text = refusal && !parsePath(expression) ? refusal : read.error;
+    record({ type: "error", text, category: "console-eval" });
     return;
   }
   try {
@@ -68,7 +72,7 @@ export function renderConsole(body, ctx) {
     if (e.key !== "Enter") return;
     const line = prompt.value;
     prompt.value = "";
-    runPrompt(ctx.win, recorder.record, line);
+    runPrompt(ctx.win, recorder.record, line, s("pathsOnly"));
   });
   body.append(
     h("div", { className: "ei-bar" }, filter, h("button", { type: "button", className: "ei-btn", text: s("clear"), on: { click: () => recorder.console.clear() } }), count),
