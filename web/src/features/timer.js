@@ -1,5 +1,6 @@
 // The focus timer: its page, the widget in the top bar and CV.openPomodoro.
 import { registerFeature } from "../shell/features.js";
+import { LANGUAGE_EVENT } from "../shell/i18n.js";
 import { STRINGS } from "./timer/timer-strings.js";
 import { createTimer } from "./timer/controller.js";
 import { createAudioHolder } from "./timer/alarm.js";
@@ -19,6 +20,7 @@ registerFeature({
       storage: ctx.storage,
       audio: createAudioHolder(win),
       notify: (title, body, notice) => notifier.notify(s(`${notice.key}Title`), notice.key === "timerComplete" ? body : s("roundLine", notice.vars)),
+      presetLabel: (id) => s(`preset_${id}`),
       askNotifications: notifier.ask,
       vibrate: vibrator(win),
       wakeLock: createWakeLock(win),
@@ -36,7 +38,13 @@ registerFeature({
       });
       return ctx.openToolPage(s("title"), s("subtitle"), built.root, { className: "timer-view" });
     };
-    mountWidget(ctx, s, timer, { openPage: () => CV.openPomodoro() });
+    const widget = () => mountWidget(ctx, s, timer, { openPage: () => CV.openPomodoro() });
+    let docked = widget();
+    // The widget stays up across views: it is built again in the new language.
+    ctx.on(LANGUAGE_EVENT, () => {
+      docked.off();
+      docked = widget();
+    });
 
     /** Opens the timer page; without tool pages it pauses or resumes (a Pomodoro when idle). */
     CV.openPomodoro = () => (typeof CV.openToolPage === "function" ? openPage() : timer.toggle());

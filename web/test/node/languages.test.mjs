@@ -81,7 +81,6 @@ const UNFINISHED = new Set([
   "features/revision/revision-strings.js STRINGS",
   "features/studio/strings.js STRINGS",
   "features/tasks/tasks-strings.js STRINGS",
-  "features/timer/timer-strings.js STRINGS",
 ]);
 
 test("every table holds every key in every language, with the English placeholders", async () => {

@@ -37,3 +37,44 @@ test("the builder starts a clamped session from unreadable fields; the widget sh
   assert.match($(".timer-history li").textContent, /^Pomodoro Stopped - 1\/99 rounds/);
   assert.deepEqual(JSON.parse(w.win.localStorage.getItem("cvLastTimer")).minutes, 25);
 });
+
+test("phase names, session names and the widget follow the interface language, also while a session runs", async () => {
+  const $ = w.$;
+  const cases = [
+    { lang: "es", ready: "Listo", rest: "En curso - Descanso", nap: "Descanso - Siesta", pomodoro: "Concentración - Pomodoro", stop: "Detener", paused: "En pausa - Concentración" },
+    { lang: "de", ready: "Bereit", rest: "Läuft - Ruhe", nap: "Ruhe - Powernap", pomodoro: "Fokus - Pomodoro", stop: "Beenden", paused: "Pausiert - Fokus" },
+    { lang: "ja", ready: "準備完了", rest: "実行中 - 休息", nap: "休息 - 仮眠", pomodoro: "集中 - ポモドーロ", stop: "停止", paused: "一時停止中 - 集中" },
+  ];
+  try {
+    for (const c of cases) {
+      w.CV.applyLanguage(c.lang);
+      await settle(10);
+      await w.CV.routes.open("timer");
+      await settle();
+      assert.equal($(".timer-state").textContent, c.ready, c.lang);
+      $('.timer-preset[data-preset="nap"]').click();
+      assert.equal($(".timer-state").textContent, c.rest, c.lang);
+      assert.equal($(".pom-line").textContent, c.nap, c.lang);
+      assert.equal($("#pomClose").title, c.stop, c.lang);
+      $("#pomClose").click();
+      // Without a session the play button starts a Pomodoro, named in the language in use.
+      $("#timerToggle").click();
+      assert.equal($(".pom-line").textContent, c.pomodoro, c.lang);
+      $("#timerToggle").click();
+      assert.equal($(".timer-state").textContent, c.paused, c.lang);
+      $("#pomClose").click();
+    }
+    // A session started in one language: switching redraws the docked widget's words.
+    $("#timerToggle").click();
+    w.CV.applyLanguage("es");
+    await settle(10);
+    assert.equal($(".pom-line").textContent, "Concentración - ポモドーロ");
+    assert.equal($("#pomClose").title, "Detener");
+    assert.equal($("#pom-widget").getAttribute("aria-label"), "Temporizador");
+    assert.equal(w.win.document.querySelectorAll(".pom-line").length, 1);
+    $("#pomClose").click();
+  } finally {
+    w.CV.applyLanguage("en");
+    await settle(10);
+  }
+});

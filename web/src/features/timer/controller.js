@@ -113,7 +113,7 @@ export function createTimer(deps) {
     /** Starts a preset; `label` names the session in the interface language. */
     startPreset(id, label) {
       const p = presetById(id) || presetById("pomodoro");
-      return api.start({ label: label || p.label, minutes: p.minutes, breakMinutes: p.breakMinutes, rounds: p.rounds, cycles: p.cycles, mode: p.mode });
+      return api.start({ label: label || deps.presetLabel?.(p.id) || p.label, minutes: p.minutes, breakMinutes: p.breakMinutes, rounds: p.rounds, cycles: p.cycles, mode: p.mode });
     },
     /** Pause or resume; without a session, a Pomodoro starts. */
     toggle() {

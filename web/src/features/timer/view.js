@@ -25,7 +25,7 @@ const summary = (s, p) => s("cardMinutes", { n: p.minutes }) + (p.breakMinutes >
 
 const stateLine = (s, session, running) => (session ? s(running ? "running" : "paused", { phase: s(phaseName(session)) }) : s("ready"));
 
-/** The top-bar widget: phase, label, time and its three buttons. Returns { update(session) }. */
+/** The top-bar widget: phase, label, time and its three buttons. Returns { update(session), off() }. */
 export function mountWidget(ctx, s, timer, { openPage }) {
   const { h, doc } = ctx;
   let el = doc.getElementById("pom-widget");
@@ -55,9 +55,9 @@ export function mountWidget(ctx, s, timer, { openPage }) {
     time.textContent = formatTime(remainingOf(session, ctx.now()));
     toggle.textContent = session.running ? s("pause") : s("resume");
   };
-  timer.onChange(update);
+  const off = timer.onChange(update);
   update(timer.session);
-  return { el, update };
+  return { el, update, off };
 }
 
 function stepper(ctx, s, { id, label, value, range }) {
@@ -119,13 +119,13 @@ export function buildTimerPage(ctx, s, timer) {
 
   // Builder, prefilled from the last started session
   const last = timer.lastTimer();
-  const name = h("input", { id: "timerName", className: "timer-text", value: last.label === "Timer" ? "" : last.label, placeholder: s("sessionPlaceholder"), attrs: { maxlength: "80" } });
+  const name = h("input", { id: "timerName", className: "timer-text", value: last.label === "Timer" || last.label === s("sessionPlaceholder") ? "" : last.label, placeholder: s("sessionPlaceholder"), attrs: { maxlength: "80" } });
   const focus = stepper(ctx, s, { id: "timerFocus", label: s("focusMinutes"), value: last.minutes, range: LIMITS.minutes });
   const brk = stepper(ctx, s, { id: "timerBreak", label: s("breakMinutes"), value: last.breakMinutes, range: LIMITS.breakMinutes });
   const rounds = stepper(ctx, s, { id: "timerRounds", label: s("rounds"), value: last.rounds, range: LIMITS.rounds });
   const alternate = h("input", { id: "timerAlternate", type: "checkbox", checked: last.cycles });
   const startBuilt = () => {
-    const config = normalizeConfig({ label: name.value, minutes: focus.input.value, breakMinutes: brk.input.value, rounds: rounds.input.value, cycles: alternate.checked, mode: last.mode });
+    const config = normalizeConfig({ label: name.value.trim() || s("sessionPlaceholder"), minutes: focus.input.value, breakMinutes: brk.input.value, rounds: rounds.input.value, cycles: alternate.checked, mode: last.mode });
     focus.input.value = String(config.minutes);
     brk.input.value = String(config.breakMinutes);
     rounds.input.value = String(config.rounds);
@@ -162,7 +162,8 @@ export function buildTimerPage(ctx, s, timer) {
   const fillAmbient = async () => {
     const list = await ambientChoices(CV);
     const chosen = timer.settings().ambient;
-    for (const o of list) ambientSelect.append(h("option", { value: o.id, text: o.label, selected: o.id === chosen }));
+    const labelOf = (o) => (list === FALLBACK_AMBIENT ? s(`ambient_${o.id}`) : o.label);
+    for (const o of list) ambientSelect.append(h("option", { value: o.id, text: labelOf(o), selected: o.id === chosen }));
     if (chosen !== "off" && !list.some((o) => o.id === chosen)) ambientSelect.append(h("option", { value: chosen, text: chosen, selected: true }));
   };
   fillAmbient();
