@@ -110,15 +110,26 @@ describe("showing and navigating web tabs", () => {
     assert.deepEqual(t.panel.state.memory.visits.map((v) => v.url), ["https://a.test/x"]);
   });
 
-  test("navigation, load and title events update the tab, its history and the toolbar", async () => {
+  // A French panel with one web tab on https://a.test/; `load(url)` runs a whole load of a new
+  // document in it (navigation, finished load, title).
+  const navigated = async () => {
     const t = setup({ lang: "fr" });
     t.panel.open();
     await t.panel.openUrl("https://a.test/");
     await settle();
     const id = t.panel.state.list.activeId;
     const tab = () => t.panel.state.list.tabs.find((x) => x.id === id);
-    t.shell.emit("browser-tab-navigated", { tab_id: id, url: "https://a.test/" });
-    assert.equal(tab().history.length, 2, "same address: no new entry");
+    const load = (url, title) => {
+      t.shell.emit("browser-tab-load", { tab_id: id, url, phase: "started" });
+      t.shell.emit("browser-tab-navigated", { tab_id: id, url });
+      t.shell.emit("browser-tab-load", { tab_id: id, url, phase: "finished" });
+      t.shell.emit("browser-tab-title", { tab_id: id, title });
+    };
+    return { t, id, tab, load };
+  };
+
+  test("a load in progress shows in the status line and turns reload into stop", async () => {
+    const { t, id } = await navigated();
     t.shell.emit("browser-tab-load", { tab_id: id, url: "https://b.test/p", phase: "started" });
     assert.equal(t.status(), "Chargement de b.test…");
     assert.ok(t.$("#browserPanel").classList.contains("browser-loading"));
@@ -127,9 +138,12 @@ describe("showing and navigating web tabs", () => {
     t.$("#browserReload").click();
     await settle();
     assert.deepEqual(t.calls("browser_tab_action")[0].args, { tabId: id, action: "stop" });
-    t.shell.emit("browser-tab-navigated", { tab_id: id, url: "https://b.test/p" });
-    t.shell.emit("browser-tab-load", { tab_id: id, url: "https://b.test/p", phase: "finished" });
-    t.shell.emit("browser-tab-title", { tab_id: id, title: "  Page B  " });
+  });
+
+  test("a finished load updates the tab, its history, the toolbar and the visits; each new document gets its guards again", async () => {
+    const { t, tab, load } = await navigated();
+    t.reset();
+    load("https://b.test/p", "  Page B  ");
     assert.equal(t.status(), "b.test chargé.");
     assert.deepEqual(t.names().slice(-2), ["browser_set_shield_mode", "browser_apply_site_permissions"], "each new document gets its guards again");
     assert.equal(t.$("#browserReload").title, "Recharger");
@@ -138,10 +152,20 @@ describe("showing and navigating web tabs", () => {
     assert.equal(t.$("#browserAddress").value, "https://b.test/p");
     assert.equal(t.$(".browser-tab.active .browser-tab-title").textContent, "Page B");
     assert.deepEqual(t.panel.state.memory.visits.map((v) => [v.url, v.title]), [["https://b.test/p", "Page B"], ["https://a.test/", "a.test/"]]);
+  });
+
+  test("the same address, unknown tabs and empty addresses add no history entry", async () => {
+    const { t, id, tab } = await navigated();
+    t.shell.emit("browser-tab-navigated", { tab_id: id, url: "https://a.test/" });
+    assert.equal(tab().history.length, 2, "same address: no new entry");
     t.shell.emit("browser-tab-navigated", { tab_id: "gone", url: "https://c.test/" });
     t.shell.emit("browser-tab-navigated", { tab_id: id, url: "" });
-    assert.equal(tab().history.length, 3, "unknown tabs and empty addresses are ignored");
-    // Back inside the front-end history shows the entry; at the first web entry the native view goes back.
+    assert.equal(tab().history.length, 2, "unknown tabs and empty addresses are ignored");
+  });
+
+  test("Back shows the earlier entry in the native view, then the start page, which hides the view", async () => {
+    const { t, tab, load } = await navigated();
+    load("https://b.test/p", "Page B");
     t.reset();
     t.$("#browserBack").click();
     await settle();
@@ -154,18 +178,27 @@ describe("showing and navigating web tabs", () => {
     assert.equal(t.calls("browser_set_tab_visible").at(-1).args.visible, false, "the start page hides the view");
   });
 
-  test("typed text: internal addresses open a new tab, a bare host opens in the tab, plain HTTP asks first", async () => {
+  test("typed internal addresses open in a new tab", async () => {
     const t = setup({ lang: "fr" });
     t.panel.open();
     t.panel.submitAddress("VANTREL://downloads/");
     assert.equal(t.panel.state.list.tabs.length, 2);
     assert.equal(t.$("#browserAddress").value, "vantrel://downloads");
     assert.ok(t.$(".downloads-page"));
-    t.reset();
+  });
+
+  test("a typed bare host opens over HTTPS in the tab", async () => {
+    const t = setup({ lang: "fr" });
+    t.panel.open();
     t.panel.submitAddress("plain.test");
     await settle();
     assert.equal(t.calls("browser_create_tab")[0].args.input, "https://plain.test/");
-    t.reset();
+    assert.equal(t.panel.state.list.tabs.length, 1);
+  });
+
+  test("plain HTTP asks first: cancelling opens nothing, continuing allows the host for the rest of the document", async () => {
+    const t = setup({ lang: "fr" });
+    t.panel.open();
     const opening = t.panel.openUrl("http://127.0.0.1:8080/x");
     await settle();
     assert.match(t.$("#modal").textContent, /Connexion non sécurisée vers 127\.0\.0\.1\. Continuer en HTTP \?/);
@@ -411,8 +444,9 @@ describe("tabs", () => {
     assert.equal(await visitFor5s({}), null);
   });
 
-  test("the tab menu: groups, duplicates, muting, reopening, sessions and a project page", async () => {
-    const t = setup({ lang: "fr",  answers: ["  Lecture  ", "Ma session"] });
+  // A French panel with one web tab open; `menu(label)` picks an entry of its tab menu.
+  const withTabMenu = async (answers = []) => {
+    const t = setup({ lang: "fr", answers });
     t.panel.open();
     await t.panel.openUrl("https://a.test/x/");
     await settle();
@@ -421,26 +455,57 @@ describe("tabs", () => {
       t.panel.openTabMenu(t.panel.state.list.activeId, 5, 5);
       clickText(t.$(".browser-tab-menu"), label);
     };
+    const tab = () => t.panel.state.list.tabs.find((x) => x.id === id);
+    return { t, id, menu, tab };
+  };
+
+  test("tab menu: a group is named from a prompt filled with the host, trimmed, and given its colour", async () => {
+    const { t, menu, tab } = await withTabMenu(["  Lecture  "]);
     menu("Ajouter à un groupe");
     await settle();
     assert.deepEqual(t.prompts[0], { message: "Nom du groupe", type: "text", value: "a.test" });
-    const tab = () => t.panel.state.list.tabs.find((x) => x.id === id);
     assert.deepEqual([tab().group, tab().groupColor], ["Lecture", "#e5c07b"]);
+  });
+
+  test("tab menu: duplicates are added, then closed again", async () => {
+    const { t, id, menu } = await withTabMenu();
     menu("Dupliquer");
     assert.equal(t.panel.state.list.tabs.length, 2);
     t.panel.activate(id);
+    menu("Fermer les doublons");
+    assert.equal(t.panel.state.list.tabs.length, 1);
+  });
+
+  test("tab menu: muting the site marks the tab and tells its view", async () => {
+    const { t, id, menu, tab } = await withTabMenu();
     t.reset();
     menu("Couper le son du site");
     assert.equal(tab().muted, true);
     assert.deepEqual(t.calls("browser_tab_action")[0].args, { tabId: id, action: "mute" });
+  });
+
+  test("tab menu: the last closed tab is reopened", async () => {
+    const { t, id, menu } = await withTabMenu();
+    menu("Dupliquer");
+    t.panel.activate(id);
     menu("Fermer les doublons");
-    assert.equal(t.panel.state.list.tabs.length, 1);
     menu("Rouvrir le dernier onglet fermé");
     assert.equal(t.panel.state.list.tabs.length, 2);
+  });
+
+  test("tab menu: the session is saved under the name given", async () => {
+    const { t, menu } = await withTabMenu(["Ma session"]);
     menu("Enregistrer la session");
     await settle();
     assert.equal(t.status(), "Session enregistrée.");
     assert.equal(JSON.parse(t.win.localStorage.getItem("cvBrowserSavedSessionsV1"))[0].name, "Ma session");
+  });
+
+  test("tab menu: the tabs become a project page named after their group", async () => {
+    const { t, menu } = await withTabMenu(["Lecture"]);
+    menu("Ajouter à un groupe");
+    await settle();
+    menu("Dupliquer");
     menu("Onglets vers un projet");
     await settle();
     const page = t.CV.created[0];
@@ -453,7 +518,9 @@ describe("tabs", () => {
 });
 
 describe("downloads page", () => {
-  test("a refused download becomes a row; Démarrer, progress, quarantine, scan and release", async () => {
+  // A French panel whose download guard refused report.pdf, on the downloads page. Each step
+  // drives the row one stage further: start → downloading → quarantined → scanned.
+  const refusedDownload = async () => {
     let finishStart;
     const t = setup({
       lang: "fr",
@@ -475,40 +542,85 @@ describe("downloads page", () => {
     t.panel.runToolbarAction("downloads");
     await settle();
     const row = () => t.$(".downloads-row");
-    assert.equal(row().querySelector(".downloads-label").textContent, "Prêt");
-    assert.equal(row().querySelector(".downloads-name").textContent, "report.pdf");
+    const part = (name) => row().querySelector(`.downloads-${name}`).textContent;
+    const id = row().dataset.id;
+    const progress = { id, url: "https://files.test/report.pdf", file_name: "report.pdf", path: "/q/1-report.pdf.part", total: 3072 };
+    const steps = {
+      start: async () => {
+        clickText(row(), "Démarrer");
+        await settle();
+      },
+      downloading: () => t.shell.emit("browser-download-progress", { ...progress, state: "downloading", downloaded: 1536, progress: 50, message: "Downloading to quarantine." }),
+      quarantined: async () => {
+        t.shell.emit("browser-download-progress", { ...progress, path: "/q/1-report.pdf", state: "quarantined", downloaded: 3072, progress: 100, message: "Download complete in quarantine. Scan before release." });
+        finishStart({});
+        await settle();
+      },
+      scanned: async () => {
+        clickText(row(), "Analyser");
+        await settle();
+      },
+    };
+    /** Runs the steps up to and including `last`. */
+    const reach = async (last) => {
+      for (const [name, step] of Object.entries(steps)) {
+        await step();
+        if (name === last) return;
+      }
+    };
+    return { t, row, part, id, reach };
+  };
+
+  test("a refused download becomes a row ready to start, beside the scanner's state", async () => {
+    const { t, part } = await refusedDownload();
+    assert.equal(part("label"), "Prêt");
+    assert.equal(part("name"), "report.pdf");
     assert.equal(t.$(".downloads-count strong").textContent, "1");
     assert.equal(t.$(".downloads-scanner-summary").textContent, "ClamAV trouvé · signatures présentes · démon arrêté (chaque analyse démarre ClamAV, plus lent)");
-    const id = row().dataset.id;
-    clickText(row(), "Démarrer");
-    await settle();
+  });
+
+  test("Démarrer sends the row's address and shows the preparation", async () => {
+    const { t, part, id, reach } = await refusedDownload();
+    await reach("start");
     assert.deepEqual(t.calls("browser_start_managed_download")[0].args, { id, input: "https://files.test/report.pdf" });
-    assert.equal(row().querySelector(".downloads-label").textContent, "Préparation");
-    assert.equal(row().querySelector(".downloads-line").textContent, "Préparation du téléchargement sécurisé.");
-    const progress = { id, url: "https://files.test/report.pdf", file_name: "report.pdf", path: "/q/1-report.pdf.part", total: 3072 };
-    t.shell.emit("browser-download-progress", { ...progress, state: "downloading", downloaded: 1536, progress: 50, message: "Downloading to quarantine." });
-    assert.equal(row().querySelector(".downloads-label").textContent, "Téléchargement");
-    assert.equal(row().querySelector(".downloads-line").textContent, "Téléchargement vers la quarantaine. · 1.5 Ko / 3.0 Ko");
-    assert.equal(row().querySelector(".downloads-icon").textContent, "↓");
+    assert.equal(part("label"), "Préparation");
+    assert.equal(part("line"), "Préparation du téléchargement sécurisé.");
+  });
+
+  test("progress is drawn with its bytes; a refused pause goes to the status line", async () => {
+    const { t, row, part, reach } = await refusedDownload();
+    await reach("downloading");
+    assert.equal(part("label"), "Téléchargement");
+    assert.equal(part("line"), "Téléchargement vers la quarantaine. · 1.5 Ko / 3.0 Ko");
+    assert.equal(part("icon"), "↓");
     clickText(row(), "Pause");
     await settle();
     assert.equal(t.status(), "Active download unavailable.", "control failures go to the status line");
-    t.shell.emit("browser-download-progress", { ...progress, path: "/q/1-report.pdf", state: "quarantined", downloaded: 3072, progress: 100, message: "Download complete in quarantine. Scan before release." });
-    finishStart({});
-    await settle();
-    assert.equal(row().querySelector(".downloads-label").textContent, "En quarantaine");
-    assert.equal(row().querySelector(".downloads-icon").textContent, "?", "no ✓ before a clean scan");
+  });
+
+  test("a quarantined file earns no ✓ and no release before a clean scan; the scan earns both", async () => {
+    const { t, row, part, reach } = await refusedDownload();
+    await reach("quarantined");
+    assert.equal(part("label"), "En quarantaine");
+    assert.equal(part("icon"), "?", "no ✓ before a clean scan");
     assert.ok(clickText(row(), "Libérer…").disabled, "no release before a clean scan");
+    assert.deepEqual(t.calls("release_quarantined_file"), []);
     clickText(row(), "Analyser");
     await settle();
     assert.deepEqual(t.calls("scan_local_file")[0].args, { path: "/q/1-report.pdf" });
-    assert.equal(row().querySelector(".downloads-icon").textContent, "✓");
+    assert.equal(part("icon"), "✓");
+    assert.equal(clickText(row(), "Libérer…").disabled, false);
+  });
+
+  test("release goes through a chooser opened on the Downloads folder; the released row opens its folder and can be removed", async () => {
+    const { t, row, part, reach } = await refusedDownload();
+    await reach("scanned");
     clickText(row(), "Libérer…");
     await settle();
     assert.deepEqual(t.calls("choose_folder")[0].args, { title: "Libérer le fichier dans un dossier", start: "/home/me/Downloads" }, "the chooser opens on the Downloads folder");
     assert.deepEqual(t.calls("release_quarantined_file")[0].args, { path: "/q/1-report.pdf", destinationDir: "/home/me/Downloads/Reports" });
-    assert.equal(row().querySelector(".downloads-label").textContent, "Libéré");
-    assert.equal(row().querySelector(".downloads-line").textContent, "Libéré dans /home/me/Downloads/Reports/report.pdf");
+    assert.equal(part("label"), "Libéré");
+    assert.equal(part("line"), "Libéré dans /home/me/Downloads/Reports/report.pdf");
     assert.ok(!row().textContent.includes("Analyser"), "a released row offers no scan or release");
     clickText(row(), "Ouvrir le dossier");
     await settle();
@@ -560,7 +672,8 @@ describe("downloads page", () => {
 });
 
 describe("site information and logins", () => {
-  test("permission switches are kept per host and sent whole; the shield choice is stored before it is sent", async () => {
+  // The site popover of a web tab on https://a.test:8443/, with the shield's figures.
+  const siteInfo = async () => {
     const t = setup({ replies: { browser_shield_status: () => ({ mode: "standard", blocked: 3, recent: ["ads.test", "<i>x</i>"] }), browser_shield_list_status: () => ({ domains: 0, updated_at: 0 }) } });
     t.panel.open();
     await t.panel.openUrl("https://a.test:8443/");
@@ -568,13 +681,21 @@ describe("site information and logins", () => {
     const id = t.panel.state.list.activeId;
     t.panel.openSiteInfo();
     await settle();
-    const pop = t.$(".browser-site-pop");
+    return { t, id, pop: t.$(".browser-site-pop") };
+  };
+
+  test("the site popover shows the connection, the switches, the shield's figures and its blocked hosts as text", async () => {
+    const { pop } = await siteInfo();
     assert.match(pop.querySelector(".site-head").textContent, /Connexion sécurisée.*a\.test:8443/);
-    const ticked = () => [...pop.querySelectorAll(".site-permission")].filter((l) => l.querySelector("input").checked).map((l) => l.textContent);
-    assert.deepEqual(ticked(), ["Presse-papiers"]);
+    const ticked = [...pop.querySelectorAll(".site-permission")].filter((l) => l.querySelector("input").checked).map((l) => l.textContent);
+    assert.deepEqual(ticked, ["Presse-papiers"]);
     assert.equal(pop.querySelector(".site-shield-count").textContent, "3 requête(s) bloquée(s) dans cet onglet");
     assert.deepEqual([...pop.querySelectorAll(".chip")].map((c) => c.textContent), ["ads.test", "<i>x</i>"]);
     assert.equal(pop.querySelector(".site-list-status").textContent, "0 domaines · liste intégrée");
+  });
+
+  test("permission switches are kept per host without its port and sent whole", async () => {
+    const { t, id, pop } = await siteInfo();
     t.reset();
     const camera = pop.querySelector('[data-permission="camera"]');
     camera.checked = true;
@@ -582,20 +703,31 @@ describe("site information and logins", () => {
     await settle();
     assert.deepEqual(t.calls("browser_apply_site_permissions")[0].args, { tabId: id, permissions: { camera: true, microphone: false, location: false, notifications: false, clipboard: true } });
     assert.deepEqual(Object.keys(JSON.parse(t.win.localStorage.getItem("cvBrowserSitePermissionsV1"))), ["a.test"]);
+  });
+
+  test("the shield choice is stored before it is sent, and sent again when the view is created again", async () => {
+    const { t, id, pop } = await siteInfo();
+    t.reset();
     clickText(pop, "Strict");
     assert.equal(JSON.parse(t.win.localStorage.getItem("cvBrowserTabsV2")).tabs.find((x) => x.id === id).shieldMode, "strict", "stored before the call answers");
     await settle();
     assert.deepEqual(t.calls("browser_set_shield_mode")[0].args, { tabId: id, mode: "strict" });
     clickText(pop, "×");
     t.reset();
-    // The stored mode is sent again when the view is created again (after a restart, for instance).
+    // After a restart, for instance.
     t.panel.closeTab(id);
     t.panel.reopenLastClosed();
     await settle();
     assert.equal(t.calls("browser_set_shield_mode")[0].args.mode, "strict");
+  });
+
+  test("site information on an internal page asks for a web page", async () => {
+    const t = setup();
+    t.panel.open();
     t.panel.runToolbarAction("history");
     t.panel.openSiteInfo();
     assert.equal(t.status(), "Ouvre une page web pour voir sa connexion et ses autorisations.");
+    assert.equal(t.$(".browser-site-pop"), null);
   });
 
   test("logins: the password reaches only browser_save_login, never storage, the page or the console", async () => {

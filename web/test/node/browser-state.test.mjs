@@ -455,54 +455,72 @@ describe("site information", () => {
     assert.deepEqual(I.popoverPosition({ right: 900, bottom: 500 }, { width: 340, height: 400 }, view), { left: 560, top: 288 });
   });
 
-  test("login flow: fill, else ask, save and fill; an empty answer stops; the password goes only to the save call", async () => {
-    const secret = "s3cret-Passw0rd";
-    const run = async ({ stored, answers, saveFails = false }) => {
-      const calls = [];
-      const asked = [];
-      let saved = false;
-      const invoke = async (command, args) => {
-        calls.push([command, args]);
-        if (command === "browser_autofill_login" && !stored && !saved) throw "No saved login for this website.";
-        if (command === "browser_save_login") {
-          if (saveFails) throw "Username and password are required.";
-          saved = true;
-        }
-        return command === "browser_autofill_login" ? "h.test" : null;
-      };
-      const ask = async (message, { masked }) => {
-        asked.push([message, masked]);
-        return answers.shift() ?? null;
-      };
-      const notes = [];
-      const text = await I.loginFlow({ invoke, ask, tabId: "t", s: fr, notify: (m) => notes.push([m, calls.length]) });
-      return { text, calls, asked, notes };
+  // Runs the login flow over a fake keyring: `stored` says a login is already saved, `answers`
+  // feed the prompts in order, `saveFails` makes the save call refuse.
+  const SECRET = "s3cret-Passw0rd";
+  const runLogin = async ({ stored, answers, saveFails = false }) => {
+    const calls = [];
+    const asked = [];
+    let saved = false;
+    const invoke = async (command, args) => {
+      calls.push([command, args]);
+      if (command === "browser_autofill_login" && !stored && !saved) throw "No saved login for this website.";
+      if (command === "browser_save_login") {
+        if (saveFails) throw "Username and password are required.";
+        saved = true;
+      }
+      return command === "browser_autofill_login" ? "h.test" : null;
     };
-    const filled = await run({ stored: true, answers: [] });
+    const ask = async (message, { masked }) => {
+      asked.push([message, masked]);
+      return answers.shift() ?? null;
+    };
+    const notes = [];
+    const text = await I.loginFlow({ invoke, ask, tabId: "t", s: fr, notify: (m) => notes.push([m, calls.length]) });
+    return { text, calls, asked, notes };
+  };
+
+  test("login flow: a stored login is filled without asking", async () => {
+    const filled = await runLogin({ stored: true, answers: [] });
     assert.equal(filled.text, "Identifiants remplis sans validation.");
     assert.deepEqual(filled.asked, []);
-    const saved = await run({ stored: false, answers: ["  alice ", secret] });
+  });
+
+  test("login flow: without a stored login it asks, saves, then fills; the password goes only to the save call", async () => {
+    const saved = await runLogin({ stored: false, answers: ["  alice ", SECRET] });
     assert.equal(saved.text, "Identifiants enregistres et remplis.");
     assert.deepEqual(saved.asked, [["Identifiant pour ce site", false], ["Mot de passe stocké dans le trousseau du bureau", true]]);
     const asks = "Votre trousseau du bureau va demander l’accès à vos identifiants : acceptez sa fenêtre pour continuer.";
     assert.deepEqual(saved.notes, [[asks, 0], [asks, 1]], "the keyring's window is announced before each call that may open it");
     assert.deepEqual(saved.calls.map(([c]) => c), ["browser_autofill_login", "browser_save_login", "browser_autofill_login"]);
-    assert.deepEqual(saved.calls[1][1], { tabId: "t", username: "  alice ", password: secret });
-    assert.ok(!JSON.stringify(saved.calls.filter(([c]) => c !== "browser_save_login")).includes(secret));
-    for (const answers of [["", secret], ["alice", ""], [null]]) {
-      const stopped = await run({ stored: false, answers });
-      assert.equal(stopped.text, null);
+    assert.deepEqual(saved.calls[1][1], { tabId: "t", username: "  alice ", password: SECRET });
+    assert.ok(!JSON.stringify(saved.calls.filter(([c]) => c !== "browser_save_login")).includes(SECRET));
+  });
+
+  test("login flow: an empty or cancelled answer stops before saving", async () => {
+    for (const answers of [["", SECRET], ["alice", ""], [null]]) {
+      const stopped = await runLogin({ stored: false, answers });
+      assert.equal(stopped.text, null, JSON.stringify(answers));
       assert.ok(!stopped.calls.some(([c]) => c === "browser_save_login"));
     }
-    const failed = await run({ stored: false, answers: ["alice", secret], saveFails: true });
+  });
+
+  test("login flow: a refused save answers with the keyring's text", async () => {
+    const failed = await runLogin({ stored: false, answers: ["alice", SECRET], saveFails: true });
     assert.equal(failed.text, "Username and password are required.");
+  });
+
+  test("login flow: without the login commands nothing is asked", async () => {
     const asked = [];
     const missing = await I.loginFlow({ invoke: async () => { throw 'Unknown command "browser_autofill_login".'; }, ask: async (m) => asked.push(m), tabId: "t", s: fr, unavailable: (e) => /^Unknown command/.test(e) });
-    assert.deepEqual([missing, asked], [null, []], "without the login commands nothing is asked");
-    // The keyring's refusals are sentences, and a dismissed window asks for no login.
+    assert.deepEqual([missing, asked], [null, []]);
+  });
+
+  test("login flow: the keyring's refusals are sentences, and a dismissed window asks for no login", async () => {
+    const asked = [];
     for (const [thrown, text] of [["The desktop keyring's request was dismissed.", "La demande du trousseau du bureau a été fermée : rien n’a été enregistré ni rempli."], ["The desktop keyring is locked.", "Le trousseau du bureau est verrouillé : déverrouillez-le, puis réessayez."]]) {
       const refused = await I.loginFlow({ invoke: async () => { throw thrown; }, ask: async (m) => asked.push(m), tabId: "t", s: fr });
-      assert.deepEqual([refused, asked], [text, []]);
+      assert.deepEqual([refused, asked], [text, []], thrown);
     }
   });
 });
