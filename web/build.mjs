@@ -1,5 +1,6 @@
 // Bundles the workspace sources into the classic scripts and style sheets that app.html loads.
 // Usage: node web/build.mjs --out <dir> [--api-origin <origin>] [--pin-prefix <7 chars>]
+//        [--favicon-service <address>] [--translate-service <address>]
 import { build } from "esbuild";
 import { copyFile, mkdir, readFile, rm, writeFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
@@ -68,7 +69,22 @@ async function copyFonts(out) {
   }
 }
 
-export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", pinPrefix = "vantrel" }) {
+/** A service address given at build time: an absolute http(s) address without query or fragment. */
+export function serviceAddress(name, value) {
+  let url;
+  try {
+    url = new URL(value);
+  } catch {
+    throw new Error(`The ${name} address is not a valid address.`);
+  }
+  if (!/^https?:$/.test(url.protocol) || url.search || url.hash || url.username || url.password) throw new Error(`The ${name} address must be a plain http(s) address.`);
+  return url.href.replace(/\/$/, "");
+}
+
+export const DEFAULT_FAVICON_SERVICE = "https://www.google.com/s2/favicons";
+export const DEFAULT_TRANSLATE_SERVICE = "https://translate.google.com/translate";
+
+export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", pinPrefix = "vantrel", faviconService = DEFAULT_FAVICON_SERVICE, translateService = DEFAULT_TRANSLATE_SERVICE }) {
   const origin = new URL(apiOrigin).origin;
   if (pinPrefix.length !== 7) throw new Error("The PIN prefix must be 7 characters.");
   const pkg = JSON.parse(await readFile(join(root, "package.json"), "utf8"));
@@ -76,6 +92,8 @@ export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", p
     __VANTREL_API_ORIGIN__: JSON.stringify(origin),
     __VANTREL_FALLBACK_VERSION__: JSON.stringify(pkg.version),
     __VANTREL_PIN_PREFIX__: JSON.stringify(pinPrefix),
+    __VANTREL_FAVICON_SERVICE__: JSON.stringify(serviceAddress("favicon service", faviconService)),
+    __VANTREL_TRANSLATE_SERVICE__: JSON.stringify(serviceAddress("translation service", translateService)),
   };
   const common = { bundle: true, format: "iife", target: ["chrome110"], charset: "utf8", legalComments: "none", logLevel: "warning", minifySyntax: true };
   // The output folder is emptied first; never let that be the source tree or one of its parents.
@@ -98,6 +116,8 @@ export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", p
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   const out = resolve(option("--out", join(root, "out", "web")));
-  await buildWorkspace({ out, apiOrigin: option("--api-origin", "https://vantrel.app"), pinPrefix: option("--pin-prefix", "vantrel") });
+  await buildWorkspace({ out, apiOrigin: option("--api-origin", "https://vantrel.app"), pinPrefix: option("--pin-prefix", "vantrel"),
+    faviconService: option("--favicon-service", DEFAULT_FAVICON_SERVICE), translateService: option("--translate-service", DEFAULT_TRANSLATE_SERVICE),
+  });
   console.log(`workspace assets written to ${out}`);
 }

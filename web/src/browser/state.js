@@ -1,6 +1,7 @@
 // Browser panel state as plain data: tab records, the tab list, the browser memory, closed tabs,
 // saved sessions, the toolbar order and visit sessions. Every function here is pure or works on a
 // storage object passed in; rendering and native calls sit on top of it.
+import { FAVICON_SERVICE } from "../shell/config.js";
 
 export const KEYS = {
   tabs: "cvBrowserTabsV2",
@@ -26,7 +27,7 @@ export const INTERNAL_TITLES = {
   music: "Reconnaître la musique",
   extensions: "Extensions",
 };
-export const FAVICON_SERVICE = "https://www.google.com/s2/favicons";
+export { FAVICON_SERVICE };
 export const FALLBACK_ICON = "/icon.svg";
 export const GROUP_COLORS = ["#7aa2f7", "#98c379", "#e5c07b", "#c678dd", "#56b6c2"];
 export const AUTO_GROUP_COLOR = "#7aa2f7";

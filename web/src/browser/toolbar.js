@@ -3,8 +3,9 @@
 import { h, clear } from "../shell/dom.js";
 import * as S from "./state.js";
 import * as I from "./siteinfo.js";
+import { TRANSLATE_SERVICE } from "../shell/config.js";
 
-export const TRANSLATE_SERVICE = "https://translate.google.com/translate";
+export { TRANSLATE_SERVICE };
 
 export function installToolbar(p) {
   const { s } = p;
