@@ -9,6 +9,8 @@ import { RECIPES, CATALOGUE, normalizeFeatured, resolveId, DEFAULT_FEATURED, cla
 import { startSynth, band, pinkNoise } from "../../src/features/ambient/synth.js";
 import { createPlayer, UNABLE } from "../../src/features/ambient/player.js";
 import { createClipStore, MAX_CLIP_BYTES } from "../../src/features/ambient/clips.js";
+import { STRINGS } from "../../src/features/ambient/ambient-strings.js";
+import { createStrings } from "../../src/shell/i18n.js";
 
 /** Interval timers run by hand. */
 function fakeTimers() {
@@ -267,5 +269,20 @@ describe("imported clips", () => {
       proto.put = put;
     }
     assert.deepEqual(await clips.list(), []);
+  });
+
+  test("a refused file is named in the words of the interface language, the English message kept", async () => {
+    const clips = store();
+    const cases = [
+      [{ name: "waves.ogg", type: "audio/ogg", size: 30e6 }, "es", "waves.ogg ocupa más de 25 MB.", "waves.ogg is larger than 25 MB."],
+      [{ name: "notes.txt", type: "text/plain", size: 10 }, "de", "notes.txt ist keine Audiodatei.", "notes.txt is not an audio file."],
+      [{ name: "", type: "", size: 10 }, "ja", "このファイルは音声ファイルではありません。", "This file is not an audio file."],
+      [{ name: "notes.txt", type: "text/plain", size: 10 }, "fr", "notes.txt n’est pas un fichier audio.", "notes.txt is not an audio file."],
+    ];
+    for (const [file, lang, shown, message] of cases) {
+      const error = await clips.add(file).then(() => null, (e) => e);
+      assert.equal(error?.message, message);
+      assert.equal(createStrings(STRINGS, () => lang)(error.key, error.vars), shown, lang);
+    }
   });
 });

@@ -77,7 +77,6 @@ const UNFINISHED = new Set([
   "editor/editor-strings.js STRINGS",
   "features/activity/dashboard/strings.js PAGE_STRINGS",
   "features/activity/strings.js STRINGS",
-  "features/ambient/ambient-strings.js STRINGS",
   "features/revision/revision-strings.js STRINGS",
   "features/studio/strings.js STRINGS",
   "features/tasks/tasks-strings.js STRINGS",

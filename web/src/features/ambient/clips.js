@@ -4,8 +4,8 @@ export const CLIP_DB = "corvella-ambient-sounds-v1";
 export const CLIP_STORE = "clips";
 export const MAX_CLIP_BYTES = 25_000_000;
 
-/** An error whose message is meant for the user as it is. */
-export const userError = (message) => Object.assign(new Error(message), { forUser: true });
+/** An error meant for the user: its English message, and the key and values of its words in the table. */
+export const userError = (message, key, vars) => Object.assign(new Error(message), { forUser: true, key, vars });
 
 export const clipName = (fileName) => String(fileName ?? "").replace(/\.[^./\\]*$/, "").trim() || "Imported sound";
 
@@ -67,14 +67,15 @@ export function createClipStore({ indexedDB, now = () => Date.now(), uuid, readD
     },
     async add(file) {
       const name = String(file?.name ?? "");
-      if (!file || !String(file.type || "").startsWith("audio/")) throw userError(`${name || "This file"} is not an audio file.`);
-      if (!(Number(file.size) <= MAX_CLIP_BYTES)) throw userError(`${name} is larger than 25 MB.`);
+      if (!file || !String(file.type || "").startsWith("audio/")) throw userError(`${name || "This file"} is not an audio file.`, name ? "notAudio" : "notAudioUnnamed", { name });
+      if (!(Number(file.size) <= MAX_CLIP_BYTES)) throw userError(`${name} is larger than 25 MB.`, "tooLarge", { name });
       const dataUrl = await readDataUrl(file);
       const clip = { id: uuid(), name: clipName(name), type: String(file.type), size: Number(file.size), dataUrl, created_at: now() };
       try {
         await run("readwrite", (store) => store.put(clip));
       } catch (error) {
-        throw userError(`${name} could not be saved: ${error?.message || error?.name || "storage refused it"}.`.replace(/\.\.$/, "."));
+        const reason = String(error?.message || error?.name || "").replace(/\.$/, "");
+        throw userError(`${name} could not be saved: ${reason || "storage refused it"}.`, reason ? "notSaved" : "notSavedRefused", { name, reason });
       }
       return clip;
     },

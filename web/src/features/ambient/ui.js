@@ -177,7 +177,7 @@ export function createAmbientUi(ctx, { player, clips }) {
         const clip = await clips.add(file);
         ctx.toast(s("importedDone", { name: clip.name }));
       } catch (error) {
-        ctx.toast(error?.message || String(error));
+        ctx.toast(error?.key ? s(error.key, error.vars) : error?.message || String(error));
       }
     }
     await loadClips();
