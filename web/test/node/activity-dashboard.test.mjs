@@ -39,3 +39,41 @@ test("durations read as people say them", () => {
   const cases = [[0, "0 s"], [45, "45 s"], [60, "1 min"], [719, "12 min"], [3600, "1 h"], [7500, "2 h 05 min"]];
   for (const [seconds, text] of cases) assert.equal(formatDuration(seconds), text);
 });
+
+test("the dashboard frame speaks the workspace's stored language and redraws when it changes", async () => {
+  const { createWindow } = await import("../support/harness.mjs");
+  const win = createWindow({ url: "https://app.test/activity-tracker/vantrel/index.html?embedded=1" });
+  const now = new Date();
+  const start = new Date(now.getFullYear(), now.getMonth(), now.getDate(), 10, 20).getTime();
+  win.localStorage.setItem("cvInterfaceLanguage", "ja");
+  win.localStorage.setItem("cvActivityTrackerEnabled", "1");
+  const events = [event("a", start, 900, { name: "GitHub", hostname: "github.com", category: "Work", title: "repo" })];
+  win.localStorage.setItem("cvActivityEvents", JSON.stringify(events));
+  win.localStorage.setItem("vantrel_activity_data_1", JSON.stringify({ dailyActivity: buildDaily(events) }));
+  const saved = { window: globalThis.window, document: globalThis.document };
+  Object.assign(globalThis, { window: win, document: win.document });
+  try {
+    await import("../../src/features/activity/dashboard/main.js");
+    const text = (sel) => win.document.querySelector(sel)?.textContent;
+    const cards = () => Object.fromEntries([...win.document.querySelectorAll(".card")].map((c) => [c.querySelector(".card-label").textContent, c.querySelector(".card-value").textContent]));
+    const cases = [
+      ["ja", "アクティビティ", { 主なカテゴリ: "仕事", 最も忙しい時間帯: "10:00–11:00" }],
+      ["de", "Aktivität", { Hauptkategorie: "Arbeit", "Aktivste Stunde": "10–11 Uhr" }],
+      ["fr", "Activité", { "Catégorie principale": "Travail", "Heure la plus chargée": "10 h – 11 h" }],
+      ["es", "Actividad", { "Categoría principal": "Trabajo", "Hora de más actividad": "10:00–11:00" }],
+    ];
+    for (const [lang, title, shown] of cases) {
+      if (lang !== "ja") {
+        win.localStorage.setItem("cvInterfaceLanguage", lang);
+        win.dispatchEvent(new win.StorageEvent("storage", { key: "cvInterfaceLanguage" }));
+      }
+      assert.equal(text("h1"), title, lang);
+      assert.equal(win.document.documentElement.lang, lang);
+      const all = cards();
+      for (const [label, value] of Object.entries(shown)) assert.equal(all[label], value, `${lang} ${label}`);
+    }
+  } finally {
+    Object.assign(globalThis, saved);
+    await win.happyDOM.close();
+  }
+});

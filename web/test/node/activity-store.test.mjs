@@ -290,7 +290,7 @@ describe("activity tracker module", () => {
     t.api.open();
     t.runTimers(READY_TIMEOUT_MS);
     const status = t.win.document.getElementById(STATUS_ID);
-    assert.equal(status.textContent, "Le tableau Activity n a pas pu se charger.");
+    assert.equal(status.textContent, "The Activity dashboard could not be loaded.");
     t.api.open();
     t.spyFrame();
     t.message({ source: MESSAGES.ready });

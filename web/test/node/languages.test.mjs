@@ -75,8 +75,6 @@ const UNFINISHED = new Set([
   "browser/search/strings.js STRINGS",
   "browser/strings.js STRINGS",
   "editor/editor-strings.js STRINGS",
-  "features/activity/dashboard/strings.js PAGE_STRINGS",
-  "features/activity/strings.js STRINGS",
   "features/revision/revision-strings.js STRINGS",
   "features/studio/strings.js STRINGS",
   "features/tasks/tasks-strings.js STRINGS",

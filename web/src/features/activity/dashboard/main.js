@@ -36,6 +36,7 @@ const readJson = (key, fallback, accept) => {
   }
 };
 const isObject = (v) => v && typeof v === "object" && !Array.isArray(v);
+const pad2 = (n) => String(n).padStart(2, "0");
 
 // The workspace's language: its stored choice, else the system's.
 const uiLanguage = () => resolveLanguage(read("cvInterfaceLanguage"), systemLanguages(window));
@@ -239,7 +240,7 @@ function render() {
     card(s("total"), formatDuration(view.total)),
     card(s("topCategory"), top ? categoryName(top.category) : s("none"), top ? formatDuration(top.seconds) : null),
     card(s("sitesCount"), String(view.sites.length)),
-    card(s("peak"), view.peakHour === null ? s("none") : `${String(view.peakHour).padStart(2, "0")}:00`)));
+    card(s("peak"), view.peakHour === null ? s("none") : s("hourRange", { from: pad2(view.peakHour), to: pad2(view.peakHour + 1) }))));
 
   if (!view.total && !view.recent.length) {
     main.append(el("section", { className: "panel empty" }, el("p", { className: "empty-title", text: s("empty") }), el("p", { className: "muted", text: s("emptyHint") })));
