@@ -77,7 +77,6 @@ const UNFINISHED = new Set([
   "editor/editor-strings.js STRINGS",
   "features/revision/revision-strings.js STRINGS",
   "features/studio/strings.js STRINGS",
-  "features/tasks/tasks-strings.js STRINGS",
 ]);
 
 test("every table holds every key in every language, with the English placeholders", async () => {

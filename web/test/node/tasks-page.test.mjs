@@ -98,3 +98,36 @@ test("the page lists open to-dos with their counts, edits them in place and adds
   assert.ok(toasts.includes("Added 1 task"));
   w.win.document.removeEventListener("cv:toast", off);
 });
+
+test("the page and its failed saves read in the interface language; an outside reason passes through", async () => {
+  const { CV } = w;
+  const page = await CV.api.create({ title: "Errands", content: JSON.stringify([{ type: "todo", text: "post a letter", checked: false }]) });
+  const cases = [
+    ["ja", "タスク", "保存中にページが変更されました。", { status: 409 }],
+    ["es", "Tareas", "No se pudo guardar la página.", { ok: false, json: async () => ({}) }],
+    ["de", "Aufgaben", "Disk is full.", { ok: false, json: async () => ({ error: "Disk is full." }) }],
+  ];
+  const toasts = [];
+  const heard = (e) => toasts.push(e.detail.message);
+  w.win.document.addEventListener("cv:toast", heard);
+  const update = CV.api.update;
+  try {
+    for (const [lang, title, notice, answer] of cases) {
+      CV.applyLanguage(lang);
+      await settle(10);
+      await CV.openTasks();
+      await settle();
+      assert.equal(w.$("#toolView .tool-title").textContent, title, lang);
+      CV.api.update = async () => answer;
+      rowOf("post a letter").querySelector(".tasks-done").click();
+      await waitFor(() => toasts.includes(notice), `${lang}: ${notice}`);
+      CV.api.update = update;
+    }
+  } finally {
+    CV.api.update = update;
+    w.win.document.removeEventListener("cv:toast", heard);
+    CV.applyLanguage("en");
+    await settle(10);
+    await CV.api.purge(page.id);
+  }
+});

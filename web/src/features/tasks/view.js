@@ -66,7 +66,7 @@ export function createTasksView(ctx, { edits, listTasks, openPage }) {
       const result = await edits.apply(ops);
       if (result.missing.length === 1 && !result.errors.length) ctx.toast(s("notFound"));
       else if (result.missing.length > 1) ctx.toast(s("notFoundMany", { n: result.missing.length }));
-      for (const error of result.errors) ctx.toast(error);
+      for (const error of result.errors) ctx.toast(s(error));
     } catch (error) {
       ctx.toast(error?.message || String(error));
     } finally {
@@ -203,7 +203,7 @@ export function createTasksView(ctx, { edits, listTasks, openPage }) {
   async function addEntries(entries, { onDone } = {}) {
     const result = await edits.add(entries);
     if (result.error) {
-      ctx.toast(result.error);
+      ctx.toast(s(result.error));
       return;
     }
     if (!result.added) return;
