@@ -71,7 +71,7 @@ export function installAddressBar(p) {
     p.win.clearTimeout(timer);
     if (!value) return hideSuggestions();
     const memory = p.memory;
-    const local = S.localSuggestionRows(value, { visits: memory.visits, searches: memory.searches, tabs: p.tabs.tabs, favourites: p.favourites() });
+    const local = S.localSuggestionRows(value, { visits: memory.visits, searches: memory.searches, tabs: p.tabs.tabs, favourites: p.favourites() }, p.s);
     showSuggestions(S.bestRows(local, value));
     if (value.length < 2) return undefined;
     timer = p.win.setTimeout(async () => {

@@ -80,7 +80,7 @@ export function installNativeEvents(p) {
   function onPopup({ source_tab_id: source, url }) {
     if (!url) return;
     if (!S.canAddTab(p.tabs.list)) {
-      p.setStatus(S.TAB_LIMIT_MESSAGE);
+      p.setStatus(p.s("tabLimit"));
       return;
     }
     // A popup of a private tab stays private.

@@ -3,7 +3,7 @@
 // parts. Each part is a module handed the panel's context object `p`; the tab list is one store.
 import { h, clear } from "../shell/dom.js";
 import { createStorage } from "../shell/storage.js";
-import { createStrings } from "../shell/i18n.js";
+import { createStrings, LANGUAGE_EVENT } from "../shell/i18n.js";
 import * as S from "./state.js";
 import * as I from "./siteinfo.js";
 import { STRINGS } from "./strings.js";
@@ -248,27 +248,27 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
   // ---------- frame ----------
 
   function build() {
-    const { s } = p;
     const root = h("div", { className: "browser-panel", id: "browserPanel" });
     const tabbar = h("div", { id: "browserTabbar", className: "browser-tabbar", attrs: { role: "tablist" } });
-    const back = h("button", { id: "browserBack", className: "browser-nav", type: "button", text: "‹", title: s("back"), attrs: { "aria-label": s("back") } });
-    const forward = h("button", { id: "browserForward", className: "browser-nav", type: "button", text: "›", title: s("forward"), attrs: { "aria-label": s("forward") } });
-    const reload = h("button", { id: "browserReload", className: "browser-nav", type: "button", text: "↻", title: s("reload"), attrs: { "aria-label": s("reload") } });
-    const siteInfo = h("button", { id: "browserSiteInfo", className: "browser-site-info", type: "button", text: "🔒", title: s("siteInfo"), attrs: { "aria-label": s("siteInfo") } });
-    const address = h("input", { id: "browserAddress", className: "browser-address", type: "text", placeholder: s("addressPlaceholder"), attrs: { "aria-label": s("address"), autocomplete: "off", spellcheck: "false" } });
-    const star = h("button", { id: "browserBookmarkPage", className: "browser-star", type: "button", text: "☆", title: s("addFavourite") });
-    const go = h("button", { className: "browser-go", type: "submit", text: "→", title: s("go"), attrs: { "aria-label": s("go") } });
+    const back = h("button", { id: "browserBack", className: "browser-nav", type: "button", text: "‹" });
+    const forward = h("button", { id: "browserForward", className: "browser-nav", type: "button", text: "›" });
+    const reload = h("button", { id: "browserReload", className: "browser-nav", type: "button", text: "↻" });
+    const siteInfo = h("button", { id: "browserSiteInfo", className: "browser-site-info", type: "button", text: "🔒" });
+    const address = h("input", { id: "browserAddress", className: "browser-address", type: "text", attrs: { autocomplete: "off", spellcheck: "false" } });
+    const star = h("button", { id: "browserBookmarkPage", className: "browser-star", type: "button", text: "☆" });
+    const go = h("button", { className: "browser-go", type: "submit", text: "→" });
     const form = h("form", { id: "browserAddressForm", className: "browser-address-form" }, siteInfo, address, star, go);
     const suggestions = h("ul", { id: "browserAddressSuggestions", className: "browser-suggestions hidden", attrs: { role: "listbox" } });
     const actions = h("div", { className: "browser-actions" });
     const toolbar = h("div", { className: "browser-toolbar" }, back, forward, reload, h("div", { className: "browser-address-wrap" }, form, suggestions), actions);
     const host = h("div", { id: "browserNativeHost", className: "browser-native-host" });
     const stage = h("div", { id: "browserStage", className: "browser-stage browser-newtab-stage" });
-    const status = h("div", { id: "browserStatus", className: "browser-status", text: s("ready"), attrs: { role: "status" } });
+    const status = h("div", { id: "browserStatus", className: "browser-status", text: p.s("ready"), attrs: { role: "status" } });
     const results = h("div", { id: "browserResults", className: "browser-results" });
     const main = h("div", { className: "browser-main" }, host, stage);
     root.append(tabbar, toolbar, main, h("div", { className: "browser-foot" }, status, results));
-    p.els = { root, tabbar, back, forward, reload, siteInfo, address, star, form, suggestions, actions, host, stage, status, results };
+    p.els = { root, tabbar, back, forward, reload, siteInfo, address, star, go, form, suggestions, actions, host, stage, status, results };
+    label();
 
     back.addEventListener("click", () => historyMove(-1));
     forward.addEventListener("click", () => historyMove(1));
@@ -278,6 +278,31 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
     p.wireAddressBar();
     return root;
   }
+
+  /** The frame's own words, in the interface's language. */
+  function label() {
+    const { s } = p;
+    const { back, forward, reload, siteInfo, address, star, go } = p.els;
+    for (const [el, key] of [[back, "back"], [forward, "forward"], [reload, "reload"], [siteInfo, "siteInfo"], [go, "go"]]) {
+      el.title = s(key);
+      el.setAttribute("aria-label", s(key));
+    }
+    address.placeholder = s("addressPlaceholder");
+    address.setAttribute("aria-label", s("address"));
+    star.title = s("addFavourite");
+  }
+
+  // Another interface language: the frame, the tab row, the toolbar and a page the panel draws
+  // itself are drawn again in it; web pages and their native views are left alone.
+  p.doc.addEventListener(LANGUAGE_EVENT, () => {
+    if (!p.els) return;
+    label();
+    p.renderStrip();
+    p.renderToolbar();
+    if (!p.statusHeld()) p.showTabState();
+    const tab = tabs.active();
+    if (p.mounted() && tab.type !== "url") showTab(tab);
+  });
 
   function applyLayout() {
     const vertical = S.panelSettings(safeStorage).tabsLayout === "vertical" && win.innerWidth >= 900;
@@ -359,7 +384,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
 
   function createTab(value, type, extra = {}) {
     if (!S.canAddTab(tabs.list)) {
-      p.setStatus(S.TAB_LIMIT_MESSAGE);
+      p.setStatus(p.s("tabLimit"));
       return null;
     }
     const fields = { type, url: type === "url" ? value : "", query: type === "search" ? value : "", ...extra };

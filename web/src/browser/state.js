@@ -19,7 +19,6 @@ export const TAB_TYPES = ["start", "search", "url", "settings", "history", "down
 export const INTERNAL_TYPES = ["settings", "history", "downloads", "music", "extensions"];
 export const LIMITS = { tabs: 12, history: 60, closed: 30, sessions: 12, searches: 100, visits: 160, blocked: 30, music: 50, activity: 1000, topics: 500, domains: 500 };
 export const NEW_TAB_TITLE = "Nouvel onglet";
-export const TAB_LIMIT_MESSAGE = "Maximum de 12 onglets atteint.";
 export const INTERNAL_TITLES = {
   settings: "Paramètres",
   history: "Historique",
@@ -380,19 +379,20 @@ export function tabsToHibernate(list, now, minutes = 20) {
 
 // ---------- toolbar ----------
 
+/** The toolbar's buttons in their default order: id, key of its title in the panel's table, icon. */
 export const TOOLBAR_BUTTONS = [
-  ["summarize", "Résumer cette page avec l IA", "✦"],
-  ["savepage", "Enregistrer comme page Vantrel", "⤓"],
-  ["translate", "Traduire la page", "🔤"],
-  ["autofill", "Remplir les identifiants", "🔑"],
-  ["copy", "Copier le lien", "📋"],
-  ["inspect", "Ouvrir inspecteur", "🔍"],
-  ["extensions", "Store d extensions", "🧩"],
-  ["downloads", "Telechargements", "↓"],
-  ["history", "Historique", "🕘"],
-  ["private", "Navigation privee", "🕶"],
-  ["music", "Reconnaitre la musique", "♪"],
-  ["settings", "Parametres", "⚙"],
+  ["summarize", "tb_summarize", "✦"],
+  ["savepage", "tb_savepage", "⤓"],
+  ["translate", "tb_translate", "🔤"],
+  ["autofill", "tb_autofill", "🔑"],
+  ["copy", "tb_copy", "📋"],
+  ["inspect", "tb_inspect", "🔍"],
+  ["extensions", "tb_extensions", "🧩"],
+  ["downloads", "tb_downloads", "↓"],
+  ["history", "tb_history", "🕘"],
+  ["private", "tb_private", "🕶"],
+  ["music", "tb_music", "♪"],
+  ["settings", "tb_settings", "⚙"],
 ];
 
 /** Stored order with unknown ids dropped and missing ids appended in the default order. */
@@ -444,7 +444,8 @@ export function queueActivity(queue, record) {
 
 // ---------- address suggestions ----------
 
-export const REFINEMENTS = ["site officiel", "définition et explication", "documentation", "guide complet", "tutoriel", "actualités", "avis et comparatif", "images", "vidéos"];
+/** Keys of the nine refinements offered under the search row, in their order. */
+export const REFINEMENTS = ["refineOfficial", "refineDefinition", "refineDocumentation", "refineGuide", "refineTutorial", "refineNews", "refineReviews", "refineImages", "refineVideos"];
 export const fold = (text) => str(text).normalize("NFD").replace(/[\u0300-\u036f]/g, "").toLowerCase().trim();
 
 export function scoreRow(row, text) {
@@ -459,21 +460,27 @@ export function scoreRow(row, text) {
   return score;
 }
 
-/** The local suggestion rows for a text, before scoring. Kinds: "url" opens an address, "search" searches. */
-export function localSuggestionRows(text, { visits = [], searches = [], tabs = [], favourites = [] } = {}) {
+/**
+ * The local suggestion rows for a text, before scoring. Kinds: "url" opens an address, "search"
+ * searches. `s(key, vars)` gives the rows' words (and the refinements) in the interface's language.
+ */
+export function localSuggestionRows(text, { visits = [], searches = [], tabs = [], favourites = [] } = {}, s) {
   const t = str(text).trim();
   if (!t) return [];
   const rows = [];
-  if (looksLikeAddress(t)) rows.push({ kind: "url", value: toAddress(t), title: t, meta: "Ouvrir directement" });
-  rows.push({ kind: "search", value: t, title: `Rechercher « ${t} »`, meta: "Vantrel Search" });
-  for (const label of REFINEMENTS) rows.push({ kind: "search", value: `${t} ${label}`, title: `${t} — ${label}`, meta: "Suggestion de recherche" });
-  for (const v of visits) rows.push({ kind: "url", value: v.url, title: str(v.title) || v.url, meta: v.host || hostOf(v.url) });
-  for (const s of searches) rows.push({ kind: "search", value: s.q, title: s.q, meta: "Recherche récente" });
-  for (const tab of tabs) {
-    if (tab.type === "url" && tab.url) rows.push({ kind: "url", value: tab.url, title: tab.title, meta: "Onglet ouvert" });
-    else if (tab.type === "search" && tab.query) rows.push({ kind: "search", value: tab.query, title: tab.title, meta: "Onglet ouvert" });
+  if (looksLikeAddress(t)) rows.push({ kind: "url", value: toAddress(t), title: t, meta: s("suggestOpen") });
+  rows.push({ kind: "search", value: t, title: s("suggestSearch", { text: t }), meta: s("suggestEngine") });
+  for (const key of REFINEMENTS) {
+    const label = s(key);
+    rows.push({ kind: "search", value: `${t} ${label}`, title: `${t} — ${label}`, meta: s("suggestRefinement") });
   }
-  for (const f of favourites) if (f && f.url) rows.push({ kind: "url", value: f.url, title: str(f.title) || f.url, meta: "Favori" });
+  for (const v of visits) rows.push({ kind: "url", value: v.url, title: str(v.title) || v.url, meta: v.host || hostOf(v.url) });
+  for (const q of searches) rows.push({ kind: "search", value: q.q, title: q.q, meta: s("suggestRecent") });
+  for (const tab of tabs) {
+    if (tab.type === "url" && tab.url) rows.push({ kind: "url", value: tab.url, title: tab.title, meta: s("suggestOpenTab") });
+    else if (tab.type === "search" && tab.query) rows.push({ kind: "search", value: tab.query, title: tab.title, meta: s("suggestOpenTab") });
+  }
+  for (const f of favourites) if (f && f.url) rows.push({ kind: "url", value: f.url, title: str(f.title) || f.url, meta: s("suggestFavourite") });
   const seen = new Set();
   return rows.filter((row) => {
     const key = `${row.kind}\u0000${row.value}`;

@@ -41,7 +41,7 @@ export function tabMenuEntries(p) {
 }
 
 function newTabRight(p, tab) {
-  if (!S.canAddTab(p.tabs.list)) return p.setStatus(S.TAB_LIMIT_MESSAGE);
+  if (!S.canAddTab(p.tabs.list)) return p.setStatus(p.s("tabLimit"));
   const fresh = S.newTab({ type: "start" }, p.opts());
   p.tabs.insert(fresh, tab.id);
   p.tabs.save();
@@ -130,7 +130,7 @@ export function installTabMenu(p) {
 
   function copyTab(tab, extra = {}) {
     if (!S.canAddTab(p.tabs.list)) {
-      p.setStatus(S.TAB_LIMIT_MESSAGE);
+      p.setStatus(p.s("tabLimit"));
       return null;
     }
     const now = p.now();
@@ -142,7 +142,7 @@ export function installTabMenu(p) {
   }
 
   function reopenLastClosed() {
-    if (!S.canAddTab(p.tabs.list)) return p.setStatus(S.TAB_LIMIT_MESSAGE);
+    if (!S.canAddTab(p.tabs.list)) return p.setStatus(p.s("tabLimit"));
     const result = S.reopenClosed(p.tabs.list, p.closed, p.opts());
     if (!result) return undefined;
     p.setClosed(result.closed);

@@ -14,7 +14,7 @@ export function installToolbar(p) {
   function renderToolbar() {
     if (!p.els) return;
     clear(p.els.actions);
-    const byId = new Map(S.TOOLBAR_BUTTONS.map(([id, title, icon]) => [id, { title, icon }]));
+    const byId = new Map(S.TOOLBAR_BUTTONS.map(([id, key, icon]) => [id, { title: s(key), icon }]));
     for (const id of toolbarOrder) {
       const { title, icon } = byId.get(id);
       const btn = h("button", { className: "browser-action", type: "button", text: icon, title, dataset: { action: id }, attrs: { "aria-label": title } });
@@ -80,7 +80,7 @@ export function installToolbar(p) {
     const btn = p.els?.actions.querySelector('[data-action="downloads"]');
     if (!btn) return;
     btn.querySelector(".browser-badge")?.remove();
-    const title = S.TOOLBAR_BUTTONS.find(([id]) => id === "downloads")[1];
+    const title = s("tb_downloads");
     btn.title = unseenDownloads ? `${title} — ${s("dlBadge", { n: unseenDownloads })}` : title;
     if (unseenDownloads) btn.append(h("span", { className: "browser-badge", text: String(Math.min(unseenDownloads, 99)) }));
   }

@@ -305,7 +305,7 @@ test("address suggestions count as an overlay and drop remote answers made stale
   const asked = [];
   const answer = (results) => new Response(JSON.stringify({ results }), { status: 200, headers: { "Content-Type": "application/json" } });
   const fetch = createFakeFetch({ "/api/browser/search": (request) => new Promise((resolve) => asked.push({ q: new URL(request.url).searchParams.get("q"), resolve: (r) => resolve(answer(r)) })) });
-  const t = setup({ fetch });
+  const t = setup({ fetch, lang: "fr" });
   t.panel.open();
   await t.panel.openUrl("https://a.test/");
   await settle();
@@ -337,10 +337,35 @@ test("address suggestions count as an overlay and drop remote answers made stale
   assert.equal(t.names().at(-1), "browser_set_tab_bounds");
 });
 
+test("the address suggestions and their refinements speak the interface's language", async () => {
+  // [language, direct row's meta, search row, its meta, first refinement, its meta]
+  const cases = [
+    ["fr", "Ouvrir directement", "Rechercher « kiwi.test »", "Vantrel Search", "kiwi.test — site officiel", "Suggestion de recherche"],
+    ["en", "Open directly", "Search “kiwi.test”", "Vantrel Search", "kiwi.test — official site", "Search suggestion"],
+    ["es", "Abrir directamente", "Buscar «kiwi.test»", "Vantrel Search", "kiwi.test — sitio oficial", "Sugerencia de búsqueda"],
+    ["de", "Direkt öffnen", "„kiwi.test“ suchen", "Vantrel Search", "kiwi.test — offizielle Website", "Suchvorschlag"],
+    ["ja", "直接開く", "「kiwi.test」を検索", "Vantrel Search", "kiwi.test — 公式サイト", "検索候補"],
+  ];
+  for (const [lang, direct, search, engine, refined, refinedMeta] of cases) {
+    const t = setup({ lang });
+    t.panel.open();
+    const field = t.$("#browserAddress");
+    field.value = "kiwi.test";
+    field.dispatchEvent(new t.win.Event("input"));
+    const items = [...t.$("#browserAddressSuggestions").children];
+    const rows = items.map((li) => [...li.children].map((span) => span.textContent));
+    assert.deepEqual(rows.slice(0, 3), [["kiwi.test", direct], [search, engine], [refined, refinedMeta]], lang);
+    // A refinement searches with the words it shows.
+    items[2].click();
+    const active = t.panel.state.list.tabs.find((tab) => tab.id === t.panel.state.list.activeId);
+    assert.equal(active.query, refined.replace(" — ", " "), lang);
+  }
+});
+
 describe("tabs", () => {
   test("the twelve-tab limit holds for every way of adding a tab", async () => {
     const tabs = Array.from({ length: 12 }, (_, i) => ({ id: `t${i}`, url: `https://s${i}.test/` }));
-    const t = setup({ storage: { cvBrowserTabsV2: JSON.stringify({ activeId: "t0", tabs }), cvBrowserClosedTabsV1: JSON.stringify([{ id: "old", url: "https://old.test/" }]) } });
+    const t = setup({ lang: "fr", storage: { cvBrowserTabsV2: JSON.stringify({ activeId: "t0", tabs }), cvBrowserClosedTabsV1: JSON.stringify([{ id: "old", url: "https://old.test/" }]) } });
     t.panel.open();
     await settle();
     const tries = [

@@ -122,7 +122,7 @@ describe("addresses", () => {
       visits: [{ url: "https://docs.test/", host: "docs.test", title: "Docs" }, { url: "https://other.test/", host: "other.test", title: "Other" }],
       searches: [{ q: "docs.test" }],
       tabs: [{ type: "url", url: "https://docs.test/", title: "Docs" }],
-    });
+    }, fr);
     assert.deepEqual(rows[0], { kind: "url", value: "https://docs.test", title: "docs.test", meta: "Ouvrir directement" });
     assert.equal(rows.filter((r) => r.kind === "search" && r.value === "docs.test").length, 1, "same kind and value once");
     const best = S.bestRows(rows, "docs.test");
@@ -133,7 +133,7 @@ describe("addresses", () => {
   });
 
   test("remote results merge by value with the local rows", () => {
-    const local = S.localSuggestionRows("kiwi", { visits: [{ url: "https://kiwi.test/", host: "kiwi.test", title: "Kiwi" }] });
+    const local = S.localSuggestionRows("kiwi", { visits: [{ url: "https://kiwi.test/", host: "kiwi.test", title: "Kiwi" }] }, en);
     const merged = S.mergeRemoteRows(local, [{ url: "https://kiwi.test/", title: "dup" }, { url: "https://fruit.test/kiwi", title: "Kiwi" }], "kiwi");
     assert.equal(merged.filter((r) => r.value === "https://kiwi.test/").length, 1);
     assert.ok(merged.some((r) => r.value === "https://fruit.test/kiwi" && r.meta === "fruit.test"));

@@ -72,8 +72,6 @@ const UNFINISHED = new Set([
   "browser/home/extensions-strings.js EXTENSION_STRINGS",
   "browser/home/settings-strings.js SETTINGS_STRINGS",
   "browser/home/strings.js HOME_STRINGS",
-  "browser/search/strings.js STRINGS",
-  "browser/strings.js STRINGS",
   "editor/editor-strings.js STRINGS",
   "features/revision/revision-strings.js STRINGS",
   "features/studio/strings.js STRINGS",
