@@ -73,7 +73,6 @@ const UNFINISHED = new Set([
   "browser/home/settings-strings.js SETTINGS_STRINGS",
   "browser/home/strings.js HOME_STRINGS",
   "editor/editor-strings.js STRINGS",
-  "features/revision/revision-strings.js STRINGS",
   "features/studio/strings.js STRINGS",
 ]);
 
