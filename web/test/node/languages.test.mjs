@@ -73,7 +73,6 @@ const UNFINISHED = new Set([
   "browser/home/settings-strings.js SETTINGS_STRINGS",
   "browser/home/strings.js HOME_STRINGS",
   "editor/editor-strings.js STRINGS",
-  "features/studio/strings.js STRINGS",
 ]);
 
 test("every table holds every key in every language, with the English placeholders", async () => {

@@ -156,3 +156,41 @@ test("leaving the studio gives the keys back to the workspace", async () => {
   key(w.win.document.body, { key: "Delete" });
   assert.equal(stored().layers.length, count);
 });
+
+test("in German and Japanese the studio, its three inspector tabs and its status line speak that language", async () => {
+  const { STRINGS } = await import("../../src/features/studio/strings.js");
+  // The interface's words; the layers' names are the document's own and stay as they were written.
+  const shown = (root) => [...root.querySelectorAll("*")].filter((el) => !el.closest(".ds-stage, .ds-code")).flatMap((el) => [
+    ...["title", "placeholder", "aria-label"].map((a) => el.getAttribute(a)).filter(Boolean),
+    ...[...(el.matches(".ds-layer-name, .ds-timeline-name") ? [] : el.childNodes)].filter((n) => n.nodeType === 3 && n.textContent.trim()).map((n) => n.textContent.trim()),
+  ]);
+  try {
+    for (const lang of ["de", "ja"]) {
+      CV.applyLanguage(lang);
+      await settle(10);
+      const english = new Set(Object.entries(STRINGS.en).filter(([k, text]) => STRINGS[lang][k] !== text && !text.includes("{")).map(([, text]) => text));
+      CV.openDesignStudio();
+      await settle();
+      const root = q(".design-studio-view") || q("#toolView");
+      const left = [];
+      for (const tab of ["design", "prototype", "inspect"]) {
+        q(`.ds-tab[data-tab='${tab}']`).click();
+        await settle();
+        left.push(...shown(root).filter((text) => english.has(text)).map((text) => `${tab}: ${text}`));
+      }
+      assert.deepEqual(left, [], `${lang}: English left`);
+      assert.ok(q(".ds-status").textContent.startsWith(STRINGS[lang].statusLayers.replace("{n}", String(stored().layers.length))), lang);
+      assert.ok(q(".ds-count").title.includes(STRINGS[lang].f_undo), lang);
+      // A list shows the language's word and still stores the English value.
+      q(".ds-tab[data-tab='prototype']").click();
+      await settle();
+      const trigger = q("#ds-field-prototype-trigger");
+      assert.deepEqual([...trigger.options].map((o) => o.textContent), ["click", "hover", "drag", "after delay"].map((v) => STRINGS[lang][`opt_${v.replace(/\W+/g, "_")}`]));
+      await change(trigger, "hover");
+      assert.equal(stored().layers.find((l) => l.id === stored().selected).prototype.trigger, "hover");
+    }
+  } finally {
+    CV.applyLanguage("en");
+    await settle(10);
+  }
+});

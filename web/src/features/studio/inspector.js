@@ -15,6 +15,12 @@ export function createInspector(ctl) {
   const root = h("aside", { className: "ds-right" }, tabBar, body);
   const TAB_LABELS = { design: s("tabDesign"), prototype: s("tabPrototype"), inspect: s("tabInspect") };
 
+  // A list's choices are stored as their English words; the table names the known ones.
+  const choiceLabel = (value) => {
+    const key = `opt_${String(value).replace(/\W+/g, "_")}`;
+    const label = s(key);
+    return label === key ? String(value) : label;
+  };
   const group = (title, ...children) => h("section", { className: "ds-group" }, h("h3", { text: title }), ...children);
 
   function field(layer, key, kind, options = {}) {
@@ -25,7 +31,7 @@ export function createInspector(ctl) {
     let input;
     if (kind === "select") {
       const choices = options.choices.includes(value) ? options.choices : [value, ...options.choices];
-      input = h("select", { id }, ...choices.map((c) => h("option", { value: c, text: c, selected: c === value })));
+      input = h("select", { id }, ...choices.map((c) => h("option", { value: c, text: choiceLabel(c), selected: c === value })));
     } else if (kind === "check") {
       input = h("input", { id, type: "checkbox", checked: Boolean(value) });
     } else if (kind === "textarea") {

@@ -1,5 +1,9 @@
 // The design document and every operation on it, as plain functions: each takes a document and
 // returns a new one (the input is left as it was). The canvas and the inspector only call these.
+import { createStrings } from "../../shell/i18n.js";
+import { STRINGS } from "./strings.js";
+
+const ENGLISH = createStrings(STRINGS);
 
 export const STORAGE_KEY = "cvDesignStudioDocV1";
 export const VERSION = 3;
@@ -661,8 +665,9 @@ export function fitZoom(layers, canvasWidth, canvasHeight) {
 }
 
 /** "<n> layers - <zoom>% - snap|free[ - <selected name>]" */
-export function statusLine(doc) {
-  const parts = [`${doc.layers.length} layers`, `${Math.round(doc.zoom * 100)}%`, doc.snap ? "snap" : "free"];
+/** The status line, in the words of `s` (the studio's table; English when none is given). */
+export function statusLine(doc, s = ENGLISH) {
+  const parts = [s("statusLayers", { n: doc.layers.length }), `${Math.round(doc.zoom * 100)}%`, s(doc.snap ? "statusSnap" : "statusFree")];
   const layer = selectedLayer(doc);
   if (layer) parts.push(layer.name);
   return parts.join(" - ");

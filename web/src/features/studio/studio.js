@@ -6,10 +6,10 @@ import { createCanvas } from "./canvas.js";
 import { createInspector } from "./inspector.js";
 import { isQuotaError } from "../../shell/storage.js";
 
+/** The features listed under the heading: keys "f_<name>" of the studio's table. */
 export const FEATURES = [
-  "Layers", "Frames", "Components", "Templates", "Snap to grid", "Rulers", "Outlines", "Zoom and fit", "Align", "Auto layout",
-  "Z-order", "Undo and redo", "Copy and paste", "Comments", "Prototype links", "Motion presets", "Timeline", "Import and merge",
-  "JSON export", "SVG export", "CSS export", "HTML export",
+  "layers", "frames", "components", "templates", "snap", "rulers", "outlines", "zoom", "align", "autoLayout",
+  "zOrder", "undo", "copy", "comments", "prototype", "motion", "timeline", "import", "json", "svg", "css", "html",
 ];
 
 const EDITABLE = /^(INPUT|TEXTAREA|SELECT)$/;
@@ -104,7 +104,7 @@ export function mountStudio(ctx, s) {
       else if (doc.selected) setView((d) => ({ ...d, selected: "" }));
     },
     dragging(current) {
-      status.textContent = M.statusLine(current);
+      status.textContent = M.statusLine(current, s);
     },
     replace(next) {
       doc = store(next);
@@ -131,7 +131,7 @@ export function mountStudio(ctx, s) {
   const docComments = h("div", { className: "ds-doc-comments" });
   const left = h("aside", { className: "ds-left" },
     h("header", { className: "ds-head" }, h("h2", { text: s("heading") }),
-      h("span", { className: "ds-count", text: s("features", { n: FEATURES.length }), title: FEATURES.join(", ") })),
+      h("span", { className: "ds-count", text: s("features", { n: FEATURES.length }), title: FEATURES.map((name) => s(`f_${name}`)).join(", ") })),
     search,
     h("div", { className: "ds-buttons ds-tools" }, ...toolButtons),
     h("h3", { text: s("add") }),
@@ -188,7 +188,7 @@ export function mountStudio(ctx, s) {
     for (const layer of layers) {
       if (query && !`${layer.name} ${layer.type} ${layer.text}`.toLowerCase().includes(query)) continue;
       const row = h("li", { className: `ds-layer-row${layer.id === doc.selected ? " active" : ""}${layer.hidden ? " is-hidden" : ""}`, dataset: { id: layer.id } },
-        h("button", { className: "ds-layer-name", type: "button", text: layer.name, title: layer.type, on: { click: () => setView((d) => M.selectLayer(d, layer.id)) } }),
+        h("button", { className: "ds-layer-name", type: "button", text: layer.name, title: s(`type_${layer.type}`), on: { click: () => setView((d) => M.selectLayer(d, layer.id)) } }),
         h("button", { className: "ds-mini", type: "button", text: layer.hidden ? s("show") : s("hide"), on: { click: () => commit((d) => M.setField(d, layer.id, "hidden", !layer.hidden)) } }),
         h("button", { className: "ds-mini", type: "button", text: layer.locked ? s("unlock") : s("lock"), on: { click: () => commit((d) => M.setField(d, layer.id, "locked", !layer.locked)) } }));
       rows.push(row);
@@ -216,7 +216,7 @@ export function mountStudio(ctx, s) {
   }
 
   function renderStatus() {
-    status.textContent = flashText || M.statusLine(doc);
+    status.textContent = flashText || M.statusLine(doc, s);
   }
 
   function render() {
