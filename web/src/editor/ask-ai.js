@@ -66,7 +66,7 @@ export function installAskAi({ win, CV, s, editor }) {
    */
   function askView({ question = "", target = null, onAnswer = null, onDone = () => {} }) {
     const field = h("textarea", { className: "ask-question", value: question, rows: 2, attrs: { "aria-label": s("askAi") } });
-    const model = h("select", { className: "ask-model", attrs: { "aria-label": "Model" }, on: { change: (e) => CV.storage.writeText(MODEL_KEY, e.target.value) } });
+    const model = h("select", { className: "ask-model", attrs: { "aria-label": s("model") }, on: { change: (e) => CV.storage.writeText(MODEL_KEY, e.target.value) } });
     const status = h("div", { className: "ask-status", attrs: { role: "status" } });
     const answer = h("div", { className: "ask-answer" });
     const actions = h("div", { className: "ask-actions" });

@@ -411,7 +411,7 @@ export function installBlockEditor(win) {
       return wrap;
     },
     code(block) {
-      const lang = h("select", { className: "code-lang", attrs: { "aria-label": "Language" },
+      const lang = h("select", { className: "code-lang", attrs: { "aria-label": s("codeLanguage") },
         on: { change: (e) => change(() => { block.lang = e.target.value; }, { render: false }) } },
       ...CODE_LANGUAGES.map(([id]) => h("option", { value: id, text: id || s("plainLanguage"), selected: (block.lang || "") === id })));
       const area = text(block, "text", { tag: "pre", plain: true, className: `code-area lang-${(block.lang || "txt").replace(/[^\w-]/g, "")}`, placeholder: s("placeholderCode") });
@@ -439,7 +439,7 @@ export function installBlockEditor(win) {
       const fig = h("figure", { className: `image-body${block.float ? ` float-${block.float === "left" ? "left" : "right"}` : ""}`, style: `width:${width}%` });
       const img = h("img", { src, alt: "", draggable: false });
       img.addEventListener("error", () => fig.replaceWith(failureCard(block, "image", "image/*")), { once: true });
-      const handle = h("span", { className: "resize-handle", title: "Resize", attrs: { "aria-hidden": "true" } });
+      const handle = h("span", { className: "resize-handle", title: s("resize"), attrs: { "aria-hidden": "true" } });
       handle.addEventListener("pointerdown", (e) => {
         e.preventDefault();
         const startX = e.clientX;
@@ -480,7 +480,7 @@ export function installBlockEditor(win) {
     video(block) {
       const player = videoPlayerUrl(block.url);
       if (player) {
-        return h("div", { className: "video-body" }, h("iframe", { src: player, title: "Video", allowFullscreen: true,
+        return h("div", { className: "video-body" }, h("iframe", { src: player, title: s("video"), allowFullscreen: true,
           attrs: { sandbox: "allow-scripts allow-same-origin allow-presentation", referrerpolicy: "strict-origin-when-cross-origin", allow: "fullscreen; picture-in-picture" } }));
       }
       const src = safeMediaUrl(block.url, win.location.href);
@@ -545,7 +545,7 @@ export function installBlockEditor(win) {
       const value = Math.min(100, Math.max(0, Number(block.value) || 0));
       const bar = h("div", { className: "progress-bar" }, h("span", { style: `width:${value}%` }));
       const label = h("span", { className: "progress-label", text: `${value}%` });
-      const range = h("input", { type: "range", min: "0", max: "100", value: String(value), attrs: { "aria-label": "Progress" },
+      const range = h("input", { type: "range", min: "0", max: "100", value: String(value), attrs: { "aria-label": s("progress") },
         on: { input: (e) => {
           undo.lazyUndo();
           block.value = Number(e.target.value);
@@ -562,7 +562,7 @@ export function installBlockEditor(win) {
         text(block, "label", { className: "goal-label", placeholder: s("placeholderGoal") }),
         h("button", { className: "btn small", text: "−", on: { click: () => step(-1) } }), count,
         h("button", { className: "btn small", text: "+", on: { click: () => step(1) } }),
-        input(block, "target", { type: "number", min: "1", className: "goal-target", attrs: { "aria-label": "Target" } }));
+        input(block, "target", { type: "number", min: "1", className: "goal-target", attrs: { "aria-label": s("target") } }));
     },
     drawing: (block) => drawing(block),
     mindmap: (block) => mindmap(block),

@@ -68,7 +68,7 @@ const TYPES = [
     render: (block, env) => {
       const late = !block.checked && /^\d{4}-\d{2}-\d{2}$/.test(block.due || "") && block.due < env.today();
       const row = env.h("div", { className: `todo-row${block.checked ? " checked" : ""}${late ? " late" : ""}` },
-        env.h("input", { type: "checkbox", checked: Boolean(block.checked), attrs: { "aria-label": "Done" },
+        env.h("input", { type: "checkbox", checked: Boolean(block.checked), attrs: { "aria-label": env.s("todoDone") },
           on: { change: (e) => env.change(() => { block.checked = e.target.checked; }) } }),
         env.text(block, "text", { placeholder: env.placeholder(block) }),
         env.h("input", { type: "date", className: `todo-due${block.due ? " has-due" : ""}`, value: block.due || "", title: env.s("dueDate"), attrs: { "aria-label": env.s("dueDate") },

@@ -92,14 +92,14 @@ export function installFormatBar({ win, CV, s, save, undo }) {
     CV.clear(bar);
     bar.append(
       h("span", { className: "format-count", text: selectionCounts(sel.toString(), s) }),
-      h("button", { className: "fmt-btn", title: "Bold", innerHTML: "<b>B</b>", on: { click: exec("bold") } }),
-      h("button", { className: "fmt-btn", title: "Italic", innerHTML: "<i>I</i>", on: { click: exec("italic") } }),
-      h("button", { className: "fmt-btn", title: "Underline", innerHTML: "<u>U</u>", on: { click: exec("underline") } }),
-      h("button", { className: "fmt-btn", title: "Strike-through", innerHTML: "<s>S</s>", on: { click: exec("strikeThrough") } }),
-      h("button", { className: "fmt-btn", title: "Superscript", text: "x²", on: { click: exec("superscript") } }),
-      h("button", { className: "fmt-btn", title: "Subscript", text: "x₂", on: { click: exec("subscript") } }),
-      h("button", { className: "fmt-btn", title: "Code", text: "</>", on: { click: act(() => wrap("code", {})) } }),
-      h("button", { className: "fmt-btn", title: "Link", text: "🔗", on: { click: async (e) => {
+      h("button", { className: "fmt-btn", title: s("bold"), innerHTML: "<b>B</b>", on: { click: exec("bold") } }),
+      h("button", { className: "fmt-btn", title: s("italic"), innerHTML: "<i>I</i>", on: { click: exec("italic") } }),
+      h("button", { className: "fmt-btn", title: s("underline"), innerHTML: "<u>U</u>", on: { click: exec("underline") } }),
+      h("button", { className: "fmt-btn", title: s("strike"), innerHTML: "<s>S</s>", on: { click: exec("strikeThrough") } }),
+      h("button", { className: "fmt-btn", title: s("superscript"), text: "x²", on: { click: exec("superscript") } }),
+      h("button", { className: "fmt-btn", title: s("subscript"), text: "x₂", on: { click: exec("subscript") } }),
+      h("button", { className: "fmt-btn", title: s("inlineCode"), text: "</>", on: { click: act(() => wrap("code", {})) } }),
+      h("button", { className: "fmt-btn", title: s("link"), text: "🔗", on: { click: async (e) => {
         e.preventDefault();
         const target = field;
         const range = savedRange;

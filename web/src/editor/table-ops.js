@@ -76,9 +76,9 @@ export function addRow(table) {
   return { ...table, rows: [...table.rows, Array(width).fill("")] };
 }
 
-export function addColumn(table) {
+export function addColumn(table, header = `Column ${(table.rows[0]?.length ?? 0) + 1}`) {
   const width = table.rows[0]?.length ?? 0;
-  const rows = table.rows.map((r, i) => [...r, i === 0 ? `Column ${width + 1}` : ""]);
+  const rows = table.rows.map((r, i) => [...r, i === 0 ? header : ""]);
   return { ...table, rows, colTypes: [...(table.colTypes || Array(width).fill("text")), "text"] };
 }
 

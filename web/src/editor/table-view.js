@@ -8,7 +8,7 @@ const TYPE_LABELS = { text: "typeText", number: "typeNumber", check: "typeCheck"
 
 export function renderTable(block, env) {
   const { h, s } = env;
-  if (!Array.isArray(block.rows) || !block.rows.length) Object.assign(block, { rows: [["Column 1", "Column 2"], ["", ""]], colTypes: ["text", "text"], cellBg: {}, spans: {} });
+  if (!Array.isArray(block.rows) || !block.rows.length) Object.assign(block, { rows: [[s("column", { n: 1 }), s("column", { n: 2 })], ["", ""]], colTypes: ["text", "text"], cellBg: {}, spans: {} });
   const width = block.rows[0].length;
   if (!Array.isArray(block.colTypes) || block.colTypes.length !== width) block.colTypes = Array.from({ length: width }, (_, i) => (COLUMN_TYPES.includes(block.colTypes?.[i]) ? block.colTypes[i] : "text"));
   let selected = block._sel && block._sel[0] < block.rows.length && block._sel[1] < width ? block._sel : [0, 0];
@@ -99,7 +99,7 @@ export function renderTable(block, env) {
 
   const bar = h("div", { className: "table-bar" },
     h("button", { className: "btn small", text: s("addRow"), on: { click: () => apply(addRow(block)) } }),
-    h("button", { className: "btn small", text: s("addCol"), on: { click: () => apply(addColumn(block)) } }),
+    h("button", { className: "btn small", text: s("addCol"), on: { click: () => apply(addColumn(block, s("column", { n: width + 1 }))) } }),
     block.rows.length > 2 ? h("button", { className: "btn small", text: s("deleteRow"), on: { click: () => apply(deleteRow(block, Math.max(1, selected[0]))) } }) : null,
     width > 1 ? h("button", { className: "btn small", text: s("deleteCol"), on: { click: () => apply(deleteColumn(block, selected[1])) } }) : null,
     typeSelect,

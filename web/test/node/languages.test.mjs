@@ -72,7 +72,6 @@ const UNFINISHED = new Set([
   "browser/home/extensions-strings.js EXTENSION_STRINGS",
   "browser/home/settings-strings.js SETTINGS_STRINGS",
   "browser/home/strings.js HOME_STRINGS",
-  "editor/editor-strings.js STRINGS",
 ]);
 
 test("every table holds every key in every language, with the English placeholders", async () => {
