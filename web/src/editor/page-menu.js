@@ -2,13 +2,15 @@
 import { countInHtml, replaceInHtml, applyMultiAction } from "./block-ops.js";
 import { isHiddenPage, propsOf } from "../store/model.js";
 import { PAGE_MENU_STRINGS } from "./page-menu-strings.js";
+import { STATUS_STRINGS, statusKey } from "../shell/status-strings.js";
 import { LANGUAGE_EVENT } from "../shell/i18n.js";
 
 const CV = window.CV;
 const { $, h, clear, state, t } = CV;
 const s = CV.strings(PAGE_MENU_STRINGS);
 /** The name of a page status in the interface language. */
-export const statusLabel = (status) => s(`status.${status.id || "none"}`);
+const statusWords = CV.strings(STATUS_STRINGS);
+export const statusLabel = (status) => statusWords(statusKey(status));
 
 function actionList(title, actions) {
   const list = h("div", { className: "menu-list" }, h("h3", { text: title }));

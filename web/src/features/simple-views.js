@@ -2,6 +2,7 @@
 import { registerFeature } from "../shell/features.js";
 import { updateCheckButton } from "./updates/check-button.js";
 import { SIMPLE_VIEW_STRINGS } from "./simple-views-strings.js";
+import { DEFAULT_WORKSPACES } from "../store/drafts.js";
 
 const INFO_CARDS = {
   Research: ["search", "capture", "import", "graph"],
@@ -67,11 +68,14 @@ export function installSimpleViews(ctx) {
     CV.openToolPage(name, "", h("div", { className: "info-cards" }, ...cards.map((id) => h("article", { className: "info-card" }, h("h3", { text: s(`card.${id}`) }), h("p", { text: s(`card.${id}Note`) })))), { noRoute: true });
   };
 
+  /** A built-in workspace under its stored English name reads in the interface language; a renamed one as the user named it. */
+  const workspaceName = (w) => (DEFAULT_WORKSPACES.some((d) => d.id === w.id && d.name === w.name) ? s(`workspace.${w.id}`) : String(w.name ?? ""));
+
   CV.openWorkspaces = function openWorkspaces() {
     const list = CV.pageModel.workspaces() || [];
     const body = h("div", {}, ...[{ id: "all", name: s("all") }, ...list].map((w) => h("button", {
       className: `btn${state.activeWorkspace === w.id ? " primary" : ""}`,
-      text: w.name,
+      text: workspaceName(w),
       on: {
         click: () => {
           state.activeWorkspace = w.id;

@@ -310,7 +310,9 @@ async function writePage({ page, blocks: raw, title }, withoutBaseline = false) 
   if (!withoutBaseline) body.baseline = page._baseline ?? page.updated_at;
   const res = await CV.api.update(page.id, body);
   if (res.status === 409) {
-    const overwrite = await CV.confirmPanel(s("conflict"));
+    const overwrite = await CV.confirmPanel(s("conflict"), { okText: s("conflictOverwrite"), cancelText: s("conflictReload"), dismissed: null });
+    // Closed without an answer: the edits stay in the editor and the journal, and the next save asks again.
+    if (overwrite === null) return;
     if (overwrite) return writePage({ page, blocks: raw, title }, true);
     if (state.current?.id === page.id) await CV.openPage(page.id, { fromHistory: true, reload: true });
     return;

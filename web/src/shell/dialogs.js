@@ -36,8 +36,11 @@ export function createDialogs({ doc, t = (key) => key, okText: okWord = () => "O
     return card;
   }
 
-  /** A question with two answers; resolves true (OK) or false (cancel, Escape, closing). */
-  function confirmPanel(message, { title = "", okText = okWord(), cancelText = t("Cancel"), danger = false } = {}) {
+  /**
+   * A question with two answers; resolves true (OK) or false (cancel). Escape or closing answers
+   * `dismissed` (false unless given: a question where neither button is a safe default passes null).
+   */
+  function confirmPanel(message, { title = "", okText = okWord(), cancelText = t("Cancel"), danger = false, dismissed = false } = {}) {
     return new Promise((resolve) => {
       let settled = false;
       const finish = (value) => {
@@ -61,7 +64,7 @@ export function createDialogs({ doc, t = (key) => key, okText: okWord = () => "O
         if (focused === ok) finish(true);
         else if (focused === cancel) finish(false);
       });
-      showModal(panel, { onClose: () => finish(false) });
+      showModal(panel, { onClose: () => finish(dismissed) });
       // A destructive answer is never the default one.
       (danger ? cancel : ok).focus();
     });

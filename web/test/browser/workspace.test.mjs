@@ -142,7 +142,8 @@ describe("workspace in a real browser (plain web)", () => {
     await page.keyboard.type(" mine");
     // The question is the workspace's own panel: the engine's dialog would block the window.
     await page.waitForSelector("#modal:not(.hidden) .modal-confirm");
-    assert.deepEqual(await page.$$eval("#modalCard p", (ps) => ps.map((p) => p.textContent)), ["This page was modified elsewhere (another device?).", "OK = overwrite with your version - Cancel = reload the remote version"]);
+    assert.deepEqual(await page.$$eval("#modalCard p", (ps) => ps.map((p) => p.textContent)), ["This page was changed elsewhere (on another device?) since you opened it.", "Keep your version and overwrite the other one, or load the other version and drop your unsaved changes?"]);
+    assert.deepEqual(await page.$$eval("#modalCard button", (bs) => bs.map((b) => b.textContent)), ["Load the other version", "Overwrite with my version"]);
     await page.click("#modalCard button.primary");
     await page.waitForFunction(() => window.CV.state.current.content.includes("mine"));
     assert.deepEqual(dialogs, []);

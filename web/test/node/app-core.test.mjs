@@ -107,3 +107,51 @@ test("changing page fields from a menu neither undoes them on the next save nor 
   assert.equal(stored.content, JSON.stringify([{ type: "p", text: "typed after" }]));
   assert.equal((await CV.localStore.versions(page.id)).length, 2, "both edits were written, none refused");
 });
+
+test("a page changed elsewhere asks with two named answers; closing the question keeps the edits unsaved", async () => {
+  const doc = win.document;
+  const until = async (ok) => {
+    for (let i = 0; i < 200 && !ok(); i++) await new Promise((r) => setTimeout(r, 5));
+    assert.ok(ok());
+  };
+  const modalShown = () => !doc.getElementById("modal").classList.contains("hidden");
+  const buttons = () => [...doc.querySelectorAll("#modalCard button")].map((b) => b.textContent);
+  const press = (text) => [...doc.querySelectorAll("#modalCard button")].find((b) => b.textContent === text).click();
+  const page = await CV.api.create({ title: "Shared", content: "[]" });
+  await CV.loadTree();
+  await CV.openPage(page.id);
+  const changeElsewhere = async (text) => {
+    await new Promise((r) => setTimeout(r, 3));
+    await CV.localStore.update(page.id, { content: JSON.stringify([{ type: "p", text }]) });
+  };
+  const typeAndSave = (text) => {
+    CV.state.blocks = [{ type: "p", text }];
+    CV.scheduleSave();
+    return CV.saveNow();
+  };
+  const stored = async () => JSON.parse((await CV.localStore._getPage(page.id)).content)[0].text;
+  CV.applyLanguage("fr");
+  try {
+    const cases = [
+      ["Écraser avec ma version", "mine", "mine", "mine"],
+      ["Charger l'autre version", "mine again", "theirs", "theirs"],
+      [null, "kept", "theirs", "kept"],
+    ];
+    for (const [answer, typed, expectedStored, expectedShown] of cases) {
+      await changeElsewhere("theirs");
+      const saving = typeAndSave(typed);
+      await until(modalShown);
+      assert.deepEqual(buttons(), ["Charger l'autre version", "Écraser avec ma version"]);
+      assert.match(doc.getElementById("modalCard").textContent, /modifiée ailleurs/);
+      if (answer) press(answer);
+      else CV.closeModal();
+      await saving;
+      assert.equal(modalShown(), false);
+      assert.equal(await stored(), expectedStored, `${answer}: stored`);
+      assert.equal(CV.state.blocks[0]?.text, expectedShown, `${answer}: shown`);
+    }
+    assert.match(win.localStorage.getItem("cvPendingEditV1") || "", /kept/, "the unanswered edit is still journaled");
+  } finally {
+    CV.applyLanguage("en");
+  }
+});

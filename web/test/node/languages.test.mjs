@@ -175,3 +175,20 @@ test("switching to French redraws the frame, the tree and the open tool page", a
   assert.equal(doc().querySelector("#toolView .tool-title").textContent, "Trash");
   await CV.api.emptyTrash();
 });
+
+test("the built-in workspaces read in the interface language until the user renames them; stored names stay as they are", async () => {
+  const stored = JSON.stringify([{ id: "personal", name: "Personal" }, { id: "work", name: "Office" }, { id: "school", name: "School" }]);
+  w.win.localStorage.setItem("cvWorkspaces", stored);
+  CV.applyLanguage("fr");
+  await settle(10);
+  try {
+    await CV.routes.openPath("/workspaces");
+    await settle();
+    assert.deepEqual([...doc().querySelectorAll("#toolView .btn")].map((b) => b.textContent).filter((text) => !["Toutes", "Accueil"].includes(text)), ["Personnel", "Office", "École"]);
+    assert.equal(w.win.localStorage.getItem("cvWorkspaces"), stored);
+  } finally {
+    CV.applyLanguage("en");
+    await settle(10);
+    w.win.localStorage.removeItem("cvWorkspaces");
+  }
+});

@@ -138,6 +138,35 @@ test("the search route opens the palette; nothing found says so beside the save 
   assert.ok(diary);
 });
 
+test("statuses read in the interface language; the search's status: takes a status's name in any language", async () => {
+  const draft = await CV.api.create({ title: "Draft plan", status: "brouillon", content: "[]" });
+  await CV.api.create({ title: "Shelved plan", status: "archive", content: "[]" });
+  await CV.loadTree();
+  CV.applyLanguage("fr");
+  try {
+    await CV.openPage(draft.id);
+    await settle();
+    assert.equal(doc().querySelector(".page-tags .status")?.textContent, "Brouillon");
+    key({ key: "k", ctrlKey: true });
+    await settle();
+    const cases = [
+      ["status:brouillon", "Draft plan", "Shelved plan"],
+      ["status:archivé", "Shelved plan", "Draft plan"],
+      ["status:draft", "Draft plan", "Shelved plan"],
+      ["status:entwurf plan", "Draft plan", "Shelved plan"],
+      ["status:アーカイブ済み", "Shelved plan", "Draft plan"],
+    ];
+    for (const [query, found, absent] of cases) {
+      type(query);
+      await until(() => hasRow(found), `${query} finds ${found}`);
+      assert.ok(!hasRow(absent), `${query} leaves out ${absent}`);
+    }
+  } finally {
+    CV.applyLanguage("en");
+    await settle();
+  }
+});
+
 async function answerModal(value) {
   for (let i = 0; i < 400 && !w.$("#modal:not(.hidden) #modalCard input"); i += 1) await new Promise((r) => setTimeout(r, 5));
   const card = w.$("#modal:not(.hidden) #modalCard");

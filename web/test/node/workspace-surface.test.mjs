@@ -57,8 +57,8 @@ test("a save that meets a newer stored page asks in the confirm panel", async ()
   const saving = w.CV.saveNow();
   await settle();
   const card = w.$("#modalCard");
-  assert.match(card.textContent, /This page was modified elsewhere \(another device\?\)\./);
-  [...card.querySelectorAll("button")].find((b) => b.textContent === "OK").click();
+  assert.match(card.textContent, /This page was changed elsewhere \(on another device\?\)/);
+  [...card.querySelectorAll("button")].find((b) => b.textContent === "Overwrite with my version").click();
   await saving;
   const stored = await w.CV.localStore._getPage(page.id);
   assert.equal(stored.content, JSON.stringify([{ type: "p", text: "mine" }]));

@@ -3,6 +3,7 @@
 import { registerFeature } from "../../shell/features.js";
 import { STRINGS } from "./palette-strings.js";
 import { isAbsent } from "../../shell/absent-features.js";
+import { statusNames } from "../../shell/status-strings.js";
 import { ACTIONS, offeredActions, visiblePagesOnce, buildEntries, addSavedSearch, removeSavedSearch, pickRandomPage, blocksText } from "./entries.js";
 import { createPaletteController } from "./controller.js";
 import { buildPaletteView } from "./view.js";
@@ -40,7 +41,7 @@ registerFeature({
       },
     };
 
-    const statuses = () => CV.STATUSES.map((st) => ({ ...st, aliases: [ctx.t(st.label)] }));
+    const statuses = () => CV.STATUSES.map((st) => ({ ...st, aliases: statusNames(st) }));
     const saved = () => (Array.isArray(state.savedSearches) ? state.savedSearches.filter((x) => typeof x === "string") : []);
     const setSaved = (list) => {
       state.savedSearches = list;
