@@ -69,9 +69,6 @@ test("the stored choice wins, else the system's language, else English", () => {
 
 // Tables not yet translated into every language; each is made whole and then struck from this list.
 const UNFINISHED = new Set([
-  "browser/home/extensions-strings.js EXTENSION_STRINGS",
-  "browser/home/settings-strings.js SETTINGS_STRINGS",
-  "browser/home/strings.js HOME_STRINGS",
 ]);
 
 test("every table holds every key in every language, with the English placeholders", async () => {
