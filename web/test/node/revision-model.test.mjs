@@ -222,6 +222,6 @@ test("the pack store lists, publishes the given cards and installs as new cards;
   assert.deepEqual(await packs.install("p1"), { error: "Pack store closed for maintenance." });
   vendor.state.packError = "";
   const down = createPackStore(async () => { throw new TypeError("Failed to fetch"); });
-  assert.deepEqual(await down.list(), { error: "Revision store unavailable" });
-  assert.deepEqual(await down.publish([]), { error: "Publish failed" });
+  assert.deepEqual(await down.list(), { error: "Revision store unavailable", errorKey: "storeUnavailable" });
+  assert.deepEqual(await down.publish([]), { error: "Publish failed", errorKey: "publishFailed" });
 });

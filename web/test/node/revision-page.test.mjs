@@ -92,3 +92,30 @@ test("a capture link delivered twice at start adds one card and leaves the addre
   CV.importRevisionHash(win.location.hash);
   assert.equal(toasts.at(-1), "Capture could not be read.");
 });
+
+test("the page and the pack store's own failures read in the interface language; the service's text passes through", async () => {
+  const { CV, win, $ } = w;
+  const fetch = win.fetch;
+  const cases = [
+    ["ja", "復習", async () => { throw new TypeError("Failed to fetch"); }, "復習ストアを利用できません"],
+    ["de", "Wiederholung", async () => ({ ok: false, json: async () => ({}) }), "Wiederholungs-Store nicht verfügbar"],
+    ["es", "Repaso", async () => ({ ok: false, json: async () => ({ error: "Pack store closed for maintenance." }) }), "Pack store closed for maintenance."],
+  ];
+  try {
+    for (const [lang, title, answer, shown] of cases) {
+      CV.applyLanguage(lang);
+      await settle(10);
+      win.fetch = answer;
+      CV.openRevision();
+      await settle();
+      assert.equal($("#toolView .tool-title").textContent, title, lang);
+      $('.revision-tab[data-tab="store"]').click();
+      for (let i = 0; i < 100 && !$(".revision-store .revision-empty"); i += 1) await settle(5);
+      assert.equal($(".revision-store .revision-empty")?.textContent, shown, lang);
+    }
+  } finally {
+    win.fetch = fetch;
+    CV.applyLanguage("en");
+    await settle(10);
+  }
+});

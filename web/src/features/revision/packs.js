@@ -3,26 +3,36 @@ import { publishable } from "./model.js";
 
 const MAX_PACKS = 60;
 
-async function call(fetchFn, path, init, fallback) {
+// Our own failure sentences, with the key of their words in the interface-language table; the
+// service's own error text passes through as it is.
+const FAILURES = {
+  list: ["Revision store unavailable", "storeUnavailable"],
+  publish: ["Publish failed", "publishFailed"],
+  install: ["Install failed", "installFailed"],
+};
+
+async function call(fetchFn, path, init, failure) {
+  const [fallback, errorKey] = FAILURES[failure];
   let res;
   let body = null;
   try {
     res = await fetchFn(path, init);
     body = await res.json().catch(() => null);
   } catch {
-    return { error: fallback };
+    return { error: fallback, errorKey };
   }
   const given = body && typeof body === "object" && typeof body.error === "string" && body.error.trim() ? body.error.trim().slice(0, 300) : "";
-  if (!res.ok || given) return { error: given || fallback };
+  if (given) return { error: given };
+  if (!res.ok) return { error: fallback, errorKey };
   return { body: body && typeof body === "object" ? body : {} };
 }
 
 export function createPackStore(fetchFn) {
   return {
-    /** → { packs } | { error } */
+    /** → { packs } | { error, errorKey? } (errorKey: our own sentence's key in the table) */
     async list({ q = "", category = "", language = "" } = {}) {
       const params = new URLSearchParams({ q: String(q).trim(), category, language: language === "all" ? "" : language, limit: String(MAX_PACKS) });
-      const answer = await call(fetchFn, `/api/revision-store?${params}`, { cache: "no-store" }, "Revision store unavailable");
+      const answer = await call(fetchFn, `/api/revision-store?${params}`, { cache: "no-store" }, "list");
       if (answer.error) return answer;
       const packs = Array.isArray(answer.body.packs) ? answer.body.packs : [];
       return {
@@ -39,12 +49,12 @@ export function createPackStore(fetchFn) {
     /** → { ok } | { error } */
     async publish(cards, { title = "", category = "", language = "" } = {}) {
       const body = JSON.stringify({ title, category, language, cards: publishable(cards) });
-      const answer = await call(fetchFn, "/api/revision-store", { method: "POST", headers: { "Content-Type": "application/json" }, body }, "Publish failed");
+      const answer = await call(fetchFn, "/api/revision-store", { method: "POST", headers: { "Content-Type": "application/json" }, body }, "publish");
       return answer.error ? answer : { ok: true };
     },
     /** → the install answer ({ cards, title, category, language }) | { error } */
     async install(id) {
-      const answer = await call(fetchFn, `/api/revision-store/${encodeURIComponent(id)}/install`, { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" }, "Install failed");
+      const answer = await call(fetchFn, `/api/revision-store/${encodeURIComponent(id)}/install`, { method: "POST", headers: { "Content-Type": "application/json" }, body: "{}" }, "install");
       return answer.error ? answer : answer.body;
     },
   };

@@ -23,6 +23,8 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
   // Built-in category and deck names are stored in English and shown in the interface language.
   const BUILT_IN = new Set([...CATEGORIES, "Web"]);
   const nameWord = (name) => (BUILT_IN.has(name) ? s(`cat${name}`) : name);
+  /** A pack store failure: our own sentence in the interface language, the service's text as it is. */
+  const failure = (answer) => (answer.errorKey ? s(answer.errorKey) : answer.error);
   const labelOf = (card) => {
     const label = dueLabel(card, ctx.now());
     return s(label.key, { n: label.n });
@@ -32,7 +34,7 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
   function tellAdded(result, { single = true } = {}) {
     if (!result.ok) return false; // the storage helper has already said the store is full
     if (result.refused) {
-      ctx.toast(s("full", { max: MAX_CARDS.toLocaleString("en-US") }));
+      ctx.toast(s("full", { max: MAX_CARDS.toLocaleString(ctx.CV.currentLang()) }));
       return result.added > 0;
     }
     if (single) ctx.toast(result.added ? s("added") : s("already"));
@@ -249,7 +251,7 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
       const answer = await packs.list({ q: search.value, category: category.value, language: lang.value });
       clear(slot);
       if (answer.error) {
-        slot.append(h("p", { className: "revision-empty", text: answer.error }));
+        slot.append(h("p", { className: "revision-empty", text: failure(answer) }));
         return;
       }
       if (!answer.packs.length) {
@@ -275,7 +277,7 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
       const ok = await ctx.confirm(s("publishQuestion", { n: visible.length }), { title: s("publishTitle"), okText: s("publish"), cancelText: s("cancel") });
       if (!ok) return;
       const answer = await packs.publish(visible, { title: state.filters.deck || "Revision", category: state.filters.category, language: state.filters.language });
-      ctx.toast(answer.error || s("published"));
+      ctx.toast(answer.error ? failure(answer) : s("published"));
     } } });
     load();
     return h("div", { className: "revision-store" }, h("div", { className: "revision-filters" }, search, category, lang, publish), slot);
@@ -284,14 +286,14 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
   async function install(pack) {
     const answer = await packs.install(pack.id);
     if (answer.error) {
-      ctx.toast(answer.error);
+      ctx.toast(failure(answer));
       return;
     }
     const incoming = packCards(answer, ctx.now());
     const result = cards.add(incoming);
     if (!result.ok) return;
     ctx.toast(s("imported", { added: result.added, skipped: result.skipped + result.refused }));
-    if (result.refused) ctx.toast(s("full", { max: MAX_CARDS.toLocaleString("en-US") }));
+    if (result.refused) ctx.toast(s("full", { max: MAX_CARDS.toLocaleString(ctx.CV.currentLang()) }));
   }
 
   const PANES = { study, library, add: addPane, proposals: proposalsPane, capture: capturePane, store: storePane };
