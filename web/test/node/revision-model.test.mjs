@@ -1,4 +1,6 @@
 // Revision cards: scheduling, normalisation, duplicates, the cap, a full store, captures and the pack store.
+import { createStrings } from "../../src/shell/i18n.js";
+import { STRINGS } from "../../src/features/revision/revision-strings.js";
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import {
@@ -190,6 +192,25 @@ test("proposals come from pages, a theme and starters, never twice", () => {
   assert.equal(again.some((c) => first.some((f) => cardKey(f) === cardKey(c))), false);
   const themed = proposeCards(pages, { theme: "cells", mode: "theme" });
   assert.equal(themed[0].front, "What are the key ideas of cells?", "a theme no page holds leaves only theme and starter cards");
+});
+
+test("made-up card text is worded in the language handed in; the user's own text is kept as typed", () => {
+  const cases = [
+    ["fr", "Que faut-il retenir de Biologie ?", "Quelles sont les idées clés de {cellules} ?", "Méthodes d’étude", "Texte de l’image : chat\nImage : https://i.test/x.png"],
+    ["ja", "Biologie で覚えておく価値があることは?", "{cellules} の重要な考え方は?", "学習のコツ", "画像の説明: chat\n画像: https://i.test/x.png"],
+  ];
+  const sentence = "Mitochondria turn the energy of food into a form that the cell can use every day.";
+  for (const [lang, fromPage, themed, deck, back] of cases) {
+    const say = createStrings(STRINGS, () => lang);
+    const list = proposeCards([{ title: "Biologie", text: sentence, updated_at: 1 }], { say, limit: 20 });
+    assert.deepEqual([list[0].front, list[0].back], [fromPage, sentence], lang);
+    assert.equal(proposeCards([], { theme: "{cellules}", mode: "theme", say })[0].front, themed, lang);
+    const starters = list.filter((c) => c.deck === deck);
+    const english = new Set(Object.values(STRINGS.en));
+    assert.equal(starters.length, 10, lang);
+    assert.deepEqual(starters.filter((c) => english.has(c.front) || english.has(c.back)), [], lang);
+    assert.equal(captureToCard({ imageUrl: "https://i.test/x.png", imageAlt: "chat" }, say).back, back, lang);
+  }
 });
 
 let vendor;

@@ -7,9 +7,10 @@ const MAX_TOKENS = 500;
 /**
  * importCapture(input): input is the address hash (a string) or the extension's message data.
  * The hash is taken off the address before anything else happens, so a second delivery of the
- * same start-up hash finds nothing. → "added" | "duplicate" | "bad" | "ignored" | "refused" | "full"
+ * same start-up hash finds nothing; `say` words the card made up for it.
+ * → "added" | "duplicate" | "bad" | "ignored" | "refused" | "full"
  */
-export function createCaptureImporter({ win, cards, tell, onBad, open }) {
+export function createCaptureImporter({ win, cards, tell, onBad, open, say }) {
   const tokens = new Set();
   return function importCapture(input) {
     let capture = null;
@@ -33,7 +34,7 @@ export function createCaptureImporter({ win, cards, tell, onBad, open }) {
       onBad();
       return "bad";
     }
-    const result = cards.add([captureToCard(capture)]);
+    const result = cards.add([captureToCard(capture, say)]);
     tell(result);
     if (!result.ok) return "full";
     open();

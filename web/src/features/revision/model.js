@@ -1,6 +1,12 @@
 // Revision cards: the card record, duplicates, the cap, review scheduling, due labels, category
 // and language inference, web captures and proposals from pages. No DOM, no storage.
 import { safeHttpUrl } from "../../shell/safe.js";
+import { createStrings } from "../../shell/i18n.js";
+import { STRINGS } from "./revision-strings.js";
+
+// The words of made-up card text (captures, proposals): English unless the caller hands the
+// interface language's `s`.
+const ENGLISH = createStrings(STRINGS);
 
 export const CARDS_KEY = "cvRevisionCards";
 export const SEEN_KEY = "cvRevisionSeenSuggestionKeys";
@@ -248,9 +254,9 @@ export function encodeCaptureHash(capture) {
 }
 
 /** A card from a web capture (extension message, capture link or bookmarklet); null when empty. */
-export function captureToCard(capture) {
+export function captureToCard(capture, say = ENGLISH) {
   const c = capture && typeof capture === "object" ? capture : {};
-  const title = clip(c.title, 160) || "Captured page";
+  const title = clip(c.title, 160) || say("capturedPage");
   const selection = String(c.selection ?? c.text ?? "").trim().slice(0, 3500);
   const imageUrl = safeUrl(c.imageUrl ?? c.image ?? c.mediaUrl);
   const linkUrl = safeUrl(c.linkUrl ?? c.link);
@@ -260,18 +266,18 @@ export function captureToCard(capture) {
   const answer = String(c.answer ?? "").trim().slice(0, 3500);
   const lines = [];
   if (answer || selection) lines.push(answer || selection);
-  if (alt) lines.push(`Image alt: ${alt}`);
-  if (imageUrl) lines.push(`Image: ${imageUrl}`);
-  if (linkUrl) lines.push(`Link: ${linkUrl}`);
-  if (videoUrl) lines.push(`Video: ${videoUrl}`);
+  if (alt) lines.push(say("lineAlt", { text: alt }));
+  if (imageUrl) lines.push(say("lineImage", { url: imageUrl }));
+  if (linkUrl) lines.push(say("lineLink", { url: linkUrl }));
+  if (videoUrl) lines.push(say("lineVideo", { url: videoUrl }));
   let back = lines.join("\n");
   if (!back) back = clip(c.description, 900) || pageUrl || title;
   let front = clip(c.question, 500);
   if (!front) {
-    if (selection) front = "What should you remember from this selection?";
-    else if (imageUrl) front = "What should this image remind you of?";
-    else if (linkUrl) front = "What should you remember from this link?";
-    else front = `What should you remember from ${title}?`;
+    if (selection) front = say("bookmarkletSelection");
+    else if (imageUrl) front = say("captureImage");
+    else if (linkUrl) front = say("captureLink");
+    else front = say("captureFrom", { title });
   }
   return {
     front,
@@ -287,18 +293,7 @@ export function captureToCard(capture) {
   };
 }
 
-const STARTERS = [
-  ["What is active recall?", "Answering from memory before looking at the answer: the effort of retrieval is what makes a memory last."],
-  ["What makes a good flashcard?", "One idea per card, a precise question, a short answer and a cue that only that answer fits."],
-  ["What is the 80/20 check before studying?", "Find the 20% of the material that gives 80% of the results and make cards for it first."],
-  ["Why space reviews out?", "Reviewing just before forgetting strengthens a memory more than reviewing again and again in one sitting."],
-  ["What should you do with a card you keep failing?", "Rewrite it: split it, add an example or a picture, or link it to something you already know."],
-  ["How long should a study session be?", "Short and regular: 15 to 25 minutes a day beats a long session once a week."],
-  ["Why explain a topic in your own words?", "Explaining shows the gaps in what you understand; the gaps become new cards."],
-  ["What is interleaving?", "Mixing topics or kinds of problem in one session instead of practising one kind at a time."],
-  ["When is a card mature?", "When its interval has grown past about three weeks: it is remembered well without frequent reviews."],
-  ["What should you rate \"Again\"?", "Any card whose answer you could not recall fully and correctly."],
-];
+const STARTERS = 10; // starterQ1/starterA1 … of the table
 
 /**
  * Up to `limit` proposals: sentences of the user's recent pages, theme questions, then the
@@ -306,7 +301,7 @@ const STARTERS = [
  * pages: [{ title, tags, text, updated_at }] already limited to visible, unencrypted, live pages;
  * `text` holds one line per block.
  */
-export function proposeCards(pages, { theme = "", mode = "pages", existingKeys = new Set(), seenKeys = new Set(), limit = 8 } = {}) {
+export function proposeCards(pages, { theme = "", mode = "pages", existingKeys = new Set(), seenKeys = new Set(), limit = 8, say = ENGLISH } = {}) {
   const out = [];
   const keys = new Set();
   const push = (card) => {
@@ -320,21 +315,21 @@ export function proposeCards(pages, { theme = "", mode = "pages", existingKeys =
   const needle = topic.toLowerCase();
   const recent = [...pages].sort((a, b) => (b.updated_at || 0) - (a.updated_at || 0)).slice(0, 80);
   for (const page of recent) {
-    const title = clip(page.title, 160) || "Untitled";
+    const title = clip(page.title, 160) || say("propUntitled");
     const text = String(page.text ?? "");
     if (needle && ![title, page.tags, text].some((v) => String(v ?? "").toLowerCase().includes(needle))) continue;
     // Lines (blocks) never run into each other: a heading and the list under it are no sentence.
     const sentences = text.split(/\n+/).flatMap((line) => line.replace(/\s+/g, " ").split(/(?<=[.!?])\s+/))
       .map((s) => s.trim()).filter((s) => s.length >= 55 && s.length <= 220);
     for (const sentence of sentences.slice(0, 2)) {
-      push({ front: `What is worth remembering from ${title}?`, back: sentence, deck: title.slice(0, 80), source: "page", sourceTitle: title });
+      push({ front: say("propFromPage", { title }), back: sentence, deck: title.slice(0, 80), source: "page", sourceTitle: title });
     }
   }
   if (topic && (mode === "theme" || mode === "mixed")) {
-    push({ front: `What are the key ideas of ${topic}?`, back: `List the three to five ideas of ${topic} you would explain first, with one example each.`, deck: topic.slice(0, 80), source: "assistant" });
-    push({ front: `Which mistake is common about ${topic}?`, back: `Name one frequent misunderstanding of ${topic} and the correct view.`, deck: topic.slice(0, 80), source: "assistant" });
+    push({ front: say("propIdeas", { topic }), back: say("propIdeasBack", { topic }), deck: topic.slice(0, 80), source: "assistant" });
+    push({ front: say("propMistake", { topic }), back: say("propMistakeBack", { topic }), deck: topic.slice(0, 80), source: "assistant" });
   }
-  for (const [front, back] of STARTERS) push({ front, back, deck: "Study skills", source: "assistant" });
+  for (let n = 1; n <= STARTERS; n += 1) push({ front: say(`starterQ${n}`), back: say(`starterA${n}`), deck: say("propStudyDeck"), source: "assistant" });
   return out;
 }
 

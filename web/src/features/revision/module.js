@@ -57,6 +57,7 @@ export const REVISION_CHANGE = "cv:revision-change";
     tell: (result) => view.tellAdded(result),
     onBad: () => ctx.toast(s("captureBad")),
     open: () => view.open("library"),
+    say: s,
   });
   CV.openRevision = (tab) => view.open(typeof tab === "string" ? tab : undefined);
   CV.importRevisionHash = (input) => importCapture(input);

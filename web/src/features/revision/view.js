@@ -214,7 +214,7 @@ export function createRevisionView(ctx, { cards, packs, readPages, bookmarklet }
     const run = async () => {
       const pages = await readPages().catch(() => []);
       const seen = storage.readJson(SEEN_KEY, [], { legacy: "", accept: Array.isArray });
-      const list = proposeCards(pages, { theme: theme.value, mode: mode.value, existingKeys: new Set(cards.list().map(cardKey)), seenKeys: new Set(seen) });
+      const list = proposeCards(pages, { theme: theme.value, mode: mode.value, existingKeys: new Set(cards.list().map(cardKey)), seenKeys: new Set(seen), say: s });
       state.proposals = list;
       if (!list.length) ctx.toast(s("noProposals"));
       storage.writeJson(SEEN_KEY, [...seen, ...list.map(cardKey)].slice(-MAX_SEEN));
