@@ -250,12 +250,19 @@ const AI = { model: "m1", provider: "openai-compatible", endpoint: "http://127.0
 const aiStorage = (over = {}) => ({ [AI_CONFIG_KEY]: JSON.stringify({ ...AI, ...over }) });
 
 describe("the result page", () => {
-  test("a search from the address field: the vendor request, results drawn as text, an answer whose citations open results", async () => {
+  // "kiwi fruit" typed in the address field, answered by the vendor with RESULTS and by the
+  // model with an answer citing [2], [9] and markup.
+  const searched = async () => {
     const t = setup({ storage: aiStorage(), replies: { browser_ai_generate: (a) => ({ text: "**Yes** [2] and [9] <script>x</script>", provider: "openai-compatible", model: a.request.model }) } });
     t.panel.open();
     await settle();
     t.panel.submitAddress("kiwi fruit");
     await settle(12);
+    return t;
+  };
+
+  test("a search from the address field asks the vendor, uncached, under a stored client id, and is remembered", async () => {
+    const t = await searched();
     const [call] = t.fetch.calls;
     const url = new URL(call.url);
     assert.equal(url.origin + url.pathname, "https://vendor.test/api/browser/search");
@@ -265,7 +272,12 @@ describe("the result page", () => {
     assert.match(id, /^[A-Za-z0-9_-]{16,}$/);
     assert.equal(t.win.localStorage.getItem("cvBrowserClientId"), id);
     assert.deepEqual([t.active().type, t.active().query, t.active().title], ["search", "kiwi fruit", "kiwi fruit"]);
+    const memory = JSON.parse(t.win.localStorage.getItem("cvBrowserMemoryV2"));
+    assert.equal(memory.searches[0].q, "kiwi fruit");
+  });
 
+  test("the results are drawn as text, untitled ones left out, with their counts and provider", async () => {
+    const t = await searched();
     const titles = t.$$(".browser-result-title").map((a) => a.textContent);
     assert.deepEqual(titles, ["First <img src=x onerror=alert(1)>", "Second", "Third"]);
     assert.equal(t.$$(".browser-search-page img").filter((img) => !img.className.includes("browser-result-icon")).length, 0, "no markup from the service became an element");
@@ -273,7 +285,10 @@ describe("the result page", () => {
     assert.equal(t.status(), "3 results");
     assert.equal(t.$(".browser-results-head .muted").textContent, "3 shown · 40 available");
     assert.equal(t.$(".browser-search-provider").textContent, "Brave Web");
+  });
 
+  test("the model gets the titled results as sources; its answer is text whose citations open the results they name", async () => {
+    const t = await searched();
     const [gen] = t.calls("browser_ai_generate");
     assert.deepEqual(gen.args.request, {
       provider: "openai-compatible", endpoint: "http://127.0.0.1:9/v1", model: "m1", query: "kiwi fruit", temperature: 0.5,
@@ -289,15 +304,18 @@ describe("the result page", () => {
     assert.equal(answer.querySelector("script"), null);
     assert.match(answer.querySelector(".browser-answer-text").textContent, /<script>x<\/script>/);
     const [two, nine] = answer.querySelectorAll("button[data-cite]");
-    assert.equal(nine.disabled, true);
+    assert.equal(nine.disabled, true, "no result [9]");
     assert.equal(answer.querySelectorAll(".browser-source-card").length, 3);
-    const memory = JSON.parse(t.win.localStorage.getItem("cvBrowserMemoryV2"));
-    assert.equal(memory.searches[0].q, "kiwi fruit");
-
     two.click();
     await settle();
     assert.deepEqual([t.active().type, t.active().url], ["url", "https://two.test/"]);
     assert.equal(t.calls("browser_create_tab").at(-1).args.input, "https://two.test/");
+  });
+
+  test("Back from a result shows the last search without asking again; reloading it asks again", async () => {
+    const t = await searched();
+    t.$(".browser-answer button[data-cite]").click();
+    await settle();
     const asked = [t.fetch.calls.length, t.calls("browser_ai_generate").length];
     t.panel.historyMove(-1);
     await settle(12);
@@ -307,6 +325,10 @@ describe("the result page", () => {
     t.$("#browserReload").click();
     await settle(12);
     assert.deepEqual([t.fetch.calls.length, t.calls("browser_ai_generate").length], [asked[0] + 1, asked[1] + 1]);
+  });
+
+  test("Ctrl and a click on a result opens it in a new tab", async () => {
+    const t = await searched();
     const tabsBefore = t.panel.state.list.tabs.length;
     t.$(".browser-result-title").dispatchEvent(new t.win.MouseEvent("click", { ctrlKey: true, bubbles: true, cancelable: true }));
     await settle();
@@ -419,15 +441,17 @@ describe("the result page", () => {
 });
 
 describe("the AI settings dialog", () => {
-  test("saving trims, clamps and stores; a key goes to the vault first and a refused key keeps the dialog open", async () => {
-    let refuse = true;
+  // The dialog over a local runner with two models; `vault.refuse` makes storing a key fail.
+  // `hosted(t)` switches it to OpenAI and types a model, an empty temperature and a key.
+  const aiDialog = async () => {
+    const vault = { refuse: false };
     const t = setup({
       replies: {
         browser_ollama_ensure_started: { running: true },
         browser_ollama_models: { models: ["a", "b"] },
         browser_ai_secret_status: { present: false },
         browser_ai_save_secret: () => {
-          if (refuse) throw new Error("The vault is locked.");
+          if (vault.refuse) throw new Error("The vault is locked.");
           return { present: true };
         },
       },
@@ -436,29 +460,68 @@ describe("the AI settings dialog", () => {
     await settle();
     const form = t.$("form.browser-ai-settings");
     const field = (name) => form.querySelector(`[name="${name}"]`);
+    const hosted = async () => {
+      field("provider").value = "openai";
+      field("provider").dispatchEvent(new t.win.Event("change"));
+      await settle();
+      field("model").value = "  gpt-x ";
+      field("temperature").value = "";
+      field("key").value = "sk-secret";
+    };
+    return { t, vault, saved, form, field, hosted };
+  };
+
+  test("the local runner's models are listed, the first one chosen, and no key asked for", async () => {
+    const { t, field } = await aiDialog();
     assert.equal(t.$(".browser-ai-status").textContent, "2 Ollama model(s) found.");
     assert.equal(field("model").value, "a");
     assert.ok(field("key").closest("label").classList.contains("hidden"), "no key for the local runner");
+  });
+
+  test("switching to a hosted provider fills its endpoint and says whether a key is stored", async () => {
+    const { t, field } = await aiDialog();
     field("provider").value = "openai";
     field("provider").dispatchEvent(new t.win.Event("change"));
     await settle();
     assert.equal(field("endpoint").value, "https://api.openai.com/v1");
     assert.equal(t.$(".browser-ai-status").textContent, "No API key stored.");
-    field("model").value = "  gpt-x ";
-    field("temperature").value = "";
-    field("key").value = "sk-secret";
+    assert.ok(!field("key").closest("label").classList.contains("hidden"));
+  });
+
+  test("a key the vault refuses keeps the dialog open and writes nothing", async () => {
+    const { t, vault, form, hosted } = await aiDialog();
+    await hosted();
+    vault.refuse = true;
     form.requestSubmit();
     await settle();
     assert.equal(t.$(".browser-ai-status").textContent, "The vault is locked.");
     assert.equal(t.win.localStorage.getItem(AI_CONFIG_KEY), null, "nothing written");
     assert.ok(!t.$("#modal").classList.contains("hidden"));
-    refuse = false;
+  });
+
+  test("saving trims the model, clamps the temperature and stores the settings; the key goes to the vault only", async () => {
+    const { t, saved, form, hosted } = await aiDialog();
+    await hosted();
     form.requestSubmit();
     await settle();
     assert.equal(await saved, true);
     assert.deepEqual(JSON.parse(t.win.localStorage.getItem(AI_CONFIG_KEY)), { provider: "openai", endpoint: "https://api.openai.com/v1", model: "gpt-x", temperature: 0.25 });
     assert.deepEqual(t.calls("browser_ai_save_secret").at(-1).args, { provider: "openai", secret: "sk-secret" });
     assert.ok(!JSON.stringify(JSON.parse(t.win.localStorage.getItem(AI_CONFIG_KEY))).includes("sk-secret"));
+  });
+
+  test("after a refused key, the same dialog saves once the vault takes it", async () => {
+    const { t, vault, saved, form, hosted } = await aiDialog();
+    await hosted();
+    vault.refuse = true;
+    form.requestSubmit();
+    await settle();
+    vault.refuse = false;
+    form.requestSubmit();
+    await settle();
+    assert.equal(await saved, true);
+    assert.deepEqual(t.calls("browser_ai_save_secret").map((c) => c.args.secret), ["sk-secret", "sk-secret"]);
+    assert.equal(JSON.parse(t.win.localStorage.getItem(AI_CONFIG_KEY)).model, "gpt-x");
   });
 
   test("a temperature of 0 is kept; outside the desktop program the key field is replaced by a note", async () => {
