@@ -130,11 +130,17 @@ describe("update check and flow", () => {
 
   const manifestFetches = (requests) => requests.filter((r) => r.url.includes("/vantrel-update.json"));
 
-  test("outcomes: newer, current, failed; one button and one notice however often it runs", async () => {
+  // A check (run twice) that finds 0.1.100.
+  const newer = async () => {
     const w = setup();
     vendor.state.manifest = { latestVersion: "0.1.100", url: "/downloads/Vantrel_0.1.100_x64-setup.exe", sha256: A };
     assert.equal(await w.bridge.checkForUpdate(), "newer");
     assert.equal(await w.bridge.checkForUpdate(), "newer");
+    return w;
+  };
+
+  test("a newer version gets one button before the assistant's and one notice, however often the check runs", async () => {
+    const w = await newer();
     const buttons = w.win.document.querySelectorAll("#desktopUpdateBtn");
     assert.equal(buttons.length, 1);
     assert.equal(buttons[0].textContent, "Update 0.1.100");
@@ -144,18 +150,26 @@ describe("update check and flow", () => {
     assert.equal(notices.length, 1);
     assert.equal(notices[0].getAttribute("role"), "status");
     assert.match(notices[0].textContent, /Update available.*Vantrel 0\.1\.100/);
-    // Each fetch is stamped and bypasses the cache.
+  });
+
+  test("each manifest fetch is stamped and bypasses the cache", async () => {
+    const w = await newer();
     const fetches = manifestFetches(w.requests);
     assert.ok(fetches.length >= 2);
     for (const f of fetches) {
       assert.match(new URL(f.url).searchParams.get("cb"), /^\d+$/);
       assert.equal(f.init.cache, "no-store");
     }
-    // The close button removes the notice only.
-    notices[0].querySelector(".desktop-update-close").click();
+  });
+
+  test("the notice's close button removes the notice only", async () => {
+    const w = await newer();
+    w.$("desktopUpdateNotice").querySelector(".desktop-update-close").click();
     assert.equal(w.$("desktopUpdateNotice"), null);
     assert.ok(w.$("desktopUpdateBtn"));
+  });
 
+  test("current and failed checks show neither button nor notice; only a failure warns", async () => {
     const table = [
       ["equal version", { latestVersion: "0.1.75" }, 200, "current"],
       ["older version", { latestVersion: "0.1.9" }, 200, "current"],
@@ -184,10 +198,12 @@ describe("update check and flow", () => {
     assert.deepEqual([...manifestFetches(web.requests), ...manifestFetches(bad.requests)], []);
   });
 
-  test("download: digest from the checksum list, progress drawn, ready, restart refused with the native message", async () => {
-    const name = "Vantrel_0.1.76_x64-setup.exe";
-    vendor.state.manifest = { latestVersion: "0.1.76", url: `/downloads/${name}`, checksumsUrl: "/downloads/SHA256SUMS" };
-    vendor.state.checksums = `${B}  old-${name}\n${A}  ${name}\n`;
+  // An update to 0.1.76 whose digest is in the checksum list, started and held by the native
+  // download until `finish` answers it; restarting into it is refused natively.
+  const UPDATE = "Vantrel_0.1.76_x64-setup.exe";
+  const downloading = async () => {
+    vendor.state.manifest = { latestVersion: "0.1.76", url: `/downloads/${UPDATE}`, checksumsUrl: "/downloads/SHA256SUMS" };
+    vendor.state.checksums = `${B}  old-${UPDATE}\n${A}  ${UPDATE}\n`;
     let finish;
     const w = setup({
       download_official_update: () => new Promise((resolve) => { finish = resolve; }),
@@ -196,24 +212,41 @@ describe("update check and flow", () => {
     assert.equal(await w.bridge.checkForUpdate(), "newer");
     const started = w.updater.start();
     await waitFor(() => w.shell.invokes.some((i) => i.command === "download_official_update"));
+    return { w, started, finish: (reply) => finish(reply) };
+  };
+  const DONE = { installer_path: "/data/updates/x.exe", version: "0.1.76", bytes: 4096 };
+
+  test("the download is asked for with the digest the checksum list gives the file", async () => {
+    const { w } = await downloading();
     assert.deepEqual(w.shell.invokes.at(-1), {
       command: "download_official_update",
-      args: { downloadUrl: `${vendor.origin}/downloads/${name}`, latestVersion: "0.1.76", expectedSha256: A },
+      args: { downloadUrl: `${vendor.origin}/downloads/${UPDATE}`, latestVersion: "0.1.76", expectedSha256: A },
     });
     assert.match(new URL(w.requests.find((r) => r.url.includes("SHA256SUMS")).url).searchParams.get("cb"), /^\d+$/);
+  });
+
+  test("progress is drawn; meanwhile a second start is ignored and the panel cannot be closed", async () => {
+    const { w } = await downloading();
     assert.equal(w.shell.listenerCount("native-update-progress"), 1);
     w.shell.emit("native-update-progress", { status: "downloading", percent: 50, message: "Downloading update.", downloaded: 2048, total: 4096 });
     assert.deepEqual(w.panelText(), { state: "downloading", message: "Downloading update.", percent: "50%", bytes: "2 KB / 4 KB", laterHidden: true, restartHidden: true });
-    // While downloading: a second start is ignored and the panel cannot be closed.
     assert.equal(await w.updater.start(), false);
     assert.equal(w.updater.closePanel(), false);
     assert.equal(w.shell.invokes.filter((i) => i.command === "download_official_update").length, 1);
+  });
 
-    finish({ installer_path: "/data/updates/x.exe", version: "0.1.76", bytes: 4096 });
+  test("a finished download is ready to restart into, and stops listening for progress", async () => {
+    const { w, started, finish } = await downloading();
+    finish(DONE);
     assert.equal(await started, true);
     assert.equal(w.shell.listenerCount("native-update-progress"), 0);
     assert.deepEqual(w.panelText(), { state: "ready", message: "Update 0.1.76 downloaded and verified.", percent: "100%", bytes: "4 KB", laterHidden: false, restartHidden: false });
+  });
 
+  test("a refused restart shows the native message, can be tried again, and the panel closes", async () => {
+    const { w, started, finish } = await downloading();
+    finish(DONE);
+    await started;
     w.$("desktopUpdatePanel").querySelector(".desktop-update-restart").click();
     await waitFor(() => w.panelText().state === "error");
     assert.deepEqual(w.shell.invokes.at(-1), { command: "restart_into_update", args: { installerPath: "/data/updates/x.exe" } });
