@@ -11,7 +11,7 @@ packages=(
   libsecret-1-dev libglib2.0-dev
   libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth imagemagick fonts-dejavu-core fonts-noto-color-emoji
+  xvfb xauth imagemagick fonts-dejavu-core fonts-noto-color-emoji fonts-noto-cjk
   dbus dbus-x11 gnome-keyring libsecret-tools
   clamav clamav-daemon clamdscan
   curl chromium
