@@ -171,7 +171,7 @@ export const STRINGS = {
     undo: "Rückgängig", redo: "Wiederholen", save: "Speichern", import: "Importieren", duplicate: "Duplizieren", delete: "Löschen", copy: "Kopieren", paste: "Einfügen",
     zoomOut: "-", zoomReset: "100%", zoomIn: "+", zoomOutTitle: "Verkleinern", zoomInTitle: "Vergrößern", fit: "Einpassen", play: "Abspielen", preview: "Vorschau",
     json: "JSON", svg: "SVG", css: "CSS", html: "HTML", copySvg: "SVG kopieren", reset: "Zurücksetzen",
-    snap: "Einrasten", grid: "Raster", rulers: "Lineale", outlines: "Umrisse", theme: "Design", gridSize: "Rasterweite",
+    snap: "Einrasten", grid: "Raster", rulers: "Lineale", outlines: "Umrisse", theme: "Farbschema", gridSize: "Rasterweite",
     timeline: "Animationszeitleiste", playSelected: "Auswahl abspielen",
     tabDesign: "Design", tabPrototype: "Prototyp", tabInspect: "Untersuchen",
     noSelection: "Wählen Sie eine Ebene aus, um sie zu bearbeiten.", emptyCanvas: "Die Zeichenfläche ist leer: Fügen Sie eine Ebene oder eine Vorlage hinzu.",
