@@ -84,7 +84,8 @@ function historyList(ctx, s, entries) {
   if (!entries.length) return h("p", { className: "muted timer-empty", text: s("noHistory") });
   return h("ul", { className: "timer-history" }, ...entries.slice(0, HISTORY_SHOWN).map((e) => {
     const when = new Date(e.at);
-    const stamp = `${when.toLocaleDateString()} ${when.toLocaleTimeString([], { hour: "2-digit", minute: "2-digit" })}`;
+    const lang = ctx.CV.currentLang?.() || "en";
+    const stamp = `${when.toLocaleDateString(lang)} ${when.toLocaleTimeString(lang, { hour: "2-digit", minute: "2-digit" })}`;
     return h("li", { className: e.completed ? "done" : "stopped" },
       h("strong", { text: e.label }),
       h("span", { text: ` ${e.completed ? s("done") : s("stopped")}${s("historyRounds", { rounds: e.rounds, target: e.target })}` }),
