@@ -1,6 +1,8 @@
 // Around the block list: the table of contents, the pinned blocks, the block menu on a grip
 // click (turn into, pin, alignment, font, duplicate, delete) and heading numbering.
-import { blockType, FONTS, newBlock } from "./block-types.js";
+import { FONTS, newBlock } from "./block-types.js";
+import { typeLabel } from "./slash-catalog.js";
+import { SLASH_STRINGS } from "./slash-strings.js";
 import { htmlToText } from "./html-text.js";
 import { floating } from "./floating.js";
 
@@ -11,6 +13,7 @@ export function installPagePanels({ win, CV, s, editor }) {
   const doc = win.document;
   const { h, clear, state } = CV;
   const menu = floating(doc, "blockmenu", "block-menu");
+  const types = CV.strings(SLASH_STRINGS);
 
   const scrollTo = (i) => doc.querySelector(`#blocks .block[data-index="${i}"]`)?.scrollIntoView({ block: "center" });
 
@@ -33,7 +36,7 @@ export function installPagePanels({ win, CV, s, editor }) {
       if (list.length) {
         pinned.append(h("strong", { className: "toc-title", text: `📌 ${s("pinnedPanel")}` }));
         for (const [b, i] of list) {
-          const label = htmlToText(b.text || b.title || b.label || "").slice(0, 80) || blockType(b.type).label;
+          const label = htmlToText(b.text || b.title || b.label || "").slice(0, 80) || typeLabel(b.type, types);
           pinned.append(h("button", { className: "toc-item", text: label, on: { click: () => scrollTo(i) } }));
         }
       }
@@ -66,7 +69,7 @@ export function installPagePanels({ win, CV, s, editor }) {
     if (TEXT_TYPES.has(block.type)) {
       el.append(group(s("turnInto")));
       for (const type of TURN_INTO) {
-        el.append(item(blockType(type).label, () => editor.change(() => {
+        el.append(item(typeLabel(type, types), () => editor.change(() => {
           const text = type === "code" ? htmlToText(block.text, { breaks: true }) : block.type === "code" ? CV.escapeHtml(block.text || "") : block.text || "";
           const keep = { align: block.align, font: block.font, pin: block.pin, c: block.c };
           for (const key of Object.keys(block)) delete block[key];

@@ -1,5 +1,6 @@
 // The "/" menu: catalogue entries filtered by the block's text, chosen with the keyboard or a click.
-import { SLASH_ENTRIES, filterSlash, groupByCategory, entryMeta } from "./slash-catalog.js";
+import { SLASH_ENTRIES, filterSlash, groupByCategory, entryMeta, localizeSlash, templateWord, shortDate } from "./slash-catalog.js";
+import { SLASH_STRINGS } from "./slash-strings.js";
 import { newBlock } from "./block-types.js";
 import { safeHttpUrl } from "../shell/safe.js";
 import { floating } from "./floating.js";
@@ -15,6 +16,23 @@ export function createSlashMenu({ win, CV, s, change, renderBlocks, focusBlock, 
   let anchor = null;
   let matches = [];
   let active = 0;
+
+  // The catalogue in the interface language, worked out again when the language changes.
+  const words = CV.strings(SLASH_STRINGS);
+  let localized = { lang: null, list: [] };
+  const catalogue = () => {
+    const lang = CV.currentLang();
+    if (localized.lang !== lang) {
+      localized = { lang, list: localizeSlash(SLASH_ENTRIES, { s: words, word: templateWord(lang, CV.escapeHtml), date: () => shortDate(lang) }) };
+    }
+    return localized.list;
+  };
+  /** First fields of a block type whose default content is words. */
+  const wordedFields = (type) => {
+    if (type === "table") return { rows: [[1, 2, 3].map((n) => CV.escapeHtml(s("column", { n }))), ["", "", ""], ["", "", ""]] };
+    if (type === "mindmap") return { tree: { t: s("centralIdea"), kids: [] } };
+    return {};
+  };
 
   const isOpen = () => Boolean(menu);
 
@@ -71,7 +89,7 @@ export function createSlashMenu({ win, CV, s, change, renderBlocks, focusBlock, 
     if (!menu || target !== block) return;
     const text = el.textContent.replace(/\u00a0/g, " ");
     if (!text.startsWith("/")) return close();
-    matches = filterSlash(text);
+    matches = filterSlash(text, catalogue());
     active = 0;
     draw();
   }
@@ -194,7 +212,7 @@ export function createSlashMenu({ win, CV, s, change, renderBlocks, focusBlock, 
       CV.api.getSetting?.("synclist").then((list) => CV.api.setSetting?.("synclist", [...(Array.isArray(list) ? list : []), key])).catch(() => {});
       return;
     }
-    change(() => setType(type));
+    change(() => setType(type, wordedFields(type)));
     focusBlock(index);
   }
 

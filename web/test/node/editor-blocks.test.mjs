@@ -78,6 +78,37 @@ test("slash menu: catalogue, filtering and scoring", () => {
   assert.deepEqual(SLASH_ENTRIES.find((e) => e.title === "JSON code").build(), [{ type: "code", lang: "json", text: "{}" }]);
 });
 
+test("slash catalogue in another language: titles, groups and template words come from the tables; every template word is in them", async () => {
+  const { localizeSlash, templateWord, shortDate, typeLabel } = await import("../../src/editor/slash-catalog.js");
+  const { SLASH_STRINGS } = await import("../../src/editor/slash-strings.js");
+  const { TEMPLATE_STRINGS } = await import("../../src/editor/template-strings.js");
+  const { createStrings } = await import("../../src/shell/i18n.js");
+  const { escapeHtml } = await import("../../src/shell/safe.js");
+  const words = createStrings(SLASH_STRINGS, () => "fr");
+  const day = new Date(2026, 2, 7);
+  const fr = localizeSlash(SLASH_ENTRIES, { s: words, word: templateWord("fr", escapeHtml), date: () => shortDate("fr", day) });
+  const titles = (q) => filterSlash(q, fr).map((e) => e.title);
+  assert.equal(titles("/tableau")[0], "Tableau");
+  assert.equal(titles("/table")[0], "Tableau", "the English title still ranks as a keyword");
+  assert.equal(titles("/heading 2")[0], "Titre 2", "English title words find the entry");
+  assert.equal(groupByCategory(filterSlash("/code", fr))[0].name, "Texte");
+  const built = (id) => fr.find((e) => e.id === id).build();
+  assert.deepEqual(built("meetingNotes")[1].rows.map((r) => r[0]), ["Champ", "Date", "Participants", "Objectif"]);
+  assert.equal(built("meetingNotes")[1].rows[1][1], "07/03/2026", "the date as French writes it");
+  assert.equal(built("dailyJournal")[0].text, "Journal du 07/03/2026");
+  assert.deepEqual([built("prosCons")[1].a, built("prosCons")[1].b], ["<b>Pour</b>", "<b>Contre</b>"]);
+  assert.equal(built("dailyJournal")[3].text, "Aujourd&#39;hui", "template words are escaped for block HTML");
+  assert.deepEqual(SLASH_ENTRIES.find((e) => e.id === "dailyJournal").build({ date: "03/07/2026" })[0].text, "Journal 03/07/2026", "English by default");
+  assert.deepEqual(["p", "bookmark", "aiSummary", "nope"].map((type) => typeLabel(type, words)), ["Texte", "Capture web", "Résumé IA", "nope"]);
+  // A template word missing from the table would reach a French page in English.
+  const fixed = new Set(["GET"]);
+  const untranslated = new Set();
+  for (const e of SLASH_ENTRIES) {
+    e.build?.({ word: (text) => { if (!Object.hasOwn(TEMPLATE_STRINGS.en, text) && !fixed.has(text) && /[a-z]{2}/i.test(text.replace("{date}", ""))) untranslated.add(text); return text; } });
+  }
+  assert.deepEqual([...untranslated], []);
+});
+
 test("undo: a typing burst is one step pushed after 800 ms of quiet; structural changes push at once", () => {
   const timers = [];
   let now = 0;

@@ -139,6 +139,44 @@ test("the slash menu filters as the block's text changes and inserts the chosen 
   assert.equal(w.$("#slash:not(.hidden)"), null);
 });
 
+test("in French the slash menu lists and filters French titles, still finds English words, and inserts French text", async () => {
+  w.CV.applyLanguage("fr");
+  try {
+    await openPage([{ type: "p", text: "" }]);
+    type(0, "/");
+    type(0, "/tableau");
+    const active = () => w.$("#slash:not(.hidden) .slash-item.active .slash-title")?.textContent;
+    assert.equal(active(), "Tableau");
+    assert.equal(w.$("#slash:not(.hidden) .slash-group").textContent, "Listes et structure");
+    key(editable(0), "Enter");
+    assert.deepEqual(w.CV.state.blocks[0].rows[0], ["Colonne 1", "Colonne 2", "Colonne 3"]);
+    const cases = [
+      ["/meeting", "Notes de réunion"],
+      ["/latex", "Équation"],
+      ["/liste à", "Liste à puces"],
+    ];
+    for (const [typed, title] of cases) {
+      await openPage([{ type: "p", text: "" }]);
+      type(0, "/");
+      type(0, typed);
+      assert.equal(active(), title, typed);
+    }
+    await openPage([{ type: "p", text: "" }]);
+    type(0, "/");
+    type(0, "/plan de page");
+    assert.equal(w.$("#slash:not(.hidden) .slash-item.active .slash-meta").textContent, "6 blocs");
+    key(editable(0), "Enter");
+    assert.deepEqual(w.CV.state.blocks.map((b) => b.text ?? ""), ["Sans titre", "Résumé : ", "Contexte", "", "Prochaines étapes", ""]);
+    await openPage([{ type: "p", text: "" }]);
+    type(0, "/");
+    type(0, "/zzqx");
+    assert.equal(w.$("#slash:not(.hidden) .slash-empty").textContent, "Aucun résultat");
+    key(editable(0), "Escape");
+  } finally {
+    w.CV.applyLanguage("en");
+  }
+});
+
 test("every block type renders; stored markup is cleaned on the way in", async () => {
   const { BLOCK_TABLE, newBlock } = await import("../../src/editor/block-types.js");
   const blocks = [...BLOCK_TABLE.keys()].map((type) => newBlock(type));
