@@ -55,13 +55,17 @@ const isScannedClean = (row) => Boolean(row.path) && row.scan_status === "clean"
 /** A release is possible only after a clean scan of that very file. */
 export const canRelease = (row) => row.state === "quarantined" && isScannedClean(row);
 
-/** 0 → "0 o"; unit = floor(log1024), at most "Go"; one decimal except in bytes. */
-export function formatBytes(value) {
+/**
+ * 0 → "0 o"; unit = floor(log1024), at most "Go"; one decimal except in bytes. The unit names come
+ * from `s("byteUnits")` (four words) when a table is handed in, else they are the French ones.
+ */
+export function formatBytes(value, s = null) {
+  const words = s ? String(s("byteUnits")).split(" ") : [];
+  const units = words.length === 4 ? words : ["o", "Ko", "Mo", "Go"];
   const n = Number(value);
-  if (!Number.isFinite(n) || n <= 0) return "0 o";
-  const units = ["o", "Ko", "Mo", "Go"];
+  if (!Number.isFinite(n) || n <= 0) return `0 ${units[0]}`;
   const unit = Math.min(3, Math.floor(Math.log(n) / Math.log(1024)));
-  if (unit <= 0) return `${Math.round(n)} o`;
+  if (unit <= 0) return `${Math.round(n)} ${units[0]}`;
   return `${(n / 1024 ** unit).toFixed(1)} ${units[unit]}`;
 }
 
@@ -172,8 +176,8 @@ export function rowText(row, s) {
   else if (row.state === "released" && row.released_path) line = s("dlReleasedTo", { path: row.released_path });
   else line = guardText(row.message || row.reason, s) || s("dlManaged");
   if (row.state !== "released" && (Number(row.downloaded) > 0 || Number.isFinite(row.total))) {
-    line += ` · ${formatBytes(row.downloaded)}`;
-    if (Number.isFinite(row.total) && row.total !== null) line += ` / ${formatBytes(row.total)}`;
+    line += ` · ${formatBytes(row.downloaded, s)}`;
+    if (Number.isFinite(row.total) && row.total !== null) line += ` / ${formatBytes(row.total, s)}`;
   }
   const percent = Math.min(100, Math.max(0, Number(row.progress) || 0));
   return { name, line, percent };

@@ -55,7 +55,7 @@ export function selectorFor(el) {
 // first one's hold on the native views is given back.
 const shown = new WeakMap();
 
-export function openPageInspector({ win, acquire, native, tab, selector = "", setStatus = () => {} }) {
+export function openPageInspector({ win, acquire, native, tab, s, selector = "", setStatus = () => {} }) {
   const doc = win.document;
   shown.get(doc)?.();
   doc.getElementById("browser-page-inspector")?.remove();
@@ -64,7 +64,7 @@ export function openPageInspector({ win, acquire, native, tab, selector = "", se
   const body = h("div", { className: "inspector-body" });
   const count = h("div", { className: "inspector-count muted" });
   const detail = h("pre", { className: "inspector-detail" });
-  const filter = h("input", { type: "search", placeholder: "Rechercher un élément, attribut ou texte", attrs: { "aria-label": "Rechercher un élément, attribut ou texte" } });
+  const filter = h("input", { type: "search", placeholder: s("inspFilter"), attrs: { "aria-label": s("inspFilter") } });
   let closed = false;
   const close = () => {
     if (closed) return;
@@ -84,12 +84,12 @@ export function openPageInspector({ win, acquire, native, tab, selector = "", se
     h("header", { className: "inspector-head" },
       h("strong", { text: "Vantrel DevTools" }),
       h("span", { className: "muted inspector-url", text: tab.url }),
-      h("button", { className: "icon-btn", type: "button", text: "×", title: "Fermer", attrs: { "aria-label": "Fermer" }, on: { click: () => close() } })),
+      h("button", { className: "icon-btn", type: "button", text: "×", title: s("close"), attrs: { "aria-label": s("close") }, on: { click: () => close() } })),
     tabs, filter, count, body, detail);
   doc.body.append(el);
   shown.set(doc, close);
   doc.addEventListener("keydown", onKey, true);
-  count.textContent = "Capture de la page…";
+  count.textContent = s("inspCapturing");
 
   native("browser_capture_page", { input: tab.url }).then((clip) => {
     const html = typeof clip?.html === "string" && clip.html.trim() ? clip.html : "";
@@ -110,7 +110,7 @@ export function openPageInspector({ win, acquire, native, tab, selector = "", se
       Page: () => h("div", { className: "inspector-page" },
         h("h3", { text: String(clip?.title ?? "") }),
         h("p", { text: String(clip?.description ?? "") }),
-        h("p", { className: "muted", text: "Le code est récupéré directement par Vantrel, sans ouvrir Microsoft Edge DevTools." })),
+        h("p", { className: "muted", text: s("inspNote") })),
     };
     const select = (row, item) => {
       for (const r of body.querySelectorAll(".inspector-row.selected")) r.classList.remove("selected");
@@ -123,9 +123,9 @@ export function openPageInspector({ win, acquire, native, tab, selector = "", se
       clear(body);
       body.append(views[name]());
     };
-    for (const name of Object.keys(views)) tabs.append(h("button", { className: "btn small", type: "button", text: name, dataset: { view: name }, on: { click: () => show(name) } }));
+    for (const name of Object.keys(views)) tabs.append(h("button", { className: "btn small", type: "button", text: s(`insp${name}`), dataset: { view: name }, on: { click: () => show(name) } }));
     show("Elements");
-    count.textContent = `${rows.length} nœuds analysés localement`;
+    count.textContent = s("inspCount", { n: rows.length });
     filter.addEventListener("input", () => {
       const q = filter.value.trim().toLowerCase();
       for (const row of rows) row.item?.classList.toggle("hidden", Boolean(q) && !row.label.toLowerCase().includes(q));
@@ -141,7 +141,7 @@ export function openPageInspector({ win, acquire, native, tab, selector = "", se
       if (row) select(row, row.item);
     }
   }, (error) => {
-    count.textContent = typeof error === "string" ? error : error?.message || "Capture impossible.";
+    count.textContent = typeof error === "string" ? error : error?.message || s("inspFailed");
     setStatus(count.textContent);
   });
   return { el, close };

@@ -114,7 +114,7 @@ export function installNativeEvents(p) {
 
   function onInspect({ tab_id: id, selector }) {
     if (p.tabs.activeId !== id) return;
-    openPageInspector({ win: p.win, acquire: p.acquire, native: p.native, tab: p.tabs.active(), selector, setStatus: p.setStatus });
+    openPageInspector({ win: p.win, acquire: p.acquire, native: p.native, tab: p.tabs.active(), s: p.s, selector, setStatus: p.setStatus });
   }
 
   function registerEvents() {

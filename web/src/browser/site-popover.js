@@ -8,7 +8,7 @@ export function installSitePopover(p) {
     const tab = p.tabs.active();
     const facts = tab.type === "url" ? I.urlFacts(tab.url, { isPrivate: tab.private, load: p.loadState.get(tab.id), s: p.s }) : null;
     if (!facts) {
-      p.setStatus(I.NO_WEB_TAB);
+      p.setStatus(p.s("noWebTabInfo"));
       return null;
     }
     const anchor = p.els.siteInfo;
@@ -24,7 +24,7 @@ export function installSitePopover(p) {
         el.append(h("dl", { className: "site-facts" }, ...facts.facts.flatMap(([k, v]) => [h("dt", { text: k }), h("dd", { text: v })])));
         // Shield
         const modeSelect = h("div", { className: "site-shield-modes", attrs: { role: "radiogroup", "aria-label": "Vantrel Shield" } });
-        const count = h("div", { className: "site-shield-count", text: I.blockedText(0) });
+        const count = h("div", { className: "site-shield-count", text: I.blockedText(0, p.s) });
         const chips = h("div", { className: "site-shield-chips" });
         const listStatus = h("div", { className: "site-list-status muted", text: p.s("shieldListActive") });
         const refresh = h("button", { className: "btn small", type: "button", text: p.s("refreshLists") });
@@ -32,12 +32,12 @@ export function installSitePopover(p) {
         const showStatus = (status) => {
           shown = status?.mode || shown;
           for (const b of modeSelect.children) b.classList.toggle("on", b.dataset.mode === shown);
-          count.textContent = I.blockedText(status?.blocked);
+          count.textContent = I.blockedText(status?.blocked, p.s);
           clear(chips);
           for (const hostName of (Array.isArray(status?.recent) ? status.recent : []).slice(0, 8)) chips.append(h("span", { className: "chip", text: String(hostName) }));
         };
-        for (const [value, label] of I.SHIELD_MODES) {
-          modeSelect.append(h("button", { className: `btn small${value === shown ? " on" : ""}`, type: "button", text: label, dataset: { mode: value }, attrs: { role: "radio" }, on: { click: () => changeMode(value) } }));
+        for (const [value, key] of I.SHIELD_MODES) {
+          modeSelect.append(h("button", { className: `btn small${value === shown ? " on" : ""}`, type: "button", text: p.s(key), dataset: { mode: value }, attrs: { role: "radio" }, on: { click: () => changeMode(value) } }));
         }
         const changeMode = async (value) => {
           // Stored first, so it survives a restart and is re-applied when the view is created again.
@@ -55,7 +55,7 @@ export function installSitePopover(p) {
           listStatus.textContent = p.s("listDownloading");
           try {
             const result = await p.native("browser_update_shield_list");
-            listStatus.textContent = p.s("listUpdated", { n: (Number(result?.domains) || 0).toLocaleString() });
+            listStatus.textContent = p.s("listUpdated", { n: (Number(result?.domains) || 0).toLocaleString(p.CV.currentLang()) });
           } catch (error) {
             listStatus.textContent = I.errorText(error) || p.s("listFailed");
           }
@@ -64,19 +64,19 @@ export function installSitePopover(p) {
         el.append(h("section", { className: "site-shield" }, h("h4", { text: "Vantrel Shield" }), modeSelect, count, chips, h("div", { className: "site-list" }, refresh, listStatus)));
         // Permissions
         const perms = I.permissionsFor(p.storage, facts.host);
-        const boxes = I.PERMISSION_LABELS.map(([key, label]) => {
+        const boxes = I.PERMISSION_LABELS.map(([key, labelKey]) => {
           const input = h("input", { type: "checkbox", checked: perms[key], dataset: { permission: key } });
           input.addEventListener("change", () => {
             const record = I.setPermission(p.storage, facts.host, key, input.checked);
             if (p.isDesktop) p.native("browser_apply_site_permissions", { tabId: tab.id, permissions: record }).catch(() => {});
           });
-          return h("label", { className: "site-permission" }, input, h("span", { text: label }));
+          return h("label", { className: "site-permission" }, input, h("span", { text: p.s(labelKey) }));
         });
         el.append(h("section", { className: "site-permissions" }, h("h4", { text: p.s("sitePermissions") }), ...boxes));
         el.append(h("p", { className: "site-advice muted", text: facts.advice }));
         el.append(h("button", { className: "btn", type: "button", text: p.s("privacySettings"), on: { click: () => { close(); p.openInternal("settings"); } } }));
         if (p.isDesktop) {
-          p.native("browser_shield_list_status").then((status) => { listStatus.textContent = I.listStatusText(status); }, () => {});
+          p.native("browser_shield_list_status").then((status) => { listStatus.textContent = I.listStatusText(status, p.CV.currentLang(), p.s); }, () => {});
           p.native("browser_shield_status", { tabId: tab.id }).then(showStatus, () => {});
         }
       },

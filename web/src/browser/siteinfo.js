@@ -1,18 +1,23 @@
 // Site information, per-site permissions, saved logins and runtime figures of the browser panel.
 import { parseJson, hostOf } from "./state.js";
 import { formatBytes } from "./downloads.js";
+import { createStrings } from "../shell/i18n.js";
+import { STRINGS } from "./strings.js";
+
+// The panel's words in English, for callers that hand in no table of their own.
+const english = createStrings(STRINGS, () => "en");
 
 export const PERMISSIONS_KEY = "cvBrowserSitePermissionsV1";
 export const DEFAULT_PERMISSIONS = { camera: false, microphone: false, location: false, notifications: false, clipboard: true };
+/** The site permissions in their order, with the key of each one's label in the panel's table. */
 export const PERMISSION_LABELS = [
-  ["camera", "Caméra"],
-  ["microphone", "Microphone"],
-  ["location", "Localisation"],
-  ["notifications", "Notifications"],
-  ["clipboard", "Presse-papiers"],
+  ["camera", "permCamera"],
+  ["microphone", "permMicrophone"],
+  ["location", "permLocation"],
+  ["notifications", "permNotifications"],
+  ["clipboard", "permClipboard"],
 ];
-export const SHIELD_MODES = [["standard", "Standard"], ["strict", "Strict"], ["off", "Off"]];
-export const NO_WEB_TAB = "Ouvre une page web pour voir sa connexion et ses autorisations.";
+export const SHIELD_MODES = [["standard", "shieldStandard"], ["strict", "shieldStrict"], ["off", "shieldOff"]];
 
 function readAll(storage) {
   const raw = parseJson(storage.getItem(PERMISSIONS_KEY));
@@ -37,16 +42,13 @@ export function setPermission(storage, host, key, value) {
   return record;
 }
 
-// The words of the certificate line when no string table is handed in.
-const CERT_WORDS = { certEncrypted: "Connexion chiffrée (HTTPS)", certError: "Erreur de certificat : {reason}", certRefused: "Certificat refusé", certAdvice: "Le moteur a refusé le certificat de ce site : la page affichée est sa page d’erreur. N’y saisissez rien." };
-const certWord = (key, vars = {}) => CERT_WORDS[key].replace(/\{(\w+)\}/g, (_, name) => String(vars[name] ?? ""));
-
 /**
  * Connection facts of an address; null when it is no http(s) address with a host. Only what was
  * checked is said: an https address is an encrypted connection; a certificate the engine refused
- * (`load.certificate`, with its reason in `load.error`) is shown as that error.
+ * (`load.certificate`, with its reason in `load.error`) is shown as that error. `s` gives the
+ * words in the interface's language.
  */
-export function urlFacts(url, { isPrivate = false, load = null, s = certWord } = {}) {
+export function urlFacts(url, { isPrivate = false, load = null, s = english } = {}) {
   let parsed;
   try {
     parsed = new URL(String(url ?? ""));
@@ -59,30 +61,30 @@ export function urlFacts(url, { isPrivate = false, load = null, s = certWord } =
   const secure = https && !certificateError;
   const scheme = parsed.protocol.slice(0, -1).toUpperCase();
   const port = parsed.port || (https ? "443" : "80");
-  const connection = certificateError ? s("certRefused") : secure ? "Connexion sécurisée" : "Connexion non sécurisée";
+  const connection = certificateError ? s("certRefused") : secure ? s("connSecure") : s("connInsecure");
   return {
     secure,
     host: parsed.hostname,
     port,
     connection,
     header: parsed.port ? `${parsed.hostname}:${parsed.port}` : parsed.hostname,
-    buttonTitle: `${connection} · ${parsed.hostname} · Autorisations et données du site`,
+    buttonTitle: s("siteButtonTitle", { connection, host: parsed.hostname }),
     facts: [
-      ["Protocole", scheme],
-      ["Domaine exact", parsed.hostname],
-      ["Certificat", certificateError ? s("certError", { reason: load.error }) : secure ? s("certEncrypted") : "Non sécurisé"],
-      ["Port", port],
-      ["Cookies et données", "Gérés par site"],
-      ["Popups et OAuth", "Onglets contrôlés"],
-      ["Historique local", isPrivate ? "Désactivé" : "Activé"],
-      ["Mode privé", isPrivate ? "Oui" : "Non"],
+      [s("factProtocol"), scheme],
+      [s("factDomain"), parsed.hostname],
+      [s("factCertificate"), certificateError ? s("certError", { reason: load.error }) : secure ? s("certEncrypted") : s("certNone")],
+      [s("factPort"), port],
+      [s("factCookies"), s("factCookiesValue")],
+      [s("factPopups"), s("factPopupsValue")],
+      [s("factHistory"), isPrivate ? s("factOff") : s("factOn")],
+      [s("factPrivate"), isPrivate ? s("factYes") : s("factNo")],
     ],
     certificateError,
     advice: certificateError
       ? s("certAdvice")
       : secure
-      ? "Le transport est chiffré. Vérifiez toujours le domaine avant de partager un mot de passe ou un paiement."
-      : "N’envoyez aucune information sensible sur cette page HTTP.",
+      ? s("adviceSecure")
+      : s("adviceInsecure"),
   };
 }
 
@@ -95,21 +97,21 @@ function sameOrigin(a, parsed) {
 }
 
 /** State of the site-information button for a tab (`load`: its last load report). */
-export function siteButton(tab, load = null, s = certWord) {
+export function siteButton(tab, load = null, s = english) {
   const facts = tab && tab.type === "url" ? urlFacts(tab.url, { isPrivate: tab.private, load, s }) : null;
-  if (!facts) return { disabled: true, className: "", title: "Informations du site" };
+  if (!facts) return { disabled: true, className: "", title: s("siteInfo") };
   return { disabled: false, className: facts.secure ? "secure" : "insecure", title: facts.buttonTitle };
 }
 
-export const blockedText = (count) => `${Number(count) || 0} requête(s) bloquée(s) dans cet onglet`;
+export const blockedText = (count, s = english) => s("shieldBlocked", { n: Number(count) || 0 });
 
-/** "<count> domaines · <date>", or "liste intégrée" when the list was never downloaded. */
-export function listStatusText(status, locale) {
+/** "<count> domains · <date>", or "built-in list" when the list was never downloaded. */
+export function listStatusText(status, locale, s = english) {
   // The built-in domains are blocked too: they count.
   const count = (Number(status?.domains) || 0) + (Number(status?.builtin_domains) || 0);
   const stamp = Number(status?.updatedAt ?? status?.updated_at) || 0;
-  const when = stamp > 0 ? new Date(stamp).toLocaleDateString(locale) : "liste intégrée";
-  return `${count.toLocaleString(locale)} domaines · ${when}`;
+  const when = stamp > 0 ? new Date(stamp).toLocaleDateString(locale) : s("shieldBuiltinList");
+  return s("shieldListStatus", { n: count.toLocaleString(locale), when });
 }
 
 /** The commands sent right after a web tab's view is created: its shield mode, then its host's permissions. */
@@ -122,19 +124,13 @@ export function afterCreateCalls(tab, storage) {
   ];
 }
 
-/** Footer of the tab search: "<bytes> RAM", "<n> webview(s)", "<n> en veille". */
-export function runtimeFigures(metrics, tabs) {
+/** Footer of the tab search: "<bytes> RAM", "<n> webview(s)", "<n> asleep". */
+export function runtimeFigures(metrics, tabs, s = english) {
   const bytes = metrics?.workingSetBytes ?? metrics?.working_set_bytes ?? 0;
   const views = metrics?.browserWebviews ?? metrics?.browser_webviews ?? 0;
   const asleep = (tabs || []).filter((t) => t.hibernated).length;
-  return [`${formatBytes(bytes)} RAM`, `${Number(views) || 0} webview(s)`, `${asleep} en veille`];
+  return [s("figureRam", { size: formatBytes(bytes, s) }), s("figureViews", { n: Number(views) || 0 }), s("figureAsleep", { n: asleep })];
 }
-
-export const LOGIN_TEXTS = {
-  filled: "Identifiants remplis sans validation.",
-  saved: "Identifiants enregistres et remplis.",
-  userPrompt: "Identifiant pour ce site",
-};
 
 // The desktop keyring's refusals, as the native side words them.
 const KEYRING_DISMISSED = /^The desktop keyring's request was dismissed\./;
@@ -159,7 +155,7 @@ export async function loginFlow({ invoke, ask, tabId, s, notify = () => {}, unav
   try {
     notify(s("keyringAsks"));
     await invoke("browser_autofill_login", { tabId });
-    return LOGIN_TEXTS.filled;
+    return s("loginFilled");
   } catch (error) {
     // The keyring said no: say so, and ask for nothing.
     const refusal = keyringText(error, s);
@@ -167,7 +163,7 @@ export async function loginFlow({ invoke, ask, tabId, s, notify = () => {}, unav
     // Nothing stored for this site: ask for a login. Without the saved-login commands, stop.
     if (unavailable(error)) return null;
   }
-  const username = await ask(LOGIN_TEXTS.userPrompt, { masked: false });
+  const username = await ask(s("loginUserPrompt"), { masked: false });
   if (!username) return null;
   let password = await ask(s("loginPasswordPrompt"), { masked: true });
   if (!password) return null;
@@ -176,7 +172,7 @@ export async function loginFlow({ invoke, ask, tabId, s, notify = () => {}, unav
     await invoke("browser_save_login", { tabId, username, password });
     password = "";
     await invoke("browser_autofill_login", { tabId });
-    return LOGIN_TEXTS.saved;
+    return s("loginSaved");
   } catch (error) {
     return keyringText(error, s) || errorText(error);
   } finally {

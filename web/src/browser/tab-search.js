@@ -34,7 +34,7 @@ export function installTabSearch(p) {
         if (p.isDesktop) {
           p.native("browser_runtime_metrics").then((metrics) => {
             clear(foot);
-            for (const text of runtimeFigures(metrics, p.tabs.tabs)) foot.append(h("span", { text }));
+            for (const text of runtimeFigures(metrics, p.tabs.tabs, p.s)) foot.append(h("span", { text }));
           }, () => {});
         }
         p.win.setTimeout(() => field.focus(), 0);

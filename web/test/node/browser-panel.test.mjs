@@ -8,6 +8,7 @@ import { createBrowserPanel } from "../../src/browser/panel.js";
 import { createOverlayHold, watchWorkspaceOverlays } from "../../src/shell/overlay.js";
 import { createDialogs } from "../../src/shell/dialogs.js";
 import { selectorFor, inspectorRows } from "../../src/browser/inspector.js";
+import { LANGUAGE_EVENT } from "../../src/shell/i18n.js";
 
 const settle = async (rounds = 4) => {
   for (let i = 0; i < rounds; i += 1) await new Promise((r) => setTimeout(r, 0));
@@ -362,6 +363,25 @@ test("the address suggestions and their refinements speak the interface's langua
   }
 });
 
+test("another interface language redraws the frame, the toolbar, the tab row and the start page", async () => {
+  const t = setup({ lang: "fr" });
+  t.panel.open();
+  await settle();
+  const words = () => [
+    t.$("#browserBack").title,
+    t.$("#browserAddress").placeholder,
+    t.$('[data-action="downloads"]').title,
+    t.$("#browserTabbar").textContent.includes(t.CV.currentLang() === "fr" ? "Nouvel onglet" : "新しいタブ"),
+    t.$("#browserQuery").placeholder,
+  ];
+  assert.deepEqual(words(), ["Retour", "Rechercher ou saisir une adresse", "Téléchargements", true, "Rechercher sur Vantrel"]);
+  t.CV.currentLang = () => "ja";
+  t.win.document.dispatchEvent(new t.win.CustomEvent(LANGUAGE_EVENT, { detail: { lang: "ja" } }));
+  await settle();
+  assert.deepEqual(words(), ["戻る", "検索またはアドレスを入力", "ダウンロード", true, "Vantrel で検索"]);
+  assert.equal(t.$("#browserPanel").querySelectorAll("#browserQuery").length, 1, "the start page is drawn once");
+});
+
 describe("tabs", () => {
   test("the twelve-tab limit holds for every way of adding a tab", async () => {
     const tabs = Array.from({ length: 12 }, (_, i) => ({ id: `t${i}`, url: `https://s${i}.test/` }));
@@ -699,7 +719,7 @@ describe("downloads page", () => {
 describe("site information and logins", () => {
   // The site popover of a web tab on https://a.test:8443/, with the shield's figures.
   const siteInfo = async () => {
-    const t = setup({ replies: { browser_shield_status: () => ({ mode: "standard", blocked: 3, recent: ["ads.test", "<i>x</i>"] }), browser_shield_list_status: () => ({ domains: 0, updated_at: 0 }) } });
+    const t = setup({ lang: "fr", replies: { browser_shield_status: () => ({ mode: "standard", blocked: 3, recent: ["ads.test", "<i>x</i>"] }), browser_shield_list_status: () => ({ domains: 0, updated_at: 0 }) } });
     t.panel.open();
     await t.panel.openUrl("https://a.test:8443/");
     await settle();
@@ -747,7 +767,7 @@ describe("site information and logins", () => {
   });
 
   test("site information on an internal page asks for a web page", async () => {
-    const t = setup();
+    const t = setup({ lang: "fr" });
     t.panel.open();
     t.panel.runToolbarAction("history");
     t.panel.openSiteInfo();
@@ -785,7 +805,7 @@ describe("site information and logins", () => {
       await settle();
       await t.panel.runToolbarAction("autofill");
       await settle();
-      assert.equal(t.status(), "Identifiants enregistres et remplis.");
+      assert.equal(t.status(), "Identifiants enregistrés et remplis.");
       assert.equal(t.prompts[1].type, "password");
       const withSecret = t.shell.invokes.filter((c) => JSON.stringify(c.args).includes(secret));
       assert.deepEqual(withSecret.map((c) => c.command), ["browser_save_login"]);

@@ -424,14 +424,32 @@ describe("site information", () => {
       ["http://h.test/", "HTTP", "80", "h.test", "Connexion non sécurisée", "Non sécurisé"],
     ];
     for (const [url, scheme, port, header, connection, cert] of table) {
-      const f = I.urlFacts(url);
+      const f = I.urlFacts(url, { s: fr });
       const facts = Object.fromEntries(f.facts);
       assert.deepEqual([facts.Protocole, facts.Port, f.header, f.connection, facts.Certificat], [scheme, port, header, connection, cert], url);
     }
-    assert.equal(Object.fromEntries(I.urlFacts("https://h.test/", { isPrivate: true }).facts)["Historique local"], "Désactivé");
+    assert.equal(Object.fromEntries(I.urlFacts("https://h.test/", { isPrivate: true, s: fr }).facts)["Historique local"], "Désactivé");
     assert.equal(I.urlFacts("about:blank"), null);
-    assert.deepEqual(I.siteButton({ type: "url", url: "http://h.test:8080/" }), { disabled: false, className: "insecure", title: "Connexion non sécurisée · h.test · Autorisations et données du site" });
-    assert.deepEqual(I.siteButton({ type: "start", url: "" }), { disabled: true, className: "", title: "Informations du site" });
+    assert.deepEqual(I.siteButton({ type: "url", url: "http://h.test:8080/" }, null, fr), { disabled: false, className: "insecure", title: "Connexion non sécurisée · h.test · Autorisations et données du site" });
+    assert.deepEqual(I.siteButton({ type: "start", url: "" }, null, fr), { disabled: true, className: "", title: "Informations du site" });
+  });
+
+  test("connection facts, shield lines and tab figures are worded in the interface's language", () => {
+    const ja = createStrings(STRINGS, () => "ja");
+    const cases = [
+      [en, "Insecure connection", { Protocol: "HTTP", Certificate: "Not secure", "Private mode": "Yes" }, "3 request(s) blocked in this tab", "20 domains · built-in list", ["1.5 MB RAM", "2 webview(s)", "1 asleep"]],
+      [ja, "安全ではない接続", { プロトコル: "HTTP", 証明書: "安全ではありません", プライベートモード: "はい" }, "このタブでブロックしたリクエスト 3 件", "20 ドメイン · 組み込みリスト", ["RAM 1.5 MB", "Web ビュー 2 個", "スリープ中 1"]],
+      [fr, "Connexion non sécurisée", { Protocole: "HTTP", Certificat: "Non sécurisé", "Mode privé": "Oui" }, "3 requête(s) bloquée(s) dans cet onglet", "20 domaines · liste intégrée", ["1.5 Mo RAM", "2 webview(s)", "1 en veille"]],
+    ];
+    for (const [s, connection, some, blocked, list, figures] of cases) {
+      const f = I.urlFacts("http://h.test:8080/", { isPrivate: true, s });
+      const facts = Object.fromEntries(f.facts);
+      assert.equal(f.facts.length, 8);
+      assert.deepEqual([f.connection, ...Object.keys(some).map((k) => facts[k])], [connection, ...Object.values(some)], connection);
+      assert.equal(I.blockedText(3, s), blocked);
+      assert.equal(I.listStatusText({ domains: 0, builtin_domains: 20 }, "en-US", s), list);
+      assert.deepEqual(I.runtimeFigures({ working_set_bytes: 1536 * 1024, browser_webviews: 2 }, [{ hibernated: true }, {}], s), figures);
+    }
   });
 
   test("a certificate the engine refused shows as that error, never as a secure connection", () => {
@@ -440,15 +458,15 @@ describe("site information", () => {
     assert.deepEqual([f.connection, f.secure, Object.fromEntries(f.facts).Certificat], ["Certificat refusé", false, "Erreur de certificat : The server's certificate has expired."]);
     assert.equal(I.siteButton({ type: "url", url: "https://expired.test/" }, load, fr).className, "insecure");
     assert.equal(I.urlFacts("https://other.test/", { load, s: fr }).secure, true, "another site's error does not count");
-    assert.equal(Object.fromEntries(I.urlFacts("https://ok.test/", { s: en }).facts).Certificat, "Encrypted connection (HTTPS)");
+    assert.equal(Object.fromEntries(I.urlFacts("https://ok.test/", { s: en }).facts).Certificate, "Encrypted connection (HTTPS)");
   });
 
   test("list status, footer figures and popover place", () => {
-    assert.equal(I.listStatusText({ domains: 123456, updated_at: 0 }, "fr-FR").replace(/\s/g, " "), "123 456 domaines · liste intégrée");
-    assert.equal(I.listStatusText({ domains: 0, updated_at: 0, builtin_domains: 20 }, "fr-FR"), "20 domaines · liste intégrée", "the built-in domains count");
-    assert.equal(I.listStatusText({ domains: 1500, updatedAt: Date.UTC(2026, 0, 2, 12) }, "en-US"), "1,500 domaines · 1/2/2026");
-    assert.deepEqual(I.runtimeFigures({ working_set_bytes: 1536 * 1024, browser_webviews: 3 }, [{ hibernated: true }, {}, { hibernated: true }]), ["1.5 Mo RAM", "3 webview(s)", "2 en veille"]);
-    assert.deepEqual(I.runtimeFigures({ workingSetBytes: 0, browserWebviews: 1 }, []), ["0 o RAM", "1 webview(s)", "0 en veille"]);
+    assert.equal(I.listStatusText({ domains: 123456, updated_at: 0 }, "fr-FR", fr).replace(/\s/g, " "), "123 456 domaines · liste intégrée");
+    assert.equal(I.listStatusText({ domains: 0, updated_at: 0, builtin_domains: 20 }, "fr-FR", fr), "20 domaines · liste intégrée", "the built-in domains count");
+    assert.equal(I.listStatusText({ domains: 1500, updatedAt: Date.UTC(2026, 0, 2, 12) }, "en-US", fr), "1,500 domaines · 1/2/2026");
+    assert.deepEqual(I.runtimeFigures({ working_set_bytes: 1536 * 1024, browser_webviews: 3 }, [{ hibernated: true }, {}, { hibernated: true }], fr), ["1.5 Mo RAM", "3 webview(s)", "2 en veille"]);
+    assert.deepEqual(I.runtimeFigures({ workingSetBytes: 0, browserWebviews: 1 }, [], fr), ["0 o RAM", "1 webview(s)", "0 en veille"]);
     const view = { width: 1000, height: 700 };
     assert.deepEqual(I.popoverPosition({ right: 500, bottom: 100 }, { width: 340, height: 400 }, view), { left: 160, top: 108 });
     assert.deepEqual(I.popoverPosition({ right: 200, bottom: 100 }, { width: 340, height: 400 }, view), { left: 12, top: 108 });
@@ -488,7 +506,7 @@ describe("site information", () => {
 
   test("login flow: without a stored login it asks, saves, then fills; the password goes only to the save call", async () => {
     const saved = await runLogin({ stored: false, answers: ["  alice ", SECRET] });
-    assert.equal(saved.text, "Identifiants enregistres et remplis.");
+    assert.equal(saved.text, "Identifiants enregistrés et remplis.");
     assert.deepEqual(saved.asked, [["Identifiant pour ce site", false], ["Mot de passe stocké dans le trousseau du bureau", true]]);
     const asks = "Votre trousseau du bureau va demander l’accès à vos identifiants : acceptez sa fenêtre pour continuer.";
     assert.deepEqual(saved.notes, [[asks, 0], [asks, 1]], "the keyring's window is announced before each call that may open it");
