@@ -57,8 +57,8 @@ test("the dashboard frame speaks the workspace's stored language and redraws whe
     const text = (sel) => win.document.querySelector(sel)?.textContent;
     const cards = () => Object.fromEntries([...win.document.querySelectorAll(".card")].map((c) => [c.querySelector(".card-label").textContent, c.querySelector(".card-value").textContent]));
     const cases = [
-      ["ja", "アクティビティ", { 主なカテゴリ: "仕事", 最も忙しい時間帯: "10:00–11:00" }],
-      ["de", "Aktivität", { Hauptkategorie: "Arbeit", "Aktivste Stunde": "10–11 Uhr" }],
+      ["ja", "アクティビティ", { 主なカテゴリ: "仕事", 最も忙しい時間帯: "10:00–11:00", 記録した時間: "15 分" }],
+      ["de", "Aktivität", { Hauptkategorie: "Arbeit", "Aktivste Stunde": "10–11 Uhr", "Aufgezeichnete Zeit": "15 Min." }],
       ["fr", "Activité", { "Catégorie principale": "Travail", "Heure la plus chargée": "10 h – 11 h" }],
       ["es", "Actividad", { "Categoría principal": "Trabajo", "Hora de más actividad": "10:00–11:00" }],
     ];

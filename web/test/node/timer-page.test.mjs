@@ -52,6 +52,7 @@ test("phase names, session names and the widget follow the interface language, a
       await w.CV.routes.open("timer");
       await settle();
       assert.equal($(".timer-state").textContent, c.ready, c.lang);
+      assert.equal($("#timerName").value, c.pomodoro.split(" - ")[1], `${c.lang}: the last preset's name`);
       $('.timer-preset[data-preset="nap"]').click();
       assert.equal($(".timer-state").textContent, c.rest, c.lang);
       assert.equal($(".pom-line").textContent, c.nap, c.lang);

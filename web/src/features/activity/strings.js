@@ -39,7 +39,8 @@ export const STRINGS = {
     clearConfirm: "Effacer toute l’activité enregistrée ?\nLes événements et les totaux horaires sont supprimés de cet ordinateur.",
     cleared: "Activité effacée.",
     open: "Ouvrir Activity",
-  },  es: {
+  },
+  es: {
     viewTitle: "Antrel",
     frameTitle: "VANTREL Activity Tracker",
     loadError: "No se pudo cargar el panel de Activity.",

@@ -107,7 +107,8 @@ export const STRINGS = {
     l_road: "Route", d_road: "La circulation sur une route lointaine",
     l_chimes: "Carillon à vent", d_chimes: "Un carillon dans la brise",
     l_temple: "Temple", d_temple: "Des cloches et une salle paisible",
-  },  es: {
+  },
+  es: {
     panelTitle: "Ambiente",
     panelSub: "Elija un sonido para esta sesión",
     close: "Cerrar",

@@ -120,7 +120,10 @@ export function buildTimerPage(ctx, s, timer) {
 
   // Builder, prefilled from the last started session
   const last = timer.lastTimer();
-  const name = h("input", { id: "timerName", className: "timer-text", value: last.label === "Timer" || last.label === s("sessionPlaceholder") ? "" : last.label, placeholder: s("sessionPlaceholder"), attrs: { maxlength: "80" } });
+  // A preset's stored English name is shown in the interface language; the default name, not at all.
+  const preset = PRESETS.find((p) => p.label === last.label);
+  const lastName = preset ? s(`preset_${preset.id}`) : last.label === "Timer" || last.label === s("sessionPlaceholder") ? "" : last.label;
+  const name = h("input", { id: "timerName", className: "timer-text", value: lastName, placeholder: s("sessionPlaceholder"), attrs: { maxlength: "80" } });
   const focus = stepper(ctx, s, { id: "timerFocus", label: s("focusMinutes"), value: last.minutes, range: LIMITS.minutes });
   const brk = stepper(ctx, s, { id: "timerBreak", label: s("breakMinutes"), value: last.breakMinutes, range: LIMITS.breakMinutes });
   const rounds = stepper(ctx, s, { id: "timerRounds", label: s("rounds"), value: last.rounds, range: LIMITS.rounds });

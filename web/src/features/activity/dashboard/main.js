@@ -3,7 +3,7 @@
 // events pushed to it, and draws one day: time by hour, top sites, categories, the week.
 import { createStrings, resolveLanguage, systemLanguages } from "../../../shell/i18n.js";
 import { addDays, localDate } from "../../../shell/dates.js";
-import { dayView, formatDuration, MAX_EVENTS } from "./model.js";
+import { dayView, formatDuration as formatIn, MAX_EVENTS } from "./model.js";
 import { PAGE_STRINGS } from "./strings.js";
 
 const PUSH = "corvella-activity-tracker";
@@ -41,6 +41,7 @@ const pad2 = (n) => String(n).padStart(2, "0");
 // The workspace's language: its stored choice, else the system's.
 const uiLanguage = () => resolveLanguage(read("cvInterfaceLanguage"), systemLanguages(window));
 const s = createStrings(PAGE_STRINGS, () => uiLanguage());
+const formatDuration = (seconds) => formatIn(seconds, s);
 const embedded = window.parent && window.parent !== window;
 
 const state = {

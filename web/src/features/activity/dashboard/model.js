@@ -91,15 +91,18 @@ export function dayView({ events = [], daily = {}, cache = {}, date, days = 7 })
   };
 }
 
-/** "2 h 05 min", "12 min", "45 s". */
-export function formatDuration(seconds) {
+const UNITS = { seconds: "{n} s", minutes: "{n} min", hours: "{h} h", hoursMinutes: "{h} h {m} min" };
+const englishUnits = (key, vars) => UNITS[key].replace(/\{(\w)\}/g, (_, name) => String(vars[name]));
+
+/** "2 h 05 min", "12 min", "45 s"; `say(key, vars)` words the units (keys of UNITS) in another language. */
+export function formatDuration(seconds, say = englishUnits) {
   const s = Math.max(0, Math.round(Number(seconds) || 0));
-  if (s < 60) return `${s} s`;
+  if (s < 60) return say("seconds", { n: s });
   const minutes = Math.round(s / 60);
-  if (minutes < 60) return `${minutes} min`;
+  if (minutes < 60) return say("minutes", { n: minutes });
   const h = Math.floor(minutes / 60);
   const m = minutes % 60;
-  return m ? `${h} h ${String(m).padStart(2, "0")} min` : `${h} h`;
+  return m ? say("hoursMinutes", { h, m: String(m).padStart(2, "0") }) : say("hours", { h });
 }
 
 export const todayOf = (now = Date.now()) => localDate(now);

@@ -34,6 +34,7 @@ export const PAGE_STRINGS = {
     Shopping: "Shopping",
     Utilities: "Utilities",
     Inactive: "Inactive",
+    seconds: "{n} s", minutes: "{n} min", hours: "{h} h", hoursMinutes: "{h} h {m} min",
   },
   fr: {
     title: "Activité",
@@ -60,6 +61,7 @@ export const PAGE_STRINGS = {
     visits: "{n} visites",
     visit: "1 visite",
     hourRange: "{from} h – {to} h",
+    seconds: "{n} s", minutes: "{n} min", hours: "{h} h", hoursMinutes: "{h} h {m} min",
     uncategorized: "Non classé",
     Work: "Travail",
     Entertainment: "Divertissement",
@@ -69,7 +71,8 @@ export const PAGE_STRINGS = {
     Shopping: "Achats",
     Utilities: "Utilitaires",
     Inactive: "Inactif",
-  },  es: {
+  },
+  es: {
     title: "Actividad",
     subtitle: "En qué se fue su tiempo, hora a hora. Guardado solo en este equipo.",
     today: "Hoy",
@@ -103,6 +106,7 @@ export const PAGE_STRINGS = {
     Shopping: "Compras",
     Utilities: "Utilidades",
     Inactive: "Inactivo",
+    seconds: "{n} s", minutes: "{n} min", hours: "{h} h", hoursMinutes: "{h} h {m} min",
   },
   de: {
     title: "Aktivität",
@@ -138,6 +142,7 @@ export const PAGE_STRINGS = {
     Shopping: "Einkaufen",
     Utilities: "Dienstprogramme",
     Inactive: "Inaktiv",
+    seconds: "{n} Sek.", minutes: "{n} Min.", hours: "{h} Std.", hoursMinutes: "{h} Std. {m} Min.",
   },
   ja: {
     title: "アクティビティ",
@@ -173,5 +178,6 @@ export const PAGE_STRINGS = {
     Shopping: "ショッピング",
     Utilities: "ユーティリティ",
     Inactive: "非アクティブ",
+    seconds: "{n} 秒", minutes: "{n} 分", hours: "{h} 時間", hoursMinutes: "{h} 時間 {m} 分",
   },
 };
