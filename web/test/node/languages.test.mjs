@@ -4,6 +4,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { loadWorkspace, settle } from "../support/workspace.mjs";
+import { shownTexts as shownTextsUnder, englishOnly as englishOnlyIn } from "../support/shown-texts.mjs";
 import { resolveLanguage, UI_LANGUAGES } from "../../src/shell/i18n.js";
 import { CHROME_STRINGS } from "../../src/shell/chrome-strings.js";
 import { SHELL_STRINGS } from "../../src/shell/shell-strings.js";
@@ -105,23 +106,8 @@ after(() => w.close());
 
 const doc = () => w.win.document;
 // The English texts of the shell's tables that read differently in French.
-const englishOnly = () => {
-  const words = new Set();
-  for (const table of Object.values(WHOLE)) {
-    for (const [key, text] of Object.entries(table.en)) if (table.fr[key] !== text && !text.includes("{")) words.add(text);
-  }
-  return words;
-};
-/** Texts, titles, placeholders and labels of the shown elements under a root. */
-function shownTexts(root) {
-  const out = [];
-  for (const el of [root, ...root.querySelectorAll("*")]) {
-    if (el.closest(".hidden, .absent-feature")) continue;
-    for (const attr of ["title", "placeholder", "aria-label"]) if (el.getAttribute(attr)) out.push(el.getAttribute(attr));
-    for (const node of el.childNodes) if (node.nodeType === 3 && node.textContent.trim()) out.push(node.textContent.trim());
-  }
-  return out;
-}
+const englishOnly = () => englishOnlyIn(Object.values(WHOLE), "fr");
+const shownTexts = (root) => shownTextsUnder(root, { skip: ".hidden, .absent-feature" });
 
 test("the settings page, the page menu and the import menu read French when French is chosen", async () => {
   CV.applyLanguage("fr");

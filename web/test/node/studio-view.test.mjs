@@ -2,6 +2,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { loadWorkspace, settle } from "../support/workspace.mjs";
 import { loadOptionalInOrder } from "../../src/shell/lazy-modules.js";
+import { shownTexts, englishOnly } from "../support/shown-texts.mjs";
 
 const KEY = "cvDesignStudioDocV1";
 let w;
@@ -160,15 +161,12 @@ test("leaving the studio gives the keys back to the workspace", async () => {
 test("in German and Japanese the studio, its three inspector tabs and its status line speak that language", async () => {
   const { STRINGS } = await import("../../src/features/studio/strings.js");
   // The interface's words; the layers' names are the document's own and stay as they were written.
-  const shown = (root) => [...root.querySelectorAll("*")].filter((el) => !el.closest(".ds-stage, .ds-code")).flatMap((el) => [
-    ...["title", "placeholder", "aria-label"].map((a) => el.getAttribute(a)).filter(Boolean),
-    ...[...(el.matches(".ds-layer-name, .ds-timeline-name") ? [] : el.childNodes)].filter((n) => n.nodeType === 3 && n.textContent.trim()).map((n) => n.textContent.trim()),
-  ]);
+  const shown = (root) => shownTexts(root, { skip: ".hidden, .ds-stage, .ds-code", dataText: ".ds-layer-name, .ds-timeline-name" });
   try {
     for (const lang of ["de", "ja"]) {
       CV.applyLanguage(lang);
       await settle(10);
-      const english = new Set(Object.entries(STRINGS.en).filter(([k, text]) => STRINGS[lang][k] !== text && !text.includes("{")).map(([, text]) => text));
+      const english = englishOnly(STRINGS, lang);
       CV.openDesignStudio();
       await settle();
       const root = q(".design-studio-view") || q("#toolView");

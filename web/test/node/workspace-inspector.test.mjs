@@ -13,6 +13,7 @@ import { findElement, treeRows } from "../../src/bridge/inspector/elements-view.
 import { tooltipPosition } from "../../src/bridge/inspector/picker.js";
 import { installWorkspaceInspector } from "../../src/bridge/inspector/install.js";
 import { INSPECTOR_STRINGS } from "../../src/bridge/inspector/strings.js";
+import { shownTexts, englishOnly } from "../support/shown-texts.mjs";
 
 const tick = () => new Promise((r) => setTimeout(r, 0));
 
@@ -307,13 +308,9 @@ describe("the inspector in a workspace document", () => {
   test("in German and Japanese every tab, the menu and the prompt's refusal speak that language", async () => {
     for (const language of ["de", "ja"]) {
       const w = workspace({ width: 2400, language });
-      const english = new Set(Object.entries(INSPECTOR_STRINGS.en)
-        .filter(([k, text]) => INSPECTOR_STRINGS[language][k] !== text && !text.includes("{")).map(([, text]) => text.trim()));
+      const english = englishOnly(INSPECTOR_STRINGS, language);
       // Labels of the panel, not the inspected document's own words drawn in the tree.
-      const shown = (root) => [...root.querySelectorAll("*")].filter((el) => !el.closest(".ei-tree")).flatMap((el) => [
-        ...["title", "placeholder", "aria-label"].map((a) => el.getAttribute(a)).filter(Boolean),
-        ...[...el.childNodes].filter((n) => n.nodeType === 3 && n.textContent.trim()).map((n) => n.textContent.trim()),
-      ]);
+      const shown = (root) => shownTexts(root, { skip: ".hidden, .ei-tree" });
       w.inspector.open(w.$("t"));
       const panel = w.$("elementInspectorPanel");
       const seen = [];
