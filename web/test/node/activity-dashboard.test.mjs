@@ -68,6 +68,8 @@ test("the dashboard frame speaks the workspace's stored language and redraws whe
         win.dispatchEvent(new win.StorageEvent("storage", { key: "cvInterfaceLanguage" }));
       }
       assert.equal(text("h1"), title, lang);
+      const day = new Date().toLocaleDateString(lang, { weekday: "long", day: "numeric", month: "long" });
+      assert.equal(text(".day-label"), day.charAt(0).toLocaleUpperCase(lang) + day.slice(1), `${lang}: only the first letter raised`);
       assert.equal(win.document.documentElement.lang, lang);
       const all = cards();
       for (const [label, value] of Object.entries(shown)) assert.equal(all[label], value, `${lang} ${label}`);

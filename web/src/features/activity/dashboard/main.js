@@ -82,7 +82,9 @@ function dayLabel(date) {
   const [y, m, d] = date.split("-").map(Number);
   const lang = uiLanguage();
   try {
-    return new Date(y, m - 1, d).toLocaleDateString(lang, { weekday: "long", day: "numeric", month: "long" });
+    // Only the first letter is raised: month names stay lower case where the language writes them so.
+    const text = new Date(y, m - 1, d).toLocaleDateString(lang, { weekday: "long", day: "numeric", month: "long" });
+    return text.charAt(0).toLocaleUpperCase(lang) + text.slice(1);
   } catch {
     return date;
   }
