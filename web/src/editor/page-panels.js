@@ -88,7 +88,7 @@ export function installPagePanels({ win, CV, s, editor }) {
     const custom = Boolean(CV.storage.readText("userFontUrl"));
     for (const [id, label] of FONTS) {
       if (id === "custom" && !custom) continue;
-      el.append(item(label, () => editor.change(() => {
+      el.append(item(Object.hasOwn(s.table.en, `font_${id}`) ? s(`font_${id}`) : label, () => editor.change(() => {
         if (id === "system") delete block.font;
         else block.font = id;
       }), (block.font || "system") === id));
