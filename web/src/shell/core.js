@@ -8,7 +8,7 @@ import { SHELL_STRINGS } from "./shell-strings.js";
 import { pageRoute, shouldSetRoute } from "./routes.js";
 import { createRemoteApi } from "./remote-api.js";
 import { nextTheme } from "./theme.js";
-import { createStorage } from "./storage.js";
+import { createStorage, STORAGE_FULL, STORAGE_FAILED } from "./storage.js";
 import { createDialogs } from "./dialogs.js";
 import { createOverlayHold, watchWorkspaceOverlays } from "./overlay.js";
 import { localDate } from "./dates.js";
@@ -20,7 +20,10 @@ import { isEmptyDraft } from "../store/drafts.js";
 
 const ls = window.localStorage;
 // Reports go through CV.toast, which exists by the time anything is written.
-const storage = createStorage(ls, { onError: (message) => window.CV?.toast?.(message) });
+// The storage helper words its failures in English; the notice reads in the interface language.
+const STORAGE_WORDS = { [STORAGE_FULL]: "storageFull", [STORAGE_FAILED]: "storageFailed" };
+const storageNotice = (message) => (STORAGE_WORDS[message] && window.CV?.strings ? window.CV.strings(SHELL_STRINGS)(STORAGE_WORDS[message]) : message);
+const storage = createStorage(ls, { onError: (message) => window.CV?.toast?.(storageNotice(message)) });
 const readJson = (key, fallback) => storage.readJson(key, fallback, { legacy: "" });
 const writeJson = (key, value) => storage.writeJson(key, value);
 

@@ -141,6 +141,27 @@ test("a full storage is told as a notice; the handler that wrote goes on", async
   assert.equal(toasts().at(-1), "Storage is full: this change could not be saved.");
 });
 
+test("a storage failure is told in the interface language", async () => {
+  const ls = w.win.localStorage;
+  const page = await openFresh("Favori");
+  CV.applyLanguage("fr");
+  const original = Object.getPrototypeOf(ls).setItem;
+  Object.defineProperty(ls, "setItem", {
+    configurable: true,
+    value: () => {
+      throw new Error("denied");
+    },
+  });
+  try {
+    w.$(".icon-btn[title=Favori]").click();
+    assert.ok(CV.state.favs.has(page.id));
+  } finally {
+    Object.defineProperty(ls, "setItem", { configurable: true, value: (k, v) => original.call(ls, k, v) });
+    CV.applyLanguage("en");
+  }
+  assert.equal(toasts().at(-1), "Le stockage est indisponible : cette modification n'a pas pu être enregistrée.");
+});
+
 test("edits the program closed on before saving are written at the next start", async () => {
   const page = await openFresh("Journal");
   mock.timers.enable({ apis: ["setTimeout"] });
