@@ -143,6 +143,8 @@ const GUARD_SENTENCES = [
   [/^File type still requires explicit approval and scan before save\./, () => ["guardApproval"]],
   [/^Unknown file extension\./, () => ["guardUnknownExtension"]],
   [/^Preparing secure download\./, () => ["dlMsgStarting"]],
+  // The reason a managed row without one of its own was given (kept in stored rows).
+  [/^Téléchargement contrôlé$/, () => ["dlManaged"]],
   [/^Downloading to quarantine\./, () => ["dlMsgDownloading"]],
   [/^Download paused\./, () => ["dlMsgPaused"]],
   [/^Download canceled and partial file removed\./, () => ["dlMsgCanceled"]],

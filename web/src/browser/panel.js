@@ -300,8 +300,11 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
     p.renderStrip();
     p.renderToolbar();
     if (!p.statusHeld()) p.showTabState();
+    if (!p.mounted()) return;
+    CV.setBreadcrumb?.(p.s("panelTitle"));
+    p.doc.title = `${p.s("panelTitle")} - Vantrel`;
     const tab = tabs.active();
-    if (p.mounted() && tab.type !== "url") showTab(tab);
+    if (tab.type !== "url") showTab(tab);
   });
 
   function applyLayout() {
@@ -556,7 +559,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
       build();
       installLayoutHooks();
     }
-    CV.openToolPage("AI Web Search", "", p.els.root, { bare: true, className: "browser-tool" });
+    CV.openToolPage(p.s("panelTitle"), "", p.els.root, { bare: true, className: "browser-tool", route: "browser", keepNativeViews: true });
     p.doc.body.classList.add("browser-mode");
     applyLayout();
     p.renderStrip();

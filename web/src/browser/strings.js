@@ -263,6 +263,7 @@ export const STRINGS = {
     inspNote: "The code is fetched directly by Vantrel, without opening Microsoft Edge DevTools.",
     inspCount: "{n} nodes analysed locally",
     inspFailed: "Capture failed.",
+    panelTitle: "AI Web Search",
   },
   fr: {
     newTab: "Nouvel onglet",
@@ -519,6 +520,7 @@ export const STRINGS = {
     inspNote: "Le code est récupéré directement par Vantrel, sans ouvrir Microsoft Edge DevTools.",
     inspCount: "{n} nœuds analysés localement",
     inspFailed: "Capture impossible.",
+    panelTitle: "AI Web Search",
   },
   es: {
     newTab: "Nueva pestaña",
@@ -782,6 +784,7 @@ export const STRINGS = {
     inspNote: "Vantrel obtiene el código directamente, sin abrir Microsoft Edge DevTools.",
     inspCount: "{n} nodos analizados localmente",
     inspFailed: "No se pudo capturar.",
+    panelTitle: "Búsqueda web con IA",
   },
   de: {
     newTab: "Neuer Tab",
@@ -1045,6 +1048,7 @@ export const STRINGS = {
     inspNote: "Der Code wird direkt von Vantrel abgerufen, ohne Microsoft Edge DevTools zu öffnen.",
     inspCount: "{n} Knoten lokal analysiert",
     inspFailed: "Erfassung nicht möglich.",
+    panelTitle: "KI-Websuche",
   },
   ja: {
     newTab: "新しいタブ",
@@ -1308,5 +1312,6 @@ export const STRINGS = {
     inspNote: "コードは Microsoft Edge DevTools を開かずに Vantrel が直接取得します。",
     inspCount: "{n} 個のノードをローカルで解析しました",
     inspFailed: "キャプチャできませんでした。",
+    panelTitle: "AI Web 検索",
   },
 };

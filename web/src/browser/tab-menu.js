@@ -62,7 +62,7 @@ async function editGroup(p, tab) {
 }
 
 async function saveSessionPrompt(p) {
-  const answer = await p.ask(p.s("sessionName"), { value: p.s("sessionDefault", { when: new Date(p.now()).toLocaleString() }) });
+  const answer = await p.ask(p.s("sessionName"), { value: p.s("sessionDefault", { when: new Date(p.now()).toLocaleString(p.CV.currentLang()) }) });
   if (!answer || !answer.trim()) return;
   const sessions = p.json.readJson(S.KEYS.sessions, [], { legacy: "", accept: Array.isArray }).slice(0, S.LIMITS.sessions);
   if (p.json.writeJson(S.KEYS.sessions, S.saveSession(sessions, answer, p.tabs.list, p.now()))) p.setStatus(p.s("sessionSaved"));
@@ -84,7 +84,7 @@ async function tabsToProject(p, id) {
   const tab = p.tabs.find(id);
   const members = p.tabs.tabs.filter((t) => t.type !== "start" && (tab.group ? t.group === tab.group : true));
   if (!members.length) return;
-  const title = s("projectTitle", { name: tab.group || new Date(p.now()).toLocaleDateString() });
+  const title = s("projectTitle", { name: tab.group || new Date(p.now()).toLocaleDateString(p.CV.currentLang()) });
   const esc = CV.escapeHtml;
   const todo = (text) => ({ type: "todo", text, checked: false });
   const blocks = [

@@ -367,6 +367,7 @@ describe("download rows", () => {
       "Téléchargement refusé : Les téléchargements en HTTP simple sont refusés, même là où la navigation HTTP a été autorisée : demandez au site une adresse HTTPS. Les programmes et scripts (.exe) sont refusés.");
     assert.equal(D.guardText("Download failed with HTTP 404 Not Found", fr), "Download failed with HTTP 404 Not Found");
     assert.equal(D.guardText("Downloading to quarantine.", fr), "Téléchargement vers la quarantaine.");
+    assert.equal(D.guardText("Téléchargement contrôlé", en), "Managed download", "the stored reason of a managed row");
   });
 
   test("scan verdicts and the scanner's state in words", () => {
@@ -395,6 +396,7 @@ describe("download rows", () => {
     assert.equal(D.filterRows(rows, " ").length, 2);
     assert.deepEqual(D.rowText({ url: "https://b.test/x", downloaded: 1536, total: 3072, progress: 150, message: "m" }, fr), { name: "x", line: "m · 1.5 Ko / 3.0 Ko", percent: 100 });
     assert.equal(D.rowText({ url: "u", file_name: "f.png", state: "blocked", reason: "r", downloaded: 0, total: null }, fr).line, "r");
+    assert.equal(D.rowText({ url: "https://b.test/x", downloaded: 1536, total: 3072, message: "m" }, en).line, "m · 1.5 KB / 3.0 KB", "units in the interface's language");
   });
 });
 

@@ -40,7 +40,7 @@ export function installInternalFrame(p, t) {
 
   /** Draws an internal page into the stage: navigation, then the page. */
   function drawInternal(type, page) {
-    p.setStatus(p.tabs.active().title);
+    p.setStatus(p.s(`title_${type}`));
     p.els.stage.append(internalNav(type), page);
   }
 
