@@ -30,7 +30,7 @@ export const STRINGS = {
     pause: "Suspendre l’enregistrement",
     resume: "Enregistrer l’activité",
     settingsTitle: "Activité",
-    settingsIntro: "Le temps passé sur les pages web et dans l’espace de travail, gardé sur cet ordinateur seulement. Les onglets privés ne sont jamais enregistrés.",
+    settingsIntro: "Le temps passé sur les pages web et dans l’espace de travail, gardé sur cet ordinateur seulement. Les onglets privés ne sont jamais enregistrés. Sans les titres des pages, seul le nom du site est gardé.",
     record: "Enregistrer l’activité",
     retention: "Jours conservés",
     autoCategorize: "Classement automatique",
