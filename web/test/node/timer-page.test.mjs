@@ -41,9 +41,9 @@ test("the builder starts a clamped session from unreadable fields; the widget sh
 test("phase names, session names and the widget follow the interface language, also while a session runs", async () => {
   const $ = w.$;
   const cases = [
-    { lang: "es", ready: "Listo", rest: "En curso - Descanso", nap: "Descanso - Siesta", pomodoro: "Concentración - Pomodoro", stop: "Detener", paused: "En pausa - Concentración" },
-    { lang: "de", ready: "Bereit", rest: "Läuft - Ruhe", nap: "Ruhe - Powernap", pomodoro: "Fokus - Pomodoro", stop: "Beenden", paused: "Pausiert - Fokus" },
-    { lang: "ja", ready: "準備完了", rest: "実行中 - 休息", nap: "休息 - 仮眠", pomodoro: "集中 - ポモドーロ", stop: "停止", paused: "一時停止中 - 集中" },
+    { lang: "es", ready: "Listo", rest: "En curso - Descanso", nap: "Descanso - Siesta", pomodoro: "Concentración - Pomodoro", stop: "Detener", paused: "En pausa - Concentración", flow: "90 min / 15 min de pausa - 1 ronda", workout: "1 min / 1 min de pausa - 8 rondas" },
+    { lang: "de", ready: "Bereit", rest: "Läuft - Ruhe", nap: "Ruhe - Powernap", pomodoro: "Fokus - Pomodoro", stop: "Beenden", paused: "Pausiert - Fokus", flow: "90 Min. / 15 Min. Pause - 1 Runde", workout: "1 Min. / 1 Min. Pause - 8 Runden" },
+    { lang: "ja", ready: "準備完了", rest: "実行中 - 休息", nap: "休息 - 仮眠", pomodoro: "集中 - ポモドーロ", stop: "停止", paused: "一時停止中 - 集中", flow: "90 分 / 休憩 15 分 - 1 ラウンド", workout: "1 分 / 休憩 1 分 - 8 ラウンド" },
   ];
   try {
     for (const c of cases) {
@@ -53,6 +53,8 @@ test("phase names, session names and the widget follow the interface language, a
       await settle();
       assert.equal($(".timer-state").textContent, c.ready, c.lang);
       assert.equal($("#timerName").value, c.pomodoro.split(" - ")[1], `${c.lang}: the last preset's name`);
+      const card = (id) => $(`.timer-preset[data-preset="${id}"] .timer-preset-time`).textContent;
+      assert.deepEqual([card("flow"), card("workout")], [c.flow, c.workout], c.lang);
       $('.timer-preset[data-preset="nap"]').click();
       assert.equal($(".timer-state").textContent, c.rest, c.lang);
       assert.equal($(".pom-line").textContent, c.nap, c.lang);

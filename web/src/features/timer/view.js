@@ -21,7 +21,7 @@ export async function ambientChoices(CV) {
 }
 
 /** A preset card's line: "25 min / 5 min break - 4 rounds". */
-const summary = (s, p) => s("cardMinutes", { n: p.minutes }) + (p.breakMinutes > 0 ? s("cardBreak", { n: p.breakMinutes }) : "") + (p.cycles ? s("cardRounds", { n: p.rounds }) : "");
+const summary = (s, p) => s("cardMinutes", { n: p.minutes }) + (p.breakMinutes > 0 ? s("cardBreak", { n: p.breakMinutes }) : "") + (p.cycles ? s(p.rounds === 1 ? "cardRoundsOne" : "cardRounds", { n: p.rounds }) : "");
 
 const stateLine = (s, session, running) => (session ? s(running ? "running" : "paused", { phase: s(phaseName(session)) }) : s("ready"));
 
