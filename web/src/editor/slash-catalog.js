@@ -269,11 +269,13 @@ export function templateWord(lang, escape) {
   return (text) => (Object.hasOwn(column, text) ? escape(column[text]) : text);
 }
 
+const dateFormats = new Map();
 /** Today as the language writes a short date; English keeps the US form. */
 export function shortDate(lang, d = new Date()) {
   if (lang === "en") return usDate(d);
   try {
-    return new Intl.DateTimeFormat(lang, { year: "numeric", month: "2-digit", day: "2-digit" }).format(d);
+    if (!dateFormats.has(lang)) dateFormats.set(lang, new Intl.DateTimeFormat(lang, { year: "numeric", month: "2-digit", day: "2-digit" }));
+    return dateFormats.get(lang).format(d);
   } catch {
     return usDate(d);
   }
