@@ -71,6 +71,7 @@ test("the dashboard frame speaks the workspace's stored language and redraws whe
       const day = new Date().toLocaleDateString(lang, { weekday: "long", day: "numeric", month: "long" });
       assert.equal(text(".day-label"), day.charAt(0).toLocaleUpperCase(lang) + day.slice(1), `${lang}: only the first letter raised`);
       assert.equal(win.document.documentElement.lang, lang);
+      assert.equal(win.document.title, title, lang);
       const all = cards();
       for (const [label, value] of Object.entries(shown)) assert.equal(all[label], value, `${lang} ${label}`);
     }

@@ -276,6 +276,7 @@ function render() {
   if (old) old.replaceWith(main);
   else document.body.append(main);
   document.documentElement.lang = uiLanguage();
+  document.title = s("title");
   document.documentElement.dataset.theme = /light|sepia/.test(read("theme") || "") ? "light" : "dark";
 }
 
