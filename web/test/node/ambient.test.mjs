@@ -271,6 +271,13 @@ describe("imported clips", () => {
     assert.deepEqual(await clips.list(), []);
   });
 
+  test("a clip whose file has no name is named in the interface language", async () => {
+    const clips = store({ unnamed: () => "インポートしたサウンド" });
+    await clips.add({ name: ".ogg", type: "audio/ogg", size: 2, body: "BB" });
+    await clips.add({ name: "waves.ogg", type: "audio/ogg", size: 2, body: "CC" });
+    assert.deepEqual((await clips.list()).map((c) => c.name), ["waves", "インポートしたサウンド"]);
+  });
+
   test("a refused file is named in the words of the interface language, the English message kept", async () => {
     const clips = store();
     const cases = [

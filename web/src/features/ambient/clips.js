@@ -7,7 +7,7 @@ export const MAX_CLIP_BYTES = 25_000_000;
 /** An error meant for the user: its English message, and the key and values of its words in the table. */
 export const userError = (message, key, vars) => Object.assign(new Error(message), { forUser: true, key, vars });
 
-export const clipName = (fileName) => String(fileName ?? "").replace(/\.[^./\\]*$/, "").trim() || "Imported sound";
+export const clipName = (fileName, unnamed = "Imported sound") => String(fileName ?? "").replace(/\.[^./\\]*$/, "").trim() || unnamed;
 
 const request = (req) => new Promise((resolve, reject) => {
   req.onsuccess = () => resolve(req.result);
@@ -23,11 +23,12 @@ export const readAsDataUrl = (win) => (file) => new Promise((resolve, reject) =>
 });
 
 /**
- * createClipStore({ indexedDB, now, uuid, readDataUrl }) → { list, get, add, remove }.
+ * createClipStore({ indexedDB, now, uuid, readDataUrl, unnamed }) → { list, get, add, remove }; `unnamed()`
+ * names a clip whose file has no name, in the interface language.
  * add(file) refuses what is not audio or larger than 25 MB before reading a byte, and fails
  * (rather than listing the clip) when the database refuses the write.
  */
-export function createClipStore({ indexedDB, now = () => Date.now(), uuid, readDataUrl }) {
+export function createClipStore({ indexedDB, now = () => Date.now(), uuid, readDataUrl, unnamed = () => undefined }) {
   let opening = null;
   const open = () => {
     if (!indexedDB) return Promise.reject(new Error("IndexedDB is unavailable."));
@@ -70,7 +71,7 @@ export function createClipStore({ indexedDB, now = () => Date.now(), uuid, readD
       if (!file || !String(file.type || "").startsWith("audio/")) throw userError(`${name || "This file"} is not an audio file.`, name ? "notAudio" : "notAudioUnnamed", { name });
       if (!(Number(file.size) <= MAX_CLIP_BYTES)) throw userError(`${name} is larger than 25 MB.`, "tooLarge", { name });
       const dataUrl = await readDataUrl(file);
-      const clip = { id: uuid(), name: clipName(name), type: String(file.type), size: Number(file.size), dataUrl, created_at: now() };
+      const clip = { id: uuid(), name: clipName(name, unnamed()), type: String(file.type), size: Number(file.size), dataUrl, created_at: now() };
       try {
         await run("readwrite", (store) => store.put(clip));
       } catch (error) {

@@ -4,6 +4,7 @@ import { CATALOGUE, USER_PREFIX } from "./catalogue.js";
 import { createClipStore, readAsDataUrl } from "./clips.js";
 import { createPlayer } from "./player.js";
 import { createAmbientUi } from "./ui.js";
+import { STRINGS } from "./ambient-strings.js";
 import { createAudioHolder } from "../timer/alarm.js";
 
 (function install() {
@@ -17,7 +18,8 @@ import { createAudioHolder } from "../timer/alarm.js";
 
   const uuid = () => (typeof win.crypto?.randomUUID === "function" ? win.crypto.randomUUID()
     : `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 12)}`);
-  const clips = createClipStore({ indexedDB: win.indexedDB, now: ctx.now, uuid, readDataUrl: readAsDataUrl(win) });
+  const words = ctx.strings(STRINGS);
+  const clips = createClipStore({ indexedDB: win.indexedDB, now: ctx.now, uuid, readDataUrl: readAsDataUrl(win), unnamed: () => words("unnamedClip") });
 
   // The top-bar button is lit (and pressed, for assistive technology) while a sound plays.
   const light = (state) => {
