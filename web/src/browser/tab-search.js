@@ -2,6 +2,7 @@
 import { h, clear } from "../shell/dom.js";
 import { openFloating, placeInside } from "./overlay.js";
 import { runtimeFigures } from "./siteinfo.js";
+import { internalAddress } from "./state.js";
 
 export function installTabSearch(p) {
   const { s } = p;
@@ -17,8 +18,8 @@ export function installTabSearch(p) {
         p.tabs.tabs.forEach((tab, i) => {
           rows.append(h("button", { className: "browser-tab-search-row", type: "button", dataset: { id: tab.id }, on: { click: () => { close(); p.activate(tab.id); } } },
             h("span", { className: "browser-tab-search-num", text: String(i + 1) }),
-            h("span", { className: "browser-tab-search-title", text: tab.title }),
-            h("span", { className: "browser-tab-search-meta", text: tab.url || tab.query || tab.type })));
+            h("span", { className: "browser-tab-search-title", text: p.shownTitle(tab) }),
+            h("span", { className: "browser-tab-search-meta", text: tab.url || tab.query || internalAddress(tab.type) })));
         });
         field.addEventListener("input", () => {
           const q = field.value.trim().toLowerCase();

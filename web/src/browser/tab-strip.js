@@ -41,5 +41,5 @@ export function installTabStrip(p) {
     searchBtn.addEventListener("click", () => p.openTabSearch(searchBtn));
     bar.append(searchBtn, h("button", { className: "browser-new-tab", type: "button", text: "+", title: s("newTab"), attrs: { "aria-label": s("newTab") }, on: { click: () => p.createTab("", "start") } }));
   }
-  Object.assign(p, { renderStrip });
+  Object.assign(p, { renderStrip, shownTitle });
 }

@@ -383,6 +383,16 @@ test("another interface language redraws the frame, the toolbar, the tab row and
   assert.equal(t.$("#browserPanel").querySelectorAll("#browserQuery").length, 1, "the start page is drawn once");
 });
 
+test("the tab search names the panel's own tabs in the interface language, never by a raw type", async () => {
+  const tabs = [{ id: "a", type: "start", title: "Nouvel onglet" }, { id: "b", type: "settings", title: "Paramètres" }, { id: "c", url: "https://a.test/", title: "A page" }];
+  const t = setup({ lang: "ja", storage: { cvBrowserTabsV2: JSON.stringify({ activeId: "a", tabs }) } });
+  t.panel.open();
+  await settle();
+  t.$(".browser-tab-search").click();
+  const rows = [...t.win.document.querySelectorAll(".browser-tab-search-row")].map((r) => [r.querySelector(".browser-tab-search-title").textContent, r.querySelector(".browser-tab-search-meta").textContent]);
+  assert.deepEqual(rows, [["新しいタブ", ""], ["設定", "vantrel://settings"], ["A page", "https://a.test/"]]);
+});
+
 describe("tabs", () => {
   test("the twelve-tab limit holds for every way of adding a tab", async () => {
     const tabs = Array.from({ length: 12 }, (_, i) => ({ id: `t${i}`, url: `https://s${i}.test/` }));
