@@ -1,4 +1,5 @@
-// Lint of the workspace front end (web/). Run with `npm run lint`; scripts/test.sh runs it.
+// Lint of the workspace front end (web/), its tests, the end-to-end tests (tests/) and the
+// benchmark scripts (bench/). Run with `npm run lint`; scripts/test.sh runs it.
 import js from "@eslint/js";
 import globals from "globals";
 
@@ -33,12 +34,13 @@ export default [
     },
   },
   {
-    files: ["web/test/**/*.mjs", "web/build.mjs", "eslint.config.mjs"],
+    files: ["web/test/**/*.mjs", "web/build.mjs", "eslint.config.mjs", "tests/**/*.mjs", "bench/**/*.mjs"],
     languageOptions: { ecmaVersion: 2023, sourceType: "module", globals: { ...globals.node } },
     rules: { "no-unused-vars": ["error", { args: "none", caughtErrors: "none", ignoreRestSiblings: true, varsIgnorePattern: "^_" }] },
   },
   {
-    files: ["web/test/browser/**/*.mjs", "web/test/support/browser.mjs"],
+    // Functions here are also handed to a browser page to run there.
+    files: ["web/test/browser/**/*.mjs", "web/test/support/browser.mjs", "bench/**/*.mjs"],
     languageOptions: { globals: { ...globals.browser, ...globals.node } },
   },
 ];

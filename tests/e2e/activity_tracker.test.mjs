@@ -7,7 +7,7 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, shellInvoke, sleep, waitUntil } from "./lib/app.mjs";
+import { useWorkspace, shellInvoke, sleep, waitUntil } from "./lib/app.mjs";
 
 function serve(req, res) {
   const name = new URL(req.url, "http://x").pathname.slice(1) || "home";
@@ -16,28 +16,20 @@ function serve(req, res) {
 }
 
 describe("activity tracker", () => {
-  let app, ws, server, base;
+  let server, base;
   const shots = process.env.VANTREL_E2E_SHOTS;
+  const running = useWorkspace();
 
   before(async () => {
     server = http.createServer(serve);
     await new Promise((r) => server.listen(0, "127.0.0.1", r));
     base = `http://127.0.0.1:${server.address().port}`;
-    app = await new App().start();
-    await app.exited; // a new profile restarts once
-    ws = await app.readyWorkspace();
-    await ws.send("Page.enable");
+    await running.ws.send("Page.enable");
   });
+  after(() => server?.close());
 
-  after(async () => {
-    ws?.close();
-    await app?.stop();
-    app?.cleanup();
-    server?.close();
-  });
-
-  const js = (expression) => ws.evaluate(expression);
-  const invoke = (command, args) => shellInvoke(ws, command, args);
+  const js = (expression) => running.ws.evaluate(expression);
+  const invoke = (command, args) => shellInvoke(running.ws, command, args);
   const stored = async () => {
     const reply = await invoke("activity_load_events");
     assert.equal(reply.ok, true, JSON.stringify(reply));
@@ -47,6 +39,7 @@ describe("activity tracker", () => {
 
   async function typeAddress(text) {
     await js(`(() => { const a = document.getElementById("browserAddress"); a.focus(); a.select(); return true; })()`);
+    const { ws } = running;
     await ws.send("Input.insertText", { text });
     await ws.send("Input.dispatchKeyEvent", { type: "keyDown", key: "Enter", code: "Enter", windowsVirtualKeyCode: 13, text: "\r" });
     await ws.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Enter", code: "Enter", windowsVirtualKeyCode: 13 });
@@ -63,7 +56,7 @@ describe("activity tracker", () => {
   async function visitFor3s(url) {
     await typeAddress(url);
     await acceptPlainHttp();
-    const view = await app.page((u) => u === url);
+    const view = await running.app.page((u) => u === url);
     await waitUntil(async () => (await view.evaluate("document.visibilityState")) === "visible", { what: `${url} shown` });
     view.close();
     assert.equal(await activeUrl(), url);
@@ -75,6 +68,7 @@ describe("activity tracker", () => {
     const d = f && f.contentDocument; return d ? (${expression}) : null; })()`);
 
   test("with recording on, a page seen for 3 s is stored natively and shown on the dashboard", async () => {
+    const { ws } = running;
     await js("window.CV.loadActivityTracker().then(() => { window.CV.activityTracker.enable({ open: false }); return true; })");
     assert.equal(await js("window.CV.activityTracker.isEnabled()"), true);
     await js("window.CV.openBrowser(); true");

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import { after, before, describe, test } from "node:test";
 import { startFakeVendor } from "../../web/test/support/fake-vendor.mjs";
-import { App, shellOk, waitUntil } from "./lib/app.mjs";
+import { useWorkspace, shellOk, waitUntil } from "./lib/app.mjs";
 import { startVendorFront, vendorEnv, FAVICON_HOST } from "./lib/vendor-front.mjs";
 
 const privateKeyring = Boolean(process.env.VANTREL_PRIVATE_KEYRING);
@@ -14,7 +14,7 @@ const privateKeyring = Boolean(process.env.VANTREL_PRIVATE_KEYRING);
 const RESULT_HOST = "example.test";
 
 describe("AI search in the browser panel", { skip: !privateKeyring && "needs the private keyring of scripts/with-keyring.sh" }, () => {
-  let vendor, front, provider, app, ws;
+  let vendor, front, provider;
   const asked = [];
 
   before(async () => {
@@ -30,9 +30,10 @@ describe("AI search in the browser panel", { skip: !privateKeyring && "needs the
       });
     });
     await new Promise((r) => provider.listen(0, "127.0.0.1", r));
-    app = await new App({ extraEnv: vendorEnv(front, [RESULT_HOST, FAVICON_HOST]) }).start();
-    await app.exited; // a new profile restarts once
-    ws = await app.readyWorkspace();
+  });
+  const running = useWorkspace(() => ({ extraEnv: vendorEnv(front, [RESULT_HOST, FAVICON_HOST]) }));
+  before(async () => {
+    const { ws } = running;
     await shellOk(ws, "browser_ai_save_secret", { provider: "openai-compatible", secret: "sk-loopback-test" });
     await ws.evaluate(`localStorage.setItem("cvBrowserAiConfigV1", ${JSON.stringify(JSON.stringify({
       provider: "openai-compatible", endpoint: `http://127.0.0.1:${provider.address().port}/v1`, model: "loop-model", temperature: 0.3,
@@ -41,25 +42,25 @@ describe("AI search in the browser panel", { skip: !privateKeyring && "needs the
   });
 
   after(async () => {
-    ws?.close();
-    await app?.stop();
-    app?.cleanup();
     provider?.close();
     front?.close();
     await vendor?.close();
   });
 
-  const js = (expression) => ws.evaluate(expression);
+  const js = (expression) => running.ws.evaluate(expression);
   async function key(keyName, code, vk, text) {
+    const { ws } = running;
     await ws.send("Input.dispatchKeyEvent", { type: "keyDown", key: keyName, code, windowsVirtualKeyCode: vk, ...(text ? { text } : {}) });
     await ws.send("Input.dispatchKeyEvent", { type: "keyUp", key: keyName, code, windowsVirtualKeyCode: vk });
   }
   async function clickAt(selector) {
+    const { ws } = running;
     const [x, y] = await js(`(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
     for (const type of ["mousePressed", "mouseReleased"]) await ws.send("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
   }
 
   test("a typed query shows the results as text and an answer whose citation opens its result in the tab", async () => {
+    const { ws } = running;
     const before = vendor.state.requests.length;
     await js(`(() => { const a = document.getElementById("browserAddress"); a.focus(); a.select(); return true; })()`);
     await ws.send("Input.insertText", { text: "kiwi harvest" });
@@ -86,7 +87,7 @@ describe("AI search in the browser panel", { skip: !privateKeyring && "needs the
 
     await clickAt(".browser-answer-text button[data-cite='2']");
     await waitUntil(() => js(`(() => { const p = window.CV.browserPanel(); const t = p.state.list.tabs.find((x) => x.id === p.state.list.activeId); return t.type === "url" && t.url === "https://example.test/two"; })()`), { what: "the cited result in the tab" });
-    const view = await app.page((u) => u.startsWith("https://example.test/two"));
+    const view = await running.app.page((u) => u.startsWith("https://example.test/two"));
     view.close();
     assert.equal(await js(`document.getElementById("browserAddress").value`), "https://example.test/two");
   });

@@ -7,11 +7,12 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, clickOn, waitUntil } from "./lib/app.mjs";
+import { useWorkspace, clickOn, waitUntil } from "./lib/app.mjs";
 
 describe("browser start page", () => {
-  let app, ws, server, base;
+  let server, base;
   const shots = process.env.VANTREL_E2E_SHOTS;
+  const running = useWorkspace();
 
   before(async () => {
     server = http.createServer((req, res) => {
@@ -20,34 +21,30 @@ describe("browser start page", () => {
     });
     await new Promise((r) => server.listen(0, "127.0.0.1", r));
     base = `http://127.0.0.1:${server.address().port}`;
-    app = await App.startSettled();
-    ws = await app.readyWorkspace();
+    const { ws } = running;
     await ws.send("Page.enable");
     await ws.evaluate("window.CV.openBrowser(); true");
     await waitUntil(() => ws.evaluate("Boolean(document.getElementById('browserHome'))"), { what: "the start page" });
   });
 
-  after(async () => {
-    ws?.close();
-    await app?.stop();
-    app?.cleanup();
-    server?.close();
-  });
+  after(() => server?.close());
 
-  const js = (expression) => ws.evaluate(expression);
+  const js = (expression) => running.ws.evaluate(expression);
   const text = (selector) => js(`document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
   const shoot = async (name) => {
     if (!shots) return;
     fs.mkdirSync(shots, { recursive: true });
-    const { data } = await ws.send("Page.captureScreenshot", { format: "png" });
+    const { data } = await running.ws.send("Page.captureScreenshot", { format: "png" });
     fs.writeFileSync(path.join(shots, `${name}.png`), Buffer.from(data, "base64"));
   };
   const key = async (k, code, vk, extra = {}) => {
+    const { ws } = running;
     await ws.send("Input.dispatchKeyEvent", { type: "keyDown", key: k, code, windowsVirtualKeyCode: vk, ...extra });
     await ws.send("Input.dispatchKeyEvent", { type: "keyUp", key: k, code, windowsVirtualKeyCode: vk });
   };
 
   test("a starred page lands in its category group, shown on the next new tab's start page", async () => {
+    const { ws } = running;
     // The first tab's start page shows the default groups.
     assert.deepEqual(await js(`[...document.querySelectorAll(".browser-home-label")].map((e) => e.textContent)`), ["Social networks", "My websites", "AI"]);
     await js(`(() => { const a = document.getElementById("browserAddress"); a.focus(); a.select(); return true; })()`);
@@ -79,6 +76,7 @@ describe("browser start page", () => {
   });
 
   test("the greeting and the clock switched on in the settings show on a new tab", async () => {
+    const { ws } = running;
     await clickOn(ws, '.browser-action[data-action="settings"]');
     await waitUntil(() => js(`Boolean(document.querySelector("input[data-setting='greeting']"))`), { what: "the settings page" });
     assert.equal(await js(`document.getElementById("browserAddress").value`), "vantrel://settings");
@@ -94,6 +92,7 @@ describe("browser start page", () => {
   });
 
   test("trying an official extension runs it on the last web tab and shows that tab", async () => {
+    const { ws } = running;
     await clickOn(ws, '.browser-action[data-action="extensions"]');
     await waitUntil(() => js(`Boolean(document.querySelector('[data-extension="official-reader"]'))`), { what: "the store" });
     await clickOn(ws, '[data-extension="official-reader"] .ext-actions button:nth-child(3)');

@@ -11,20 +11,19 @@
 // database stand in for them. Where mount namespaces are not allowed, the download test skips.
 // Set VANTREL_E2E_SHOTS to a folder to keep pictures of the workspace in each state.
 import assert from "node:assert/strict";
-import { execFileSync, spawnSync } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import https from "node:https";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, environmentFor, programPath, sleep, waitUntil } from "./lib/app.mjs";
+import { useWorkspace, environmentFor, sleep, waitUntil } from "./lib/app.mjs";
+import { canMountOver, runIsolated } from "./lib/isolate.mjs";
 
 const CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt";
 const CLAMAV_DB = "/var/lib/clamav";
-const canIsolate =
-  fs.existsSync(CA_BUNDLE) && fs.existsSync(CLAMAV_DB) && fs.existsSync("/usr/bin/clamscan") &&
-  spawnSync("unshare", ["-m", "--propagation", "private", "--", "sh", "-c", `mount --bind /dev/null ${CA_BUNDLE}`], { stdio: "ignore" }).status === 0;
+const canIsolate = fs.existsSync(CLAMAV_DB) && fs.existsSync("/usr/bin/clamscan") && canMountOver(CA_BUNDLE);
 
 const png = Buffer.concat([Buffer.from("89504e470d0a1a0a", "hex"), crypto.randomBytes(2048)]);
 const TRACKER = "ads.doubleclick.net";
@@ -51,8 +50,7 @@ function serve(req, res) {
 }
 
 describe("browser panel", () => {
-  let app, ws, server, base, work;
-  const savedBinary = process.env.VANTREL_BINARY;
+  let server, base, work, restoreBinary;
   const shots = process.env.VANTREL_E2E_SHOTS;
 
   before(async () => {
@@ -68,39 +66,32 @@ describe("browser panel", () => {
       const db = path.join(work, "clamav-db");
       fs.mkdirSync(db);
       fs.writeFileSync(path.join(db, "e2e.hdb"), `${crypto.createHash("sha256").update("nothing here").digest("hex")}:12:Vantrel.Panel.Signature\n`);
-      const wrapper = path.join(work, "vantrel-isolated.sh");
-      fs.writeFileSync(wrapper, `#!/bin/sh
-exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} && mount --bind "$2" ${CLAMAV_DB} && shift 2 && exec "$@"' sh "${cert}" "${db}" "${programPath()}"
-`, { mode: 0o755 });
-      process.env.VANTREL_BINARY = wrapper;
+      restoreBinary = runIsolated(work, [[CA_BUNDLE, cert], [CLAMAV_DB, db]]);
     }
+  });
+  const running = useWorkspace(() => {
     const flags = environmentFor(work, 0).QTWEBENGINE_CHROMIUM_FLAGS;
-    const extraEnv = { QTWEBENGINE_CHROMIUM_FLAGS: `${flags} --ignore-certificate-errors --host-resolver-rules="MAP *.doubleclick.net 127.0.0.1"` };
-    app = await new App({ extraEnv }).start();
-    await app.exited; // a new profile restarts once
-    ws = await app.readyWorkspace();
+    return { extraEnv: { QTWEBENGINE_CHROMIUM_FLAGS: `${flags} --ignore-certificate-errors --host-resolver-rules="MAP *.doubleclick.net 127.0.0.1"` } };
+  });
+  before(async () => {
+    const { ws } = running;
     await ws.send("Page.enable");
     await ws.evaluate("window.CV.openBrowser(); true");
     await waitUntil(() => ws.evaluate("Boolean(document.getElementById('browserNativeHost'))"), { what: "the browser panel" });
   });
 
-  after(async () => {
-    if (savedBinary === undefined) delete process.env.VANTREL_BINARY;
-    else process.env.VANTREL_BINARY = savedBinary;
-    ws?.close();
-    await app?.stop();
-    app?.cleanup();
+  after(() => {
+    restoreBinary?.();
     server?.close();
     if (work) fs.rmSync(work, { recursive: true, force: true });
   });
 
-  const js = (expression) => ws.evaluate(expression);
+  const js = (expression) => running.ws.evaluate(expression);
   const hostRect = () => js(`(() => { const r = document.getElementById("browserNativeHost").getBoundingClientRect();
     return [Math.round(r.width), Math.round(r.height)]; })()`);
-  const activeId = () => js("window.CV.browserPanel().state.list.activeId");
   const tabPages = new Map();
   const tabPage = async (url) => {
-    if (!tabPages.has(url)) tabPages.set(url, await app.page((u) => u === url));
+    if (!tabPages.has(url)) tabPages.set(url, await running.app.page((u) => u === url));
     return tabPages.get(url);
   };
   const viewOf = async (url) => (await tabPage(url)).evaluate("[innerWidth, innerHeight, document.visibilityState]");
@@ -111,12 +102,13 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
   const shoot = async (name) => {
     if (!shots) return;
     fs.mkdirSync(shots, { recursive: true });
-    const { data } = await ws.send("Page.captureScreenshot", { format: "png" });
+    const { data } = await running.ws.send("Page.captureScreenshot", { format: "png" });
     fs.writeFileSync(path.join(shots, `${name}.png`), Buffer.from(data, "base64"));
   };
 
   /** Types an address into the panel's field and presses Enter, as a user would. */
   async function typeAddress(text) {
+    const { ws } = running;
     await js(`(() => { const a = document.getElementById("browserAddress"); a.focus(); a.select(); return true; })()`);
     await ws.send("Input.insertText", { text });
     await ws.send("Input.dispatchKeyEvent", { type: "keyDown", key: "Enter", code: "Enter", windowsVirtualKeyCode: 13, text: "\r" });
@@ -175,6 +167,7 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
   });
 
   test("the view follows the host when the window is resized and when the sidebar moves", async () => {
+    const { ws } = running;
     const url = `${base}/one`;
     const before = await hostRect();
     await ws.send("Emulation.setDeviceMetricsOverride", { width: 900, height: 620, deviceScaleFactor: 1, mobile: false });
@@ -272,6 +265,7 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
   });
 
   test("browser keys: Ctrl+T opens a tab with the address field focused, Ctrl+W closes it; an open internal page is switched to", async () => {
+    const { ws } = running;
     const count = () => js("window.CV.browserPanel().state.list.tabs.length");
     const press = async (key, code, vk, modifiers) => {
       await ws.send("Input.dispatchKeyEvent", { type: "rawKeyDown", key, code, windowsVirtualKeyCode: vk, modifiers });

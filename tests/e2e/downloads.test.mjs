@@ -8,24 +8,20 @@
 // certificate stands in for the bundle and a one-signature database made here stands in
 // for the ClamAV database folder. Where mount namespaces are not allowed, those tests skip.
 import assert from "node:assert/strict";
-import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import crypto from "node:crypto";
 import fs from "node:fs";
 import https from "node:https";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, programPath, sleep, waitUntil, shellInvoke, ENGINE_FLAGS } from "./lib/app.mjs";
+import { useWorkspace, sleep, waitUntil, shellInvoke, ENGINE_FLAGS } from "./lib/app.mjs";
+import { canMountOver, runIsolated } from "./lib/isolate.mjs";
 
 const CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt";
 const CLAMAV_DB = "/var/lib/clamav";
 
-const canIsolate =
-  fs.existsSync(CA_BUNDLE) &&
-  fs.existsSync(CLAMAV_DB) &&
-  fs.existsSync("/usr/bin/clamscan") &&
-  spawnSync("unshare", ["-m", "--propagation", "private", "--", "sh", "-c",
-    `mount --bind /dev/null ${CA_BUNDLE}`], { stdio: "ignore" }).status === 0;
+const canIsolate = fs.existsSync(CLAMAV_DB) && fs.existsSync("/usr/bin/clamscan") && canMountOver(CA_BUNDLE);
 
 const sha256 = (bytes) => crypto.createHash("sha256").update(bytes).digest("hex");
 
@@ -74,12 +70,10 @@ function serveFiles(req, res) {
 }
 
 describe("download guard", () => {
-  let app;
-  let ws;
   let server;
   let base;
   let work;
-  const savedBinary = process.env.VANTREL_BINARY;
+  let restoreBinary;
 
   before(async () => {
     work = fs.mkdtempSync(path.join(os.tmpdir(), "vantrel-dl-e2e-"));
@@ -96,22 +90,14 @@ describe("download guard", () => {
       const db = path.join(work, "clamav-db");
       fs.mkdirSync(db);
       fs.writeFileSync(path.join(db, "e2e.hdb"), `${sha256(infected)}:${infected.length}:Vantrel.E2E.Signature\n`);
-      const real = programPath();
-      const wrapper = path.join(work, "vantrel-isolated.sh");
-      fs.writeFileSync(wrapper, `#!/bin/sh
-exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} && mount --bind "$2" ${CLAMAV_DB} && shift 2 && exec "$@"' sh "${cert}" "${db}" "${real}"
-`, { mode: 0o755 });
-      process.env.VANTREL_BINARY = wrapper;
+      restoreBinary = runIsolated(work, [[CA_BUNDLE, cert], [CLAMAV_DB, db]]);
     }
-    // The tab's own engine has its own trust store: it is told to ignore certificate errors,
-    // for this test only, so that the test page loads over the test's TLS server.
-    const extraEnv = {
-      QTWEBENGINE_CHROMIUM_FLAGS: `${ENGINE_FLAGS} --ignore-certificate-errors`,
-    };
-    app = await new App({ extraEnv }).start();
-    await app.exited; // the first start restarts once
-    ws = await app.workspace();
-    await ws.evaluate(`window.__dlEvents = [];
+  });
+  // The tab's own engine has its own trust store: it is told to ignore certificate errors,
+  // for this test only, so that the test page loads over the test's TLS server.
+  const running = useWorkspace({ extraEnv: { QTWEBENGINE_CHROMIUM_FLAGS: `${ENGINE_FLAGS} --ignore-certificate-errors` }, ready: false });
+  before(async () => {
+    await running.ws.evaluate(`window.__dlEvents = [];
       window.__pageEvents = [];
       Promise.all([
         window.__vantrelShell.listen("browser-download-progress", (e) => window.__dlEvents.push(e.payload)),
@@ -120,23 +106,19 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
       ]).then(() => true)`);
   });
 
-  after(async () => {
-    if (savedBinary === undefined) delete process.env.VANTREL_BINARY;
-    else process.env.VANTREL_BINARY = savedBinary;
-    ws?.close();
-    await app?.stop();
-    app?.cleanup();
+  after(() => {
+    restoreBinary?.();
     server?.close();
     if (work) fs.rmSync(work, { recursive: true, force: true });
   });
 
-  const invoke = (command, args) => shellInvoke(ws, command, args);
+  const invoke = (command, args) => shellInvoke(running.ws, command, args);
   // Starts a command without waiting for its answer; collect() picks the answer up later.
   const start = (key, command, args) =>
-    ws.evaluate(`(window.__pending ??= {})[${JSON.stringify(key)}] = window.__vantrelShell.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})
+    running.ws.evaluate(`(window.__pending ??= {})[${JSON.stringify(key)}] = window.__vantrelShell.invoke(${JSON.stringify(command)}, ${JSON.stringify(args)})
       .then((value) => ({ ok: true, value }), (error) => ({ ok: false, error })); true`);
-  const collect = (key) => ws.evaluate(`window.__pending[${JSON.stringify(key)}]`);
-  const eventsOf = async (id) => (await ws.evaluate("window.__dlEvents")).filter((e) => e.id === id);
+  const collect = (key) => running.ws.evaluate(`window.__pending[${JSON.stringify(key)}]`);
+  const eventsOf = async (id) => (await running.ws.evaluate("window.__dlEvents")).filter((e) => e.id === id);
 
   test("assessment and the security profile", async () => {
     const a = await invoke("assess_download_url", { input: "https://example.com/files/Setup.EXE" });
@@ -259,11 +241,11 @@ exec unshare -m --propagation private -- sh -c 'mount --bind "$1" ${CA_BUNDLE} &
       const tab = await invoke("browser_create_tab", { tabId: "guarded", input: pageUrl,
         bounds: { x: 0, y: 0, width: 400, height: 300 }, visible: true });
       assert.equal(tab.ok, true, tab.error);
-      const session = await app.page((u) => u === pageUrl);
-      await waitUntil(async () => (await ws.evaluate("window.__pageEvents")).some((e) =>
+      const session = await running.app.page((u) => u === pageUrl);
+      await waitUntil(async () => (await running.ws.evaluate("window.__pageEvents")).some((e) =>
         e.load?.tab_id === "guarded" && e.load.url === pageUrl && e.load.phase === "finished"), { what: "the tab page" });
       await session.send("Runtime.evaluate", { expression: `document.querySelector("#dl").click()`, userGesture: true });
-      const blocked = await waitUntil(async () => (await ws.evaluate("window.__pageEvents")).find((e) => e.page_label),
+      const blocked = await waitUntil(async () => (await running.ws.evaluate("window.__pageEvents")).find((e) => e.page_label),
         { what: "download-blocked" });
       session.close();
       assert.equal(blocked.page_label, "guarded");

@@ -3,21 +3,21 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
-import { App, makeProfile, waitUntil, sleep } from "./lib/app.mjs";
+import { describe, test } from "node:test";
+import { useWorkspace, waitUntil, sleep } from "./lib/app.mjs";
 
 describe("block editor in the desktop program", () => {
-  const home = makeProfile();
-  let app;
-  let ws;
+  const running = useWorkspace();
 
   const key = async (key, code, vk, { text, modifiers = 0 } = {}) => {
+    const { ws } = running;
     await ws.send("Input.dispatchKeyEvent", { type: "keyDown", key, code, windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk, modifiers, ...(text ? { text } : {}) });
     await ws.send("Input.dispatchKeyEvent", { type: "keyUp", key, code, windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk, modifiers });
   };
   const enter = () => key("Enter", "Enter", 13, { text: "\r" });
-  const type = (text) => ws.send("Input.insertText", { text });
+  const type = (text) => running.ws.send("Input.insertText", { text });
   const click = async (selector) => {
+    const { ws } = running;
     const box = await waitUntil(() => ws.evaluate(`(() => {
       const el = document.querySelector(${JSON.stringify(selector)});
       if (!el) return null;
@@ -29,20 +29,10 @@ describe("block editor in the desktop program", () => {
       await ws.send("Input.dispatchMouseEvent", { type, x: box.x, y: box.y, button: "left", clickCount: 1 });
     }
   };
-  const blockTypes = () => ws.evaluate("window.CV.state.blocks.map((b) => b.type).join()");
-
-  before(async () => {
-    app = await new App({ home }).start();
-    await app.exited; // the one restart of a new profile
-    ws = await app.readyWorkspace();
-  });
-  after(async () => {
-    ws?.close();
-    await app?.stop();
-    new App({ home }).cleanup();
-  });
+  const blockTypes = () => running.ws.evaluate("window.CV.state.blocks.map((b) => b.type).join()");
 
   test("a page with a heading, a list, a to-do and a table exports as Markdown with Ctrl+E", async () => {
+    const { ws } = running;
     await click("#newPage");
     await waitUntil(() => ws.evaluate(`Boolean(window.CV.state.current) && document.getElementById("pageTitle").value === ""`), { what: "a new page" });
     await click("#pageTitle");
@@ -76,7 +66,7 @@ describe("block editor in the desktop program", () => {
     await key("Escape", "Escape", 27);
     await waitUntil(() => ws.evaluate(`!document.activeElement || !document.activeElement.isContentEditable`), { what: "focus out of the text" });
     await key("e", "KeyE", 69, { modifiers: 2 });
-    const saved = path.join(home, "Downloads", "Trip_plan_2026.md");
+    const saved = path.join(running.app.home, "Downloads", "Trip_plan_2026.md");
     await waitUntil(() => fs.existsSync(saved) && fs.readFileSync(saved, "utf8").includes("|---|"), { what: "the exported file", timeoutMs: 20000 });
     await sleep(200);
     assert.equal(fs.readFileSync(saved, "utf8"), [

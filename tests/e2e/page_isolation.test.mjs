@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import http from "node:http";
 import { after, before, describe, test } from "node:test";
-import { App, waitUntil, shellInvoke, shellOk, recordEvents } from "./lib/app.mjs";
+import { useWorkspace, waitUntil, shellInvoke, shellOk, recordEvents } from "./lib/app.mjs";
 
 const PAGES = {
   // Boxes forever: the page's own thread never leaves the loop.
@@ -38,28 +38,21 @@ function fixtureServer() {
 }
 
 describe("page isolation", () => {
-  let app, ws, server, site;
+  let server, site;
+  const running = useWorkspace({ ready: false });
 
   before(async () => {
     server = fixtureServer();
     await new Promise((r) => server.listen(0, "127.0.0.1", r));
     site = `http://127.0.0.1:${server.address().port}`;
-    app = await App.startSettled();
-    ws = await app.workspace();
-    await recordEvents(ws, ["browser-page-dialog"]);
+    await recordEvents(running.ws, ["browser-page-dialog"]);
   });
+  after(() => server?.close());
 
-  after(async () => {
-    ws?.close();
-    await app?.stop();
-    app?.cleanup();
-    server?.close();
-  });
-
-  const invoke = (command, args) => shellInvoke(ws, command, args);
-  const ok = (command, args) => shellOk(ws, command, args);
+  const invoke = (command, args) => shellInvoke(running.ws, command, args);
+  const ok = (command, args) => shellOk(running.ws, command, args);
   const bounds = { x: 0, y: 0, width: 400, height: 300 };
-  const boxesOf = async (tabId) => (await ws.evaluate("window.__events")).filter((e) => e.tab_id === tabId);
+  const boxesOf = async (tabId) => (await running.ws.evaluate("window.__events")).filter((e) => e.tab_id === tabId);
   // The round trip of a command that does nothing but answer, in milliseconds.
   async function versionRoundTrip() {
     const started = Date.now();
@@ -69,13 +62,13 @@ describe("page isolation", () => {
 
   test("a hidden tab that loops on alert() leaves the program answering", async () => {
     await ok("browser_create_tab", { tabId: "boxes", input: `${site}/alert-loop`, bounds, visible: false });
-    await waitUntil(() => app.output.includes("Further dialogs from tab boxes"), { what: "the looping boxes" });
+    await waitUntil(() => running.app.output.includes("Further dialogs from tab boxes"), { what: "the looping boxes" });
     const times = [];
     for (let i = 0; i < 5; ++i) times.push(await versionRoundTrip());
     assert.ok(Math.max(...times) < 1000, `round trips ${times.join(", ")} ms`);
     // Two lines and one notice for the whole loop, not one line per box.
-    assert.equal(app.output.split("\n").filter((l) => l.includes("in tab boxes:")).length, 2, app.output);
-    assert.match(app.output, /Page alert answered without a window \(dismissed\) in tab boxes: "looping box"/);
+    assert.equal(running.app.output.split("\n").filter((l) => l.includes("in tab boxes:")).length, 2, running.app.output);
+    assert.match(running.app.output, /Page alert answered without a window \(dismissed\) in tab boxes: "looping box"/);
     // The panel is told of the document's first twenty boxes only.
     await waitUntil(async () => (await boxesOf("boxes")).length >= 20, { what: "twenty boxes told" });
     await new Promise((r) => setTimeout(r, 500));
@@ -89,7 +82,7 @@ describe("page isolation", () => {
   test("a tab's boxes are answered at once: dismissed, no, null", async () => {
     const url = `${site}/answers`;
     await ok("browser_create_tab", { tabId: "answers", input: url, bounds, visible: true });
-    const tab = await app.page((u) => u === url);
+    const tab = await running.app.page((u) => u === url);
     const answers = await waitUntil(async () => tab.evaluate("window.__answers"), { what: "the answers" });
     assert.deepEqual(answers, ["undefined", false, null]);
     // ... and told to the panel, to be shown there.
@@ -104,16 +97,17 @@ describe("page isolation", () => {
   });
 
   test("the workspace's own boxes are answered at once and logged", async () => {
+    const { ws } = running;
     const answers = await ws.evaluate(`[typeof alert("x"), confirm("y"), prompt("z", "d")]`);
     assert.deepEqual(answers, ["undefined", false, null]);
     assert.ok(await versionRoundTrip() < 1000);
-    assert.match(app.output, /Page alert answered without a window \(dismissed\) in the workspace: "x"/);
+    assert.match(running.app.output, /Page alert answered without a window \(dismissed\) in the workspace: "x"/);
   });
 
   test("no page of another origin loads anything from the app origin", async () => {
     const url = `${site}/embed-app`;
     await ok("browser_create_tab", { tabId: "embed", input: url, bounds, visible: true });
-    const tab = await app.page((u) => u === url);
+    const tab = await running.app.page((u) => u === url);
     await waitUntil(async () => (await tab.evaluate("[window.__img, window.__script, window.__fetch]"))
       .every((v) => v && v !== "pending"), { what: "the embedded app addresses to settle" });
     assert.deepEqual(await tab.evaluate("[window.__img, window.__script, window.__fetch]"), ["failed", "failed", "failed"]);
@@ -132,7 +126,7 @@ describe("page isolation", () => {
     await tab.evaluate(`location.href = "vantrel://app/app.html"; true`).catch(() => {});
     await new Promise((r) => setTimeout(r, 500));
     // Only the workspace itself shows an app document; a framed one would be a target of its own.
-    const targets = (await app.targets()).filter((t) => t.url.startsWith("vantrel:"));
+    const targets = (await running.app.targets()).filter((t) => t.url.startsWith("vantrel:"));
     assert.deepEqual(targets.map((t) => t.type), ["page"], JSON.stringify(targets.map((t) => [t.type, t.url])));
     tab.close();
     await ok("browser_close_tab", { tabId: "embed" });

@@ -1,30 +1,20 @@
 // The command palette in the real program: real keys open it, a word of a page's body finds the
 // page with its snippet, the arrows move the selection, Enter opens the page, Escape goes back.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
-import { App, waitUntil, recordProblems } from "./lib/app.mjs";
+import { describe, test } from "node:test";
+import { useWorkspace, waitUntil, recordProblems } from "./lib/app.mjs";
 
 describe("command palette in the desktop program", () => {
-  let app;
-  let ws;
+  const running = useWorkspace();
   const key = async (key, code, vk, { text, modifiers = 0 } = {}) => {
+    const { ws } = running;
     await ws.send("Input.dispatchKeyEvent", { type: "keyDown", key, code, windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk, modifiers, ...(text ? { text } : {}) });
     await ws.send("Input.dispatchKeyEvent", { type: "keyUp", key, code, windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk, modifiers });
   };
-  const selected = () => ws.evaluate(`document.querySelector("#paletteList .palette-entry.selected .palette-label")?.textContent ?? null`);
-
-  before(async () => {
-    app = await App.startSettled();
-    ws = await app.workspace();
-    await waitUntil(() => ws.evaluate(`document.documentElement.classList.contains("cv-ready")`), { what: "the workspace to be ready" });
-  });
-  after(async () => {
-    ws?.close();
-    await app?.stop();
-    app?.cleanup();
-  });
+  const selected = () => running.ws.evaluate(`document.querySelector("#paletteList .palette-entry.selected .palette-label")?.textContent ?? null`);
 
   test("Ctrl+K, a body word, arrows and Enter open the page; Escape returns to the page before", async () => {
+    const { ws } = running;
     const problems = recordProblems(ws);
     await ws.evaluate(`(async () => {
       const mk = (title, tags, text) => CV.api.create({ title, tags, content: JSON.stringify([{ type: "p", text }]) });

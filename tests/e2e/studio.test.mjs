@@ -2,25 +2,16 @@
 // real content policy, a drag with real pointer input snaps to the grid, and the document is
 // still there after a restart.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
-import { App, waitUntil, recordProblems } from "./lib/app.mjs";
+import { describe, test } from "node:test";
+import { useWorkspace, waitUntil, recordProblems } from "./lib/app.mjs";
 
 const mouse = (ws, type, x, y) => ws.send("Input.dispatchMouseEvent", { type, x, y, button: "left", buttons: type === "mouseReleased" ? 0 : 1, clickCount: 1 });
 
 describe("design studio in the desktop program", () => {
-  let app;
-  let ws;
-  before(async () => {
-    app = await App.startSettled();
-    ws = await app.readyWorkspace();
-  });
-  after(async () => {
-    ws?.close();
-    await app?.stop();
-    app?.cleanup();
-  });
+  const running = useWorkspace();
 
   test("opens from the stub, drags a layer onto the grid, and keeps it across a restart", async () => {
+    let { ws } = running;
     const problems = recordProblems(ws);
     await ws.evaluate(`CV.openDesignStudio()`);
     await waitUntil(() => ws.evaluate(`!!document.querySelector(".ds-layer[data-id='rect-1']")`), { what: "the studio's canvas" });
@@ -35,10 +26,7 @@ describe("design studio in the desktop program", () => {
     assert.equal(x, 344, "328 + 13 snaps to 344");
     assert.deepEqual(problems, []);
 
-    ws.close();
-    await app.stop();
-    app = await new App({ home: app.home }).start();
-    ws = await app.readyWorkspace();
+    ws = await running.restart();
     await ws.evaluate(`CV.openDesignStudio()`);
     await waitUntil(() => ws.evaluate(`!!document.querySelector(".ds-layer[data-id='rect-1']")`), { what: "the studio after the restart" });
     assert.equal(await ws.evaluate(`document.querySelector(".ds-layer[data-id='rect-1']").style.left`), "344px");

@@ -2,8 +2,8 @@
 // page with their late and today counts, and a task typed in the compose line lands, escaped, in
 // the inbox page; a card added in Revision and reviewed "Good" is due tomorrow.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
-import { App, waitUntil, recordProblems, clickOn as click } from "./lib/app.mjs";
+import { describe, test } from "node:test";
+import { useWorkspace, waitUntil, recordProblems, clickOn as click } from "./lib/app.mjs";
 
 async function pressEnter(ws) {
   for (const type of ["keyDown", "keyUp"]) {
@@ -12,19 +12,14 @@ async function pressEnter(ws) {
 }
 
 describe("tasks and revision cards in the desktop program", () => {
-  let app;
-  let ws;
-  before(async () => {
-    app = await App.startSettled();
-    ws = await app.readyWorkspace();
-  });
-  after(async () => {
-    ws?.close();
-    await app?.stop();
-    app?.cleanup();
-  });
+  const running = useWorkspace();
+  const openTasks = async (ws) => {
+    await click(ws, "#topOpenTasks");
+    await waitUntil(() => ws.evaluate(`location.pathname === "/tasks" && !!document.querySelector(".tasks-page")`), { what: "the Tasks page" });
+  };
 
-  test("a page with three to-dos shows them with late and today counts; a composed task lands escaped in the inbox", async () => {
+  test("a page with three to-dos shows them with late and today counts", async () => {
+    const { ws } = running;
     const problems = recordProblems(ws);
     await ws.evaluate(`(async () => {
       const today = CV.today();
@@ -37,8 +32,8 @@ describe("tasks and revision cards in the desktop program", () => {
       ]) });
       await CV.loadTree();
     })()`);
-    await click(ws, "#topOpenTasks");
-    await waitUntil(() => ws.evaluate(`location.pathname === "/tasks" && document.querySelectorAll(".tasks-row").length === 3`), { what: "the three tasks" });
+    await openTasks(ws);
+    await waitUntil(() => ws.evaluate(`document.querySelectorAll(".tasks-row").length === 3`), { what: "the three tasks" });
     const header = await ws.evaluate(`({
       open: document.querySelector(".tasks-open-count").textContent,
       late: document.querySelector(".tasks-late-line").textContent,
@@ -49,11 +44,18 @@ describe("tasks and revision cards in the desktop program", () => {
     assert.equal(header.late, "1 late task need attention.");
     assert.deepEqual(header.counts, ["open=3", "today=1", "overdue=1", "high=1", "upcoming=0", "nodate=1"]);
     assert.match(header.first, /^Late /);
+    assert.deepEqual(problems, []);
+  });
 
+  test("a task typed in the compose line lands escaped in the inbox and shows as text", async () => {
+    const { ws } = running;
+    const problems = recordProblems(ws);
+    if (await ws.evaluate(`location.pathname !== "/tasks"`)) await openTasks(ws);
+    const rows = await ws.evaluate(`document.querySelectorAll(".tasks-row").length`);
     await click(ws, ".tasks-compose-text");
     await ws.send("Input.insertText", { text: "Check <script>alert(1)</script> & co" });
     await pressEnter(ws);
-    await waitUntil(() => ws.evaluate(`document.querySelectorAll(".tasks-row").length === 4`), { what: "the composed task" });
+    await waitUntil(() => ws.evaluate(`document.querySelectorAll(".tasks-row").length === ${rows + 1}`), { what: "the composed task" });
     const inbox = await ws.evaluate(`(async () => {
       const page = (await CV.api.pages()).find((p) => p.title === "Tasks" && !p.parent_id);
       const full = await CV.api.record(page.id);
@@ -67,6 +69,7 @@ describe("tasks and revision cards in the desktop program", () => {
   });
 
   test("a card added in Revision and reviewed Good is due tomorrow", async () => {
+    const { ws } = running;
     const problems = recordProblems(ws);
     await click(ws, "#openRevisionSide");
     await waitUntil(() => ws.evaluate(`location.pathname === "/revision" && !!document.querySelector(".revision-page")`), { what: "the Revision page" });

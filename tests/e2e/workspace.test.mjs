@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { startFakeVendor } from "../../web/test/support/fake-vendor.mjs";
-import { App, makeProfile, waitUntil, recordProblems } from "./lib/app.mjs";
+import { useWorkspace, waitUntil, recordProblems } from "./lib/app.mjs";
 import { startVendorFront, vendorEnv } from "./lib/vendor-front.mjs";
 
 // Console errors, uncaught exceptions and policy reports of one page, from now on.
@@ -15,29 +15,20 @@ async function reloadAndWaitReady(ws) {
 }
 
 describe("workspace in the desktop program", () => {
-  const home = makeProfile();
   let vendor;
   let front;
-  let app;
-  let ws;
-  const env = () => vendorEnv(front);
-
   before(async () => {
     vendor = await startFakeVendor({ allowOrigins: ["vantrel://app"] });
     front = await startVendorFront(vendor);
-    app = await new App({ home, extraEnv: env() }).start();
-    await app.exited; // the one restart of a new profile
-    ws = await app.workspace();
   });
+  const running = useWorkspace(() => ({ extraEnv: vendorEnv(front), ready: false }));
   after(async () => {
-    ws?.close();
-    await app?.stop();
     front?.close();
     await vendor?.close();
-    new App({ home }).cleanup();
   });
 
   test("loads under the real policy with no console errors and finds the desktop bridge", async () => {
+    const { ws } = running;
     const problems = recordProblems(ws, { log: true });
     await reloadAndWaitReady(ws);
     await new Promise((r) => setTimeout(r, 1000)); // late account and font requests
@@ -54,6 +45,7 @@ describe("workspace in the desktop program", () => {
   });
 
   test("account calls reach the vendor; private paths never leave the machine", async () => {
+    const { ws } = running;
     const before = vendor.state.requests.length;
     const results = await ws.evaluate(`(async () => {
       const me = await fetch("/api/marketplace/me").then((r) => r.json());
@@ -67,6 +59,7 @@ describe("workspace in the desktop program", () => {
   });
 
   test("embedded fonts and lazily loaded modules are served with their types", async () => {
+    const { ws } = running;
     // Requests of the app's own files (the engine's fetch() refuses custom schemes before
     // Qt 6.6; style sheets, scripts and XMLHttpRequest reach them).
     const typeOf = (p) => ws.evaluate(`new Promise((resolve) => {
@@ -94,12 +87,9 @@ describe("workspace in the desktop program", () => {
   });
 
   test("a page written survives a restart of the program and its address reloads", async () => {
+    let { ws } = running;
     const id = await ws.evaluate(`CV.api.create({ title: "Kept across restarts" }).then((p) => p.id)`);
-    ws.close();
-    await app.stop();
-
-    app = await new App({ home, extraEnv: env() }).start();
-    ws = await app.readyWorkspace();
+    ws = await running.restart();
     const titles = await ws.evaluate(`CV.api.pages().then((ps) => ps.map((p) => p.title))`);
     assert.ok(titles.includes("Kept across restarts"), JSON.stringify(titles));
 
@@ -111,15 +101,12 @@ describe("workspace in the desktop program", () => {
   });
 
   test("text typed just before the window closes is there after a restart", async () => {
+    let { ws } = running;
     const id = await ws.evaluate(`CV.api.create({ title: "Closed at once", content: "[]" })
       .then(async (p) => { await CV.loadTree(); await CV.openPage(p.id); document.querySelector("#blocks .block-text").focus(); return p.id; })`);
     await ws.send("Input.insertText", { text: "typed right before closing" });
     // Closed like its window (the terminate signal), well within the editor's save delay.
-    ws.close();
-    await app.stop();
-
-    app = await new App({ home, extraEnv: env() }).start();
-    ws = await app.readyWorkspace();
+    ws = await running.restart();
     const content = await ws.evaluate(`CV.api.page(${JSON.stringify(id)}).then((p) => p.content)`);
     assert.match(content, /typed right before closing/);
   });

@@ -6,6 +6,7 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { after, before } from "node:test";
 import { CdpSession } from "./cdp.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -233,4 +234,39 @@ export class App {
   cleanup() {
     fs.rmSync(this.home, { recursive: true, force: true });
   }
+}
+
+/**
+ * The program on a fresh profile for the tests of the enclosing `describe`: started before them
+ * (the new profile's one restart included), its workspace page connected once ready, then stopped
+ * and its profile removed after them.
+ * `options`: App options (`home`, `extraEnv`) and `ready: false` to connect as soon as the bridge
+ * is there; or a function returning them, called at start, for options that depend on servers an
+ * earlier `before` started.
+ * Returns the running program: `.app`, `.ws`, and `restart()`, which stops it, starts it again on
+ * the same profile and answers its workspace page once ready.
+ */
+export function useWorkspace(options = {}) {
+  const running = {
+    app: null,
+    ws: null,
+    async restart() {
+      running.ws?.close();
+      await running.app.stop();
+      running.app = await new App({ home: running.app.home, extraEnv: running.app.extraEnv }).start();
+      running.ws = await running.app.readyWorkspace();
+      return running.ws;
+    },
+  };
+  before(async () => {
+    const { ready = true, ...appOptions } = typeof options === "function" ? options() : options;
+    running.app = await App.startSettled(appOptions);
+    running.ws = ready ? await running.app.readyWorkspace() : await running.app.workspace();
+  });
+  after(async () => {
+    running.ws?.close();
+    await running.app?.stop();
+    running.app?.cleanup();
+  });
+  return running;
 }
