@@ -4,30 +4,19 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
-import { App, environmentFor, makeProfile, programPath, sleep, waitUntil, shellInvoke } from "./lib/app.mjs";
+import { after, describe, test } from "node:test";
+import { useWorkspace, environmentFor, makeProfile, programPath, sleep, waitUntil, shellInvoke } from "./lib/app.mjs";
 
 const TRACKER = "vantrel://app/activity-tracker/vantrel/index.html";
 const STAND_IN = "vantrel://app/native-loader.html";
 
 describe("activity and updates", () => {
-  let app;
-  let ws;
   let view;
-  before(async () => {
-    app = await new App().start();
-    await app.exited; // the first start restarts once
-    ws = await app.workspace();
-  });
-  after(async () => {
-    view?.close();
-    ws?.close();
-    await app.stop();
-    app.cleanup();
-  });
+  after(() => view?.close());
+  const running = useWorkspace({ ready: false });
 
-  const invoke = (command, args) => shellInvoke(ws, command, args);
-  const dataFolder = () => path.join(app.home, ".corvella-browser");
+  const invoke = (command, args) => shellInvoke(running.ws, command, args);
+  const dataFolder = () => path.join(running.app.home, ".corvella-browser");
 
   test("events are stored, bounded, loaded and cleared", async () => {
     const events = [{ type: "visit", url: "https://example.org/", title: "a\u2028b" }, { type: "focus", ms: 1500 }];
@@ -59,7 +48,7 @@ describe("activity and updates", () => {
       ok: true,
       value: null,
     });
-    view = await app.page((u) => u === TRACKER);
+    view = await running.app.page((u) => u === TRACKER);
     // The tracker page itself belongs to the workspace front end. Until it is in the assets
     // the view shows an error page, which has no origin to post to; a static page of the same
     // origin stands in, so that what is checked is the view and the delivery into it.
@@ -77,7 +66,7 @@ describe("activity and updates", () => {
     assert.deepEqual(await invoke("activity_create_view", { bounds: [0, 0, 400, 0], visible: true }), { ok: true, value: null });
     await waitUntil(async () => (await view.evaluate("innerWidth")) === 400, { what: "the view to be resized" });
     assert.equal(await view.evaluate("innerHeight"), 1);
-    const views = (await app.targets()).filter((t) => t.type === "page" && (t.url === TRACKER || t.url === STAND_IN));
+    const views = (await running.app.targets()).filter((t) => t.type === "page" && (t.url === TRACKER || t.url === STAND_IN));
     assert.equal(views.length, 1);
 
     assert.deepEqual(await invoke("activity_set_view_visible", { visible: false }), { ok: true, value: null });
@@ -118,7 +107,7 @@ describe("activity and updates", () => {
     fs.mkdirSync(updates, { recursive: true });
     const stray = path.join(updates, "Vantrel_0.1.76_x64-setup.exe");
     fs.writeFileSync(stray, "MZ not downloaded by the program");
-    const outside = path.join(app.home, "setup.exe");
+    const outside = path.join(running.app.home, "setup.exe");
     fs.writeFileSync(outside, "MZ");
     assert.deepEqual(await invoke("restart_into_update", { installerPath: outside }), {
       ok: false,

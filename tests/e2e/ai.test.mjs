@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import net from "node:net";
 import { after, before, describe, test } from "node:test";
-import { App, shellInvoke } from "./lib/app.mjs";
+import { useWorkspace, shellInvoke } from "./lib/app.mjs";
 
 const privateKeyring = Boolean(process.env.VANTREL_PRIVATE_KEYRING);
 
@@ -31,8 +31,6 @@ function portIsFree(port) {
 }
 
 describe("AI and integrations", () => {
-  let app;
-  let ws;
   let provider;
   let pages;
   const received = [];
@@ -62,20 +60,14 @@ describe("AI and integrations", () => {
         res.end("missing");
       }
     });
-    app = await new App().start();
-    await app.exited; // the first start restarts once
-    ws = await app.workspace();
   });
-
-  after(async () => {
-    ws?.close();
-    await app?.stop();
-    app?.cleanup();
+  const running = useWorkspace({ ready: false });
+  after(() => {
     provider?.close();
     pages?.close();
   });
 
-  const invoke = (command, args) => shellInvoke(ws, command, args);
+  const invoke = (command, args) => shellInvoke(running.ws, command, args);
   const providerBase = () => `http://127.0.0.1:${provider.address().port}`;
   const pageUrl = (path) => `http://127.0.0.1:${pages.address().port}${path}`;
 

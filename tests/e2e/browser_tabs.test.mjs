@@ -9,7 +9,7 @@ import https from "node:https";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, sleep, waitUntil, shellInvoke, shellOk, ENGINE_FLAGS, recordEvents } from "./lib/app.mjs";
+import { useWorkspace, sleep, waitUntil, shellInvoke, shellOk, ENGINE_FLAGS, recordEvents } from "./lib/app.mjs";
 
 const EVENTS = [
   "browser-tab-load", "browser-tab-title", "browser-tab-navigated", "browser-popup-requested",
@@ -77,7 +77,7 @@ function httpsServer(dir, httpBase) {
 const listen = (server) => new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server.address().port)));
 
 describe("browser tabs", () => {
-  let app, ws, server, secure, base, secureBase, scratch, xdgLog;
+  let server, secure, base, secureBase, scratch, xdgLog, extraEnv;
 
   before(async () => {
     scratch = fs.mkdtempSync(path.join(os.tmpdir(), "vantrel-tabs-"));
@@ -91,29 +91,25 @@ describe("browser tabs", () => {
     xdgLog = path.join(scratch, "xdg-open.log");
     fs.writeFileSync(path.join(bin, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$#" "$@" > "$XDG_OPEN_LOG"\n`, { mode: 0o755 });
 
-    const extraEnv = {
+    extraEnv = {
       PATH: `${bin}:${process.env.PATH}`,
       XDG_OPEN_LOG: xdgLog,
       QTWEBENGINE_CHROMIUM_FLAGS: `${ENGINE_FLAGS} --ignore-certificate-errors`,
     };
-    app = await App.startSettled({ extraEnv });
-    ws = await app.workspace();
-    await recordEvents(ws, EVENTS);
   });
+  const running = useWorkspace(() => ({ extraEnv, ready: false }));
+  before(() => recordEvents(running.ws, EVENTS));
 
   after(async () => {
-    ws?.close();
-    await app?.stop();
-    app?.cleanup();
     server?.closeAll();
     secure?.close();
     fs.rmSync(scratch, { recursive: true, force: true });
   });
 
-  const invoke = (command, args) => shellInvoke(ws, command, args);
-  const ok = (command, args) => shellOk(ws, command, args);
-  const events = () => ws.evaluate("window.__events");
-  const clearEvents = () => ws.evaluate("window.__events.length = 0");
+  const invoke = (command, args) => shellInvoke(running.ws, command, args);
+  const ok = (command, args) => shellOk(running.ws, command, args);
+  const events = () => running.ws.evaluate("window.__events");
+  const clearEvents = () => running.ws.evaluate("window.__events.length = 0");
   const waitEvent = (pred, what) => waitUntil(async () => (await events()).find(pred), { what, timeoutMs: 20000 });
   const loaded = (tabId, url) =>
     waitEvent((e) => e.event === "browser-tab-load" && e.tab_id === tabId && e.url === url && e.phase === "finished",
@@ -121,10 +117,10 @@ describe("browser tabs", () => {
   const box = (x, y, width, height) => ({ x, y, width, height });
   const create = (tabId, input, bounds = box(40, 60, 300, 200), visible = true) =>
     invoke("browser_create_tab", { tabId, input, bounds, visible });
-  const tabSession = (url) => app.page((u) => u === url);
+  const tabSession = (url) => running.app.page((u) => u === url);
   const click = (session, selector) =>
     session.send("Runtime.evaluate", { expression: `document.querySelector(${JSON.stringify(selector)}).click()`, userGesture: true });
-  const pageTargets = async () => (await app.targets()).filter((t) => t.type === "page");
+  const pageTargets = async () => (await running.app.targets()).filter((t) => t.type === "page");
   const metrics = () => ok("browser_runtime_metrics");
 
   test("creating a tab loads the page and reports navigation, load and title", async () => {
@@ -197,6 +193,7 @@ describe("browser tabs", () => {
   });
 
   test("two creations of one new tab in flight at once build one view", async () => {
+    const { ws } = running;
     const before = (await metrics()).browser_webviews;
     const url = `${base}/page/twice`;
     const args = { tabId: "twin", input: url, bounds: box(0, 0, 200, 100), visible: false };
@@ -404,7 +401,7 @@ describe("browser tabs", () => {
     assert.equal(during.webviews, before.webviews + 1);
     assert.equal(during.browser_webviews, before.browser_webviews);
 
-    const win = await app.page((u) => u === url);
+    const win = await running.app.page((u) => u === url);
     await waitUntil(() => win.evaluate(`document.readyState === "complete"`), { what: "the native page" });
     await clearEvents();
     // One user action at a time: a navigation that starts while a cancelled one is still
@@ -417,8 +414,8 @@ describe("browser tabs", () => {
     const blocked = await waitEvent((e) => e.event === "download-blocked", "download-blocked");
     assert.equal(blocked.page_label, record.label);
     assert.equal(blocked.url, `${secureBase}/report.zip`);
-    await waitUntil(() => app.output.includes(`Blocked popup from ${record.label} to ${secureBase}/elsewhere`), { what: "the popup line" });
-    await waitUntil(() => app.output.includes(`Blocked automatic download in ${record.label}: ${secureBase}/report.zip -> ${blocked.destination}`),
+    await waitUntil(() => running.app.output.includes(`Blocked popup from ${record.label} to ${secureBase}/elsewhere`), { what: "the popup line" });
+    await waitUntil(() => running.app.output.includes(`Blocked automatic download in ${record.label}: ${secureBase}/report.zip -> ${blocked.destination}`),
       { what: "the download line" });
     await sleep(500);
     // The download's own navigation is an HTTPS one; the plain-HTTP link left no trace.
@@ -447,7 +444,8 @@ describe("browser tabs", () => {
   });
 
   test("the workspace's own downloads are saved to the Downloads folder", async () => {
-    const saved = path.join(app.home, "Downloads", "notes.md");
+    const { ws } = running;
+    const saved = path.join(running.app.home, "Downloads", "notes.md");
     await ws.evaluate(`(() => {
       const a = document.createElement("a");
       a.href = URL.createObjectURL(new Blob(["# Notes\\n"], { type: "text/markdown" }));

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import http from "node:http";
 import { after, before, describe, test } from "node:test";
-import { App, waitUntil, shellInvoke, shellOk, ENGINE_FLAGS, recordEvents } from "./lib/app.mjs";
+import { useWorkspace, waitUntil, shellInvoke, shellOk, ENGINE_FLAGS, recordEvents } from "./lib/app.mjs";
 
 const privateKeyring = Boolean(process.env.VANTREL_PRIVATE_KEYRING);
 
@@ -68,32 +68,22 @@ function fixtureServer() {
 }
 
 describe("page tools", { timeout: 180000 }, () => {
-  let app, ws, server, port;
+  let server, port;
 
   before(async () => {
     server = fixtureServer();
     port = await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server.address().port)));
     // Fake capture devices: without any device the engine refuses getUserMedia before it
     // asks for the permission.
-    const extraEnv = {
-      QTWEBENGINE_CHROMIUM_FLAGS: `${ENGINE_FLAGS} --use-fake-device-for-media-stream`,
-    };
-    app = await App.startSettled({ extraEnv });
-    ws = await app.workspace();
-    await recordEvents(ws, ["browser-tab-load", "browser-inspect-requested"]);
   });
-
-  after(async () => {
-    ws?.close();
-    await app?.stop();
-    app?.cleanup();
-    server?.closeAll();
-  });
+  const running = useWorkspace({ extraEnv: { QTWEBENGINE_CHROMIUM_FLAGS: `${ENGINE_FLAGS} --use-fake-device-for-media-stream` }, ready: false });
+  before(() => recordEvents(running.ws, ["browser-tab-load", "browser-inspect-requested"]));
+  after(() => server?.closeAll());
 
   const at = (path, host = "127.0.0.1") => `http://${host}:${port}${path}`;
-  const invoke = (command, args) => shellInvoke(ws, command, args);
-  const ok = (command, args) => shellOk(ws, command, args);
-  const events = () => ws.evaluate("window.__events");
+  const invoke = (command, args) => shellInvoke(running.ws, command, args);
+  const ok = (command, args) => shellOk(running.ws, command, args);
+  const events = () => running.ws.evaluate("window.__events");
   const waitEvent = (pred, what) => waitUntil(async () => (await events()).find(pred), { what });
   const loaded = (tabId, url) =>
     waitEvent((e) => e.event === "browser-tab-load" && e.tab_id === tabId && e.url === url && e.phase === "finished", `"finished" of ${url}`);
@@ -103,7 +93,7 @@ describe("page tools", { timeout: 180000 }, () => {
   async function openTab(tabId, url) {
     await ok("browser_create_tab", { tabId, input: url, bounds: { x: 0, y: 0, width: 800, height: 600 }, visible: true });
     await loaded(tabId, url);
-    return app.page((u) => u === url);
+    return running.app.page((u) => u === url);
   }
   const navigate = async (tabId, url) => {
     await ok("browser_navigate_tab", { tabId, input: url });
@@ -271,7 +261,7 @@ describe("page tools", { timeout: 180000 }, () => {
     assert.match(await media({ video: true }, "frame"), /^NotAllowedError: /);
     const asked = (what) => `Site permission asked: Allow http://127.0.0.1:${port} to use your ${what}?`;
     await tab.evaluate(`void navigator.mediaDevices.getUserMedia({ audio: true }).then(() => {}, () => {})`);
-    await waitUntil(() => app.output.includes(asked("microphone")), { what: "the microphone prompt" });
+    await waitUntil(() => running.app.output.includes(asked("microphone")), { what: "the microphone prompt" });
 
     await apply({ camera: true, microphone: true, location: false, notifications: false, clipboard: false });
     await tab.evaluate(`(() => {
@@ -279,8 +269,8 @@ describe("page tools", { timeout: 180000 }, () => {
       document.body.append(frame);
       frame.contentWindow.navigator.mediaDevices.getUserMedia({ audio: true, video: true }).then(() => {}, () => {});
     })()`);
-    await waitUntil(() => app.output.includes(asked("camera and microphone")), { what: "the camera and microphone prompt" });
-    assert.ok(!app.output.includes(asked("camera")), "the refused camera requests never reached a prompt");
+    await waitUntil(() => running.app.output.includes(asked("camera and microphone")), { what: "the camera and microphone prompt" });
+    assert.ok(!running.app.output.includes(asked("camera")), "the refused camera requests never reached a prompt");
     tab.close();
   });
 
@@ -323,7 +313,7 @@ describe("page tools", { timeout: 180000 }, () => {
       await waitUntil(async () => (await fields(tab))[0][2] !== "", { what: "the filled form" });
       assert.deepEqual(await fields(tab), [["on", "alice", PASSWORD, ""], "user_login",
         ["input:user_login", "change:user_login", "input:pass", "change:pass"]]);
-      assert.ok(!app.output.includes("ss</script>"), "the password never reaches the program's output");
+      assert.ok(!running.app.output.includes("ss</script>"), "the password never reaches the program's output");
       tab.close();
     });
 
@@ -345,7 +335,7 @@ describe("page tools", { timeout: 180000 }, () => {
       const tab = await openTab("moved", at("/login"));
       // Another host without a saved login.
       await navigate("moved", at("/login", "localhost"));
-      const other = await app.page((u) => u === at("/login", "localhost"));
+      const other = await running.app.page((u) => u === at("/login", "localhost"));
       assert.deepEqual(await invoke("browser_autofill_login", { tabId: "moved" }), { ok: false, error: "No saved login for this website." });
       assert.deepEqual((await fields(other))[0], ["on", "", "", ""]);
       other.close();
@@ -374,7 +364,7 @@ describe("page tools", { timeout: 180000 }, () => {
         reply = await pending;
       }
       assert.deepEqual(reply, { ok: true, value: "127.0.0.1" });
-      const moved = await app.page((u) => u === target);
+      const moved = await running.app.page((u) => u === target);
       await moved.evaluate("new Promise((resolve) => setTimeout(resolve, 0))");
       assert.deepEqual(await fields(moved), [["on", "", "", ""], null, []]);
       moved.close();

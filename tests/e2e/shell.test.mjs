@@ -4,7 +4,7 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, makeProfile, processesOf, sleep, waitUntil, shellInvoke } from "./lib/app.mjs";
+import { App, useWorkspace, makeProfile, processesOf, sleep, waitUntil, shellInvoke } from "./lib/app.mjs";
 
 const WORKSPACE = "vantrel://app/app.html?v=0.1.75&native=1";
 // The address the workspace document was loaded from: the first entry of the page's
@@ -84,8 +84,6 @@ test("a terminate signal closes the program like its window, keeping what was ju
 });
 
 describe("workspace page", () => {
-  let app;
-  let ws;
   let server;
   let serverPort;
   before(async () => {
@@ -95,24 +93,19 @@ describe("workspace page", () => {
     });
     await new Promise((r) => server.listen(0, "127.0.0.1", r));
     serverPort = server.address().port;
-    app = await new App().start();
-    await app.exited; // the first start restarts once
-    ws = await app.workspace();
   });
-  after(async () => {
-    ws?.close();
-    await app.stop();
-    app.cleanup();
-    server.close();
-  });
+  const running = useWorkspace({ ready: false });
+  after(() => server.close());
 
-  const invoke = (command, args) => shellInvoke(ws, command, args);
+  const invoke = (command, args) => shellInvoke(running.ws, command, args);
 
   test("the main window has its configured size", async () => {
+    const { ws } = running;
     assert.deepEqual(await ws.evaluate("[innerWidth, innerHeight]"), [1280, 820]);
   });
 
   test("the bridge answers commands and names what it refuses", async () => {
+    const { ws } = running;
     assert.deepEqual(await invoke("installed_app_version"), { ok: true, value: "0.1.75" });
     assert.deepEqual(await invoke("no_such_command"), { ok: false, error: 'Unknown command "no_such_command".' });
     assert.deepEqual(await invoke("Installed_app_version"), { ok: false, error: 'Unknown command "Installed_app_version".' });
@@ -130,6 +123,7 @@ describe("workspace page", () => {
   });
 
   test("only nonced inline scripts run", async () => {
+    const { ws } = running;
     const result = await ws.evaluate(`(() => {
       const nonce = document.querySelector("[nonce]")?.nonce || "";
       const run = (withNonce, flag) => {
@@ -145,6 +139,7 @@ describe("workspace page", () => {
   });
 
   test("fetches reach loopback but not other origins", async () => {
+    const { ws } = running;
     const loopback = await ws.evaluate(`fetch("http://127.0.0.1:${serverPort}/").then((r) => r.text())`);
     assert.equal(loopback, "loopback ok");
     const blocked = await ws.evaluate(`new Promise((resolve) => {
@@ -159,6 +154,7 @@ describe("workspace page", () => {
   });
 
   test("a page framed from another origin cannot reach the bridge", async () => {
+    const { ws } = running;
     const seen = await ws.evaluate(`new Promise((resolve) => {
       const nonce = document.querySelector("[nonce]")?.nonce || "";
       window.addEventListener("message", (e) => resolve(e.data), { once: true });
@@ -174,6 +170,7 @@ describe("workspace page", () => {
   });
 
   test("the workspace page never navigates to another origin", async () => {
+    const { ws } = running;
     await ws.evaluate(`window.__e2eStays = true; location.href = "http://127.0.0.1:${serverPort}/elsewhere"; true`);
     await sleep(1000);
     assert.equal(await ws.evaluate("window.__e2eStays === true && location.origin"), "vantrel://app");

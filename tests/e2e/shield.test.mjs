@@ -8,7 +8,7 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { App, environmentFor, makeProfile, sleep, waitUntil, shellInvoke, shellOk } from "./lib/app.mjs";
+import { App, useWorkspace, environmentFor, makeProfile, sleep, waitUntil, shellInvoke, shellOk } from "./lib/app.mjs";
 
 const RESOURCES = {
   builtin: "ads.doubleclick.net",
@@ -48,39 +48,32 @@ function fixtureServer(seen) {
 
 describe("shield", () => {
   const seen = [];
-  let app, ws, server, port;
+  let server, port, home, extraEnv;
 
   before(async () => {
     server = fixtureServer(seen);
     port = await new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server.address().port)));
-    const home = makeProfile();
+    home = makeProfile();
     // A hand-edited stored list in hosts format: the status command loads it.
     const folder = path.join(home, "data", "com.corvella.browser");
     fs.mkdirSync(folder, { recursive: true });
     fs.writeFileSync(path.join(folder, "browser-shield-hosts.txt"),
       "# mine\n0.0.0.0 listed.test\n0.0.0.0 other-listed.example # x\n127.0.0.1 localhost\n");
     const base = environmentFor(home, 0).QTWEBENGINE_CHROMIUM_FLAGS;
-    const extraEnv = {
+    extraEnv = {
       QTWEBENGINE_CHROMIUM_FLAGS: `${base} --host-resolver-rules="MAP *.test 127.0.0.1,MAP *.doubleclick.net 127.0.0.1,` +
         `MAP *.test. 127.0.0.1,MAP *.doubleclick.net. 127.0.0.1"`,
     };
-    app = await App.startSettled({ home, extraEnv });
-    ws = await app.workspace();
   });
+  const running = useWorkspace(() => ({ home, extraEnv, ready: false }));
+  after(() => server?.close());
 
-  after(async () => {
-    ws?.close();
-    await app?.stop();
-    app?.cleanup();
-    server?.close();
-  });
-
-  const invoke = (command, args) => shellInvoke(ws, command, args);
-  const ok = (command, args) => shellOk(ws, command, args);
+  const invoke = (command, args) => shellInvoke(running.ws, command, args);
+  const ok = (command, args) => shellOk(running.ws, command, args);
   const bounds = { x: 0, y: 0, width: 400, height: 300 };
   const reached = (tag) => seen.filter((s) => s.includes(`tag=${tag}`) && !s.includes("/page"))
     .map((s) => s.split(" ")[1].split(".js")[0].slice(1)).sort();
-  const pageOf = (url) => app.page((u) => u.startsWith(url));
+  const pageOf = (url) => running.app.page((u) => u.startsWith(url));
   // Opens a tab in `mode` (stored before the tab exists, so its first requests see it) and
   // waits for the page's three resources to settle.
   async function openTab(tabId, mode, tag, query = "") {

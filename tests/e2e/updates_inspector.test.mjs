@@ -13,7 +13,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { startFakeVendor } from "../../web/test/support/fake-vendor.mjs";
 import { dockLayout } from "../../web/src/bridge/inspector/geometry.js";
-import { App, sleep, waitUntil } from "./lib/app.mjs";
+import { useWorkspace, sleep, waitUntil } from "./lib/app.mjs";
 import { canMountOver, runIsolated } from "./lib/isolate.mjs";
 import { startVendorFront, vendorEnv, VENDOR_HOST } from "./lib/vendor-front.mjs";
 
@@ -27,7 +27,7 @@ const installerSha = crypto.createHash("sha256").update(installerBytes).digest("
 const FIXTURE = `<!doctype html><meta charset="utf-8"><title>Fixture</title><body style="margin:0;background:#8ecae6"><h1>Fixture</h1></body>`;
 
 describe("update notice and workspace inspector", () => {
-  let app, ws, vendor, front, work;
+  let vendor, front, work;
   let restoreBinary = () => {};
 
   before(async () => {
@@ -48,24 +48,18 @@ describe("update notice and workspace inspector", () => {
       fs.writeFileSync(hosts, `127.0.0.1 localhost\n127.0.0.1 ${VENDOR_HOST}\n`);
       restoreBinary = runIsolated(work, [[HOSTS, hosts], [CA_BUNDLE, front.cert]]);
     }
-    app = await new App({ extraEnv: vendorEnv(front) }).start();
-    await app.exited; // a new profile restarts once
-    ws = await app.workspace();
-    await waitUntil(() => ws.evaluate("document.documentElement.classList.contains('cv-ready')"), { what: "the workspace" });
   });
+  const running = useWorkspace(() => ({ extraEnv: vendorEnv(front) }));
 
   after(async () => {
     restoreBinary();
-    ws?.close();
-    await app?.stop();
-    app?.cleanup();
     front?.close();
     await vendor?.close();
     if (work) fs.rmSync(work, { recursive: true, force: true });
   });
 
-  const js = (expression) => ws.evaluate(expression);
-  const updatesFolder = () => path.join(app.home, ".corvella-browser", "updates");
+  const js = (expression) => running.ws.evaluate(expression);
+  const updatesFolder = () => path.join(running.app.home, ".corvella-browser", "updates");
   const panelState = () => js(`(() => { const p = document.getElementById("desktopUpdatePanel");
     return p && { state: p.dataset.state, message: p.querySelector(".desktop-update-message").textContent,
       percent: p.querySelector(".desktop-update-percent").textContent, bytes: p.querySelector(".desktop-update-bytes").textContent }; })()`);
@@ -74,10 +68,10 @@ describe("update notice and workspace inspector", () => {
   async function click(selector) {
     const [x, y] = await waitUntil(() => js(`(() => { const el = document.querySelector(${JSON.stringify(selector)});
       if (!el) return null; const r = el.getBoundingClientRect(); return r.width ? [r.left + r.width / 2, r.top + r.height / 2] : null; })()`), { what: selector });
-    for (const type of ["mousePressed", "mouseReleased"]) await ws.send("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
+    for (const type of ["mousePressed", "mouseReleased"]) await running.ws.send("Input.dispatchMouseEvent", { type, x, y, button: "left", clickCount: 1 });
   }
   async function key(name, code) {
-    for (const type of ["keyDown", "keyUp"]) await ws.send("Input.dispatchKeyEvent", { type, key: name, code: name, windowsVirtualKeyCode: code });
+    for (const type of ["keyDown", "keyUp"]) await running.ws.send("Input.dispatchKeyEvent", { type, key: name, code: name, windowsVirtualKeyCode: code });
   }
 
   test("a newer manifest shows one button and one notice, however often the check runs", async () => {
@@ -118,6 +112,7 @@ describe("update notice and workspace inspector", () => {
   });
 
   test("F12 docks the inspector and the native tab view narrows by its width; F12 again gives it back", async () => {
+    const { ws } = running;
     await js("document.getElementById('desktopUpdateNotice')?.remove(); window.CV.openBrowser(); true");
     await waitUntil(() => js("Boolean(document.getElementById('browserNativeHost'))"), { what: "the browser panel" });
     const url = `https://127.0.0.1:${front.port}/fixture`;
@@ -125,7 +120,7 @@ describe("update notice and workspace inspector", () => {
     await ws.send("Input.insertText", { text: url });
     await ws.send("Input.dispatchKeyEvent", { type: "keyDown", key: "Enter", code: "Enter", windowsVirtualKeyCode: 13, text: "\r" });
     await ws.send("Input.dispatchKeyEvent", { type: "keyUp", key: "Enter", code: "Enter", windowsVirtualKeyCode: 13 });
-    const tab = await app.page((u) => u === url);
+    const tab = await running.app.page((u) => u === url);
     const view = () => tab.evaluate("[innerWidth, document.visibilityState]");
     const hostWidth = () => js(`Math.round(document.getElementById("browserNativeHost").getBoundingClientRect().width)`);
     const full = await waitUntil(async () => {
