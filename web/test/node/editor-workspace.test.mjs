@@ -266,58 +266,83 @@ test("grip menu: pin, turn into, alignment and font; contents, pinned panel and 
   assert.equal(w.CV.state.blocks[0].text, "B");
 });
 
-test("Ask AI inline: the answer replaces the asking block; a failure stays in the status line", async () => {
+/**
+ * Runs `body` with one model listed and the chat endpoint answering `reply()`; `sent` collects
+ * the requests. Puts the workspace's own fetch and model list back afterwards.
+ */
+async function withModel(body) {
   const fetch = w.win.fetch;
   const models = w.CV.api.models;
-  const sent = [];
-  let reply = () => new w.win.Response("## Rain\n- umbrella <script>x</script>\n");
+  const chat = { sent: [], reply: () => new w.win.Response("") };
   w.CV.api.models = async () => ({ models: [{ id: "m1", name: "Model one" }], active: "m1" });
   w.win.fetch = async (url, init) => {
     if (String(url).endsWith("/api/ai/chat")) {
-      sent.push(JSON.parse(init.body));
-      return reply();
+      chat.sent.push(JSON.parse(init.body));
+      return chat.reply();
     }
     return fetch(url, init);
   };
-  const until = async (fn) => {
-    for (let i = 0; i < 200 && !fn(); i += 1) await new Promise((r) => setTimeout(r, 5));
-    assert.ok(fn());
-  };
   try {
+    await body(chat);
+  } finally {
+    w.win.fetch = fetch;
+    w.CV.api.models = models;
+  }
+}
+const until = async (fn) => {
+  for (let i = 0; i < 200 && !fn(); i += 1) await new Promise((r) => setTimeout(r, 5));
+  assert.ok(fn());
+};
+/** Types "> question" into block `i` and sends it once the model list is there. */
+async function askInline(i, question) {
+  type(i, `> ${question}`);
+  await until(() => w.$(".ask-inline .ask-model option[value='m1']"));
+  w.$(".ask-inline .btn.primary").click();
+}
+
+test("Ask AI inline: the answer replaces the asking block, escaped, and an empty title takes the question", async () => {
+  await withModel(async (chat) => {
+    chat.reply = () => new w.win.Response("## Rain\n- umbrella <script>x</script>\n");
     await openPage([{ type: "p", text: "" }, { type: "p", text: "keep" }], "");
     w.$("#pageTitle").value = "";
-    type(0, "> what to pack for rain?");
-    await until(() => w.$(".ask-inline .ask-model option[value='m1']"));
-    w.$(".ask-inline .btn.primary").click();
+    await askInline(0, "what to pack for rain?");
     await until(() => types().join() === "h2,bullet,p");
-    assert.deepEqual(sent[0].messages.map((m) => m.role), ["system", "user"]);
-    assert.equal(sent[0].purpose, "answer");
-    assert.equal(sent[0].model, "m1");
+    assert.deepEqual(chat.sent[0].messages.map((m) => m.role), ["system", "user"]);
+    assert.equal(chat.sent[0].purpose, "answer");
+    assert.equal(chat.sent[0].model, "m1");
     assert.equal(w.CV.state.blocks[1].text, "umbrella &lt;script&gt;x&lt;/script&gt;");
+    assert.equal(w.CV.state.blocks[2].text, "keep");
     assert.equal(w.$("#pageTitle").value, "what to pack for rain?", "an empty title takes the question");
+  });
+});
 
-    reply = () => new w.win.Response(new w.win.ReadableStream({ start(c) { c.error(new Error("Model crashed.")); } }));
-    type(2, "> and for snow?");
-    await until(() => w.$(".ask-inline .ask-model option[value='m1']"));
-    w.$(".ask-inline .btn.primary").click();
+test("Ask AI inline: a failed answer stays in the status line and leaves the page as it was", async () => {
+  await withModel(async (chat) => {
+    chat.reply = () => new w.win.Response(new w.win.ReadableStream({ start(c) { c.error(new Error("Model crashed.")); } }));
+    await openPage([{ type: "h2", text: "Rain" }, { type: "bullet", text: "umbrella" }, { type: "p", text: "" }], "Packing");
+    await askInline(2, "and for snow?");
     await until(() => w.$(".ask-inline .ask-status").textContent === "Model crashed.");
     assert.deepEqual(types(), ["h2", "bullet", "p"], "the page is unchanged");
-    assert.equal(w.$("#pageTitle").value, "what to pack for rain?");
+    assert.equal(w.$("#pageTitle").value, "Packing");
+  });
+});
 
-    reply = () => new w.win.Response("# Better\nrewritten");
+test("Ask AI inline: a rewrite of the page waits for the user's word, and one undo brings the page back", async () => {
+  await withModel(async (chat) => {
+    chat.reply = () => new w.win.Response("# Better\nrewritten");
+    await openPage([{ type: "h2", text: "Rain" }, { type: "bullet", text: "umbrella" }, { type: "p", text: "" }], "Packing");
+    type(2, "> x");
+    await until(() => w.$(".ask-inline .ask-model option[value='m1']"));
     w.$(".ask-inline .ask-question").value = "rewrite this page";
     w.$(".ask-inline .btn.primary").click();
     await until(() => w.$(".ask-inline .btn.danger"));
-    assert.equal(sent.at(-1).purpose, "editPage");
+    assert.equal(chat.sent.at(-1).purpose, "editPage");
     assert.deepEqual(types(), ["h2", "bullet", "p"], "nothing replaced before the user says so");
     w.$(".ask-inline .btn.danger").click();
     assert.deepEqual(types(), ["h1", "p"]);
     assert.equal(w.CV.undoBlockEdit(), true);
     assert.deepEqual(types(), ["h2", "bullet", "p"], "one undo brings the page back");
-  } finally {
-    w.win.fetch = fetch;
-    w.CV.api.models = models;
-  }
+  });
 });
 
 test("the assistant's chat ends its stream with an error when the model fails, never with the error as text", async () => {
