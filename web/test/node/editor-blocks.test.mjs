@@ -109,7 +109,8 @@ test("slash catalogue in another language: titles, groups and template words com
   assert.deepEqual([...untranslated], []);
 });
 
-test("undo: a typing burst is one step pushed after 800 ms of quiet; structural changes push at once", () => {
+/** Undo over one empty paragraph with a hand-driven clock; `typeText` types with 300 ms gaps. */
+function undoRig() {
   const timers = [];
   let now = 0;
   const fake = {
@@ -122,20 +123,34 @@ test("undo: a typing burst is one step pushed after 800 ms of quiet; structural 
   };
   const state = { blocks: [{ type: "p", text: "" }], undoStack: [], redoStack: [] };
   const undo = createUndo({ state, timers: fake });
-  for (const ch of "hello") {
-    undo.lazyUndo();
-    state.blocks[0].text += ch;
-    advance(300);
-  }
+  const typeText = (text) => {
+    for (const ch of text) {
+      undo.lazyUndo();
+      state.blocks[0].text += ch;
+      advance(300);
+    }
+  };
+  return { state, undo, advance, typeText };
+}
+
+test("undo: a typing burst is one step pushed after 800 ms of quiet; a keystroke that changed nothing adds none", () => {
+  const { state, undo, advance, typeText } = undoRig();
+  typeText("hello");
   assert.equal(state.undoStack.length, 0, "still typing");
   advance(800);
   assert.equal(state.undoStack.length, 1, "one step for the burst");
-  undo.lazyUndo(); // a keystroke that changed nothing
+  undo.lazyUndo();
   advance(900);
   assert.equal(state.undoStack.length, 1, "no step when nothing changed");
+});
+
+test("undo: a structural change right after typing pushes the burst first; undo and redo walk the steps back and forth", () => {
+  const { state, undo, advance, typeText } = undoRig();
+  typeText("hello");
+  advance(800);
   undo.lazyUndo();
   state.blocks[0].text += "!";
-  undo.pushUndo(); // structural change right after typing: the burst is flushed first
+  undo.pushUndo();
   state.blocks.push({ type: "divider" });
   assert.equal(state.undoStack.length, 3);
   assert.equal(undo.undo(), true);
