@@ -89,7 +89,8 @@ test("names from stored favourites are drawn as text", () => {
   assert.equal(t.win.document.querySelectorAll("#browserGroupOverlay img[src='x']").length, 0);
 });
 
-test("history: visits and searches newest first, ranked by the filter, removed one by one, cleared with the activity log kept", async () => {
+/** The history page over two visits (one 80 hours old) and a search. */
+function historyPage() {
   const hour = 3600 * 1000;
   const base = new Date(2026, 6, 10, 18, 30).getTime();
   const t = setup({
@@ -102,18 +103,38 @@ test("history: visits and searches newest first, ranked by the filter, removed o
   t.panel.open();
   t.panel.createTab("", "history");
   const titles = () => [...t.win.document.querySelectorAll(".history-title")].map((e) => e.textContent);
+  const filter = (text) => {
+    t.$(".history-filter").value = text;
+    t.$(".history-filter").dispatchEvent(new t.win.Event("input"));
+  };
+  return { t, titles, filter };
+}
+
+test("history: visits and searches newest first, untitled ones by their host, on its own internal page", () => {
+  const { t, titles } = historyPage();
   assert.deepEqual(titles(), ["Guide Rust", "recette tarte", "old.test"]);
   assert.equal(t.$(".browser-internal-count strong").textContent, "3");
   assert.equal(t.$(".browser-internal-link.current").dataset.page, "history");
   assert.equal(t.$("#browserAddress").value, "vantrel://history");
-  const filter = t.$(".history-filter");
-  filter.value = "je veux retrouver la page rust d'hier";
-  filter.dispatchEvent(new t.win.Event("input"));
+});
+
+test("history: the filter ranks a token and a recent wish, and hides an old row without the token; emptied, it shows all", () => {
+  const { titles, filter } = historyPage();
+  filter("je veux retrouver la page rust d'hier");
   assert.deepEqual(titles(), ["Guide Rust", "recette tarte"], "a token and a recent wish rank; an old row without the token is hidden");
-  t.$(".history-filter").value = "";
-  t.$(".history-filter").dispatchEvent(new t.win.Event("input"));
+  filter("");
+  assert.deepEqual(titles(), ["Guide Rust", "recette tarte", "old.test"]);
+});
+
+test("history: a row is removed on its own", () => {
+  const { t, titles } = historyPage();
   t.win.document.querySelectorAll(".history-row button[aria-label='Supprimer']")[2].click();
   assert.deepEqual(titles(), ["Guide Rust", "recette tarte"]);
+  assert.deepEqual(t.read("cvBrowserMemoryV2").visits.map((v) => v.url), ["https://docs.test/guide"]);
+});
+
+test("history: clearing asks first, empties visits, searches, topics and domains, and says the activity log is kept", async () => {
+  const { t } = historyPage();
   [...t.win.document.querySelectorAll("button")].find((b) => b.textContent === "Effacer les données").click();
   assert.match(t.$("#modal").textContent, /Effacer tout l'historique Browser \?.*vue Activité/);
   t.$("#modal .btn.primary").click();
