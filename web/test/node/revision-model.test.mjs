@@ -140,41 +140,63 @@ test("the badge's quick count agrees with the full read of the cards", () => {
   assert.equal(countDue(storage, NOW), full.length);
 });
 
-test("capture links decode to cards; the hash goes before anything else; bad captures are told", () => {
-  const capture = { kind: "bookmarklet", title: "Café <b>page</b>", url: "https://site.test/a", selection: "L'été", question: "", time: 1 };
-  const hash = encodeCaptureHash(capture);
-  assert.deepEqual(decodeCaptureHash(hash), capture);
+const CAPTURE = { kind: "bookmarklet", title: "Café <b>page</b>", url: "https://site.test/a", selection: "L'été", question: "", time: 1 };
+
+test("capture links: a capture comes back whole from its hash; bad or oversized hashes give nothing", () => {
+  const hash = encodeCaptureHash(CAPTURE);
+  assert.deepEqual(decodeCaptureHash(hash), CAPTURE);
   for (const bad of ["#revision-capture=%%%", "#revision-capture=bm90IGpzb24=", "#revision-capture=WzFd", `#revision-capture=${"A".repeat(70000)}`, "#other"]) {
     assert.equal(decodeCaptureHash(bad), null, bad.slice(0, 30));
   }
-  const card = captureToCard(capture);
+});
+
+test("a capture becomes a card: the selection, else the image, on the back; the page's title in the question", () => {
+  const card = captureToCard(CAPTURE);
   assert.deepEqual([card.front, card.back, card.deck, card.tags, card.source, card.sourceTitle], [
     "What should you remember from this selection?", "L'été", "Web", "capture", "bookmarklet", "Café <b>page</b>",
   ]);
   assert.equal(captureToCard({ imageUrl: "https://i.test/x.png", imageAlt: "cat" }).back, "Image alt: cat\nImage: https://i.test/x.png");
   assert.equal(captureToCard({ title: "T" }).front, "What should you remember from T?");
+});
 
+/** The capture importer over a window whose address holds `hash`; the card store takes the first card only. */
+function captureImporter(hash) {
   const location = { hash, pathname: "/app.html", search: "" };
   const history = { state: null, replaceState: (s, t, url) => { location.hash = url.includes("#") ? url.slice(url.indexOf("#")) : ""; } };
-  const added = [];
-  const told = [];
-  let bad = 0;
-  let opened = 0;
-  const importCapture = createCaptureImporter({
+  const rig = { location, added: [], told: [], bad: 0, opened: 0 };
+  rig.importCapture = createCaptureImporter({
     win: { location, history },
-    cards: { add: (list) => { added.push(...list); return { ok: true, added: added.length === 1 ? 1 : 0, skipped: 0, refused: 0 }; } },
-    tell: (r) => told.push(r.added ? "added" : "already"),
-    onBad: () => { bad += 1; },
-    open: () => { opened += 1; },
+    cards: { add: (list) => { rig.added.push(...list); return { ok: true, added: rig.added.length === 1 ? 1 : 0, skipped: 0, refused: 0 }; } },
+    tell: (r) => rig.told.push(r.added ? "added" : "already"),
+    onBad: () => { rig.bad += 1; },
+    open: () => { rig.opened += 1; },
   });
-  assert.equal(importCapture(hash), "added");
-  assert.equal(location.hash, "");
-  assert.equal(importCapture(hash), "ignored", "start-up delivering the same hash again adds nothing");
-  assert.equal(importCapture({ source: "corvella-extension", type: "revision", token: "t1", title: "x", selection: "y" }), "duplicate");
-  assert.equal(importCapture({ source: "corvella-extension", type: "revision", token: "t1", title: "x", selection: "y" }), "ignored");
-  location.hash = "#revision-capture=oops";
-  assert.equal(importCapture(location.hash), "bad");
-  assert.deepEqual([added.length, bad, opened, location.hash], [2, 1, 2, ""]);
+  return rig;
+}
+
+test("a capture link is added and its hash cleared; start-up delivering the same hash again adds nothing", () => {
+  const hash = encodeCaptureHash(CAPTURE);
+  const rig = captureImporter(hash);
+  assert.equal(rig.importCapture(hash), "added");
+  assert.equal(rig.location.hash, "");
+  assert.equal(rig.importCapture(hash), "ignored", "start-up delivering the same hash again adds nothing");
+  assert.deepEqual([rig.added.length, rig.told, rig.opened], [1, ["added"], 1]);
+});
+
+test("an extension's capture is handled once per token; a card already there is told as such", () => {
+  const hash = encodeCaptureHash(CAPTURE);
+  const rig = captureImporter(hash);
+  assert.equal(rig.importCapture(hash), "added");
+  const message = { source: "corvella-extension", type: "revision", token: "t1", title: "x", selection: "y" };
+  assert.equal(rig.importCapture(message), "duplicate");
+  assert.equal(rig.importCapture({ ...message }), "ignored");
+  assert.deepEqual([rig.added.length, rig.told, rig.opened], [2, ["added", "already"], 2]);
+});
+
+test("a bad capture hash is told and cleared, and adds nothing", () => {
+  const rig = captureImporter("#revision-capture=oops");
+  assert.equal(rig.importCapture(rig.location.hash), "bad");
+  assert.deepEqual([rig.added.length, rig.bad, rig.opened, rig.location.hash], [0, 1, 0, ""]);
 });
 
 test("proposals come from pages, a theme and starters, never twice", () => {
