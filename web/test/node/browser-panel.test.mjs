@@ -1030,22 +1030,36 @@ describe("refused downloads, keys and the status line", () => {
     assert.equal(t.panel.state.list.tabs.length, 3);
   });
 
-  test("status messages expire into the tab's state; another tab's message does not stay; refused input is restored", async () => {
+  // A French panel with a loaded tab on https://a.test/; messages last 30 ms; the native side
+  // refuses to open https://refused.test/.
+  const loadedTab = async () => {
     const t = setup({ lang: "fr", statusMs: 30, replies: { browser_create_tab: (a) => { if (a.input.startsWith("https://refused.test")) throw new Error("Only HTTP and HTTPS pages can be opened in a browser tab."); return { tab_id: a.tabId, url: a.input }; } } });
     t.panel.open();
     await t.panel.openUrl("https://a.test/");
     await settle();
     const id = t.panel.state.list.activeId;
     t.shell.emit("browser-tab-load", { tab_id: id, url: "https://a.test/", phase: "finished" });
+    return { t, id };
+  };
+
+  test("a status message expires into the tab's state", async () => {
+    const { t } = await loadedTab();
     t.$("#browserBookmarkPage").click();
     assert.notEqual(t.status(), "a.test chargé.");
     await new Promise((r) => setTimeout(r, 80));
     assert.equal(t.status(), "a.test chargé.", "the message expired into the tab's state");
+  });
+
+  test("the status line shows the shown tab's own state, and the next tab's once it is closed", async () => {
+    const { t } = await loadedTab();
     const fresh = t.panel.createTab("", "start");
     assert.match(t.status(), /^Prêt\./, "the new tab's own state, not the other tab's");
     t.panel.closeTab(fresh.id);
     assert.equal(t.status(), "a.test chargé.", "closing the shown tab shows the next one's state");
-    // A declined plain-HTTP address and an address the native side refuses both give the field back.
+  });
+
+  test("a declined plain-HTTP address and an address the native side refuses both give the field back", async () => {
+    const { t, id } = await loadedTab();
     t.$("#browserAddress").value = "http://plain.test/";
     const asking = t.panel.openUrl("http://plain.test/");
     await settle();
