@@ -48,7 +48,7 @@ describe("focus timer and ambient sounds in a real browser", () => {
     assert.deepEqual(realProblems(ws.problems), []);
   });
 
-  test("choosing a sound lights the button, Stop unlights it; a sound that cannot play says so", async () => {
+  test("choosing a sound lights the button and Stop puts it out; a press outside closes the panel and gives the views back", async () => {
     await ws.open("/");
     const { page } = ws;
     await withSnapshot(page, async () => {
@@ -67,7 +67,14 @@ describe("focus timer and ambient sounds in a real browser", () => {
       await page.mouse.click(5, 600);
       await page.waitForSelector("#ambientPanel", { state: "detached" });
       assert.equal(await page.evaluate(() => window.CV.overlayCount()), 0);
+    });
+    assert.deepEqual(realProblems(ws.problems), []);
+  });
 
+  test("a sound that cannot play says so and leaves the button out; the toggle still plays and stops", async () => {
+    await ws.open("/");
+    const { page } = ws;
+    await withSnapshot(page, async () => {
       await page.evaluate(() => window.CV.setAmbient("seagulls"));
       await page.waitForSelector(".toast:text('Unable to play this sound.')");
       assert.equal(await page.getAttribute("#ambientBtn", "aria-pressed"), "false");
@@ -76,8 +83,14 @@ describe("focus timer and ambient sounds in a real browser", () => {
       await page.waitForSelector("#ambientBtn[aria-pressed='true']");
       await page.evaluate(() => window.CV.toggleAmbient());
       await page.waitForSelector("#ambientBtn[aria-pressed='false']");
+    });
+    assert.deepEqual(realProblems(ws.problems), []);
+  });
 
-      // The timer starts its ambient sound with a session and stops it with the session.
+  test("the timer starts its ambient sound with a session, on the timer's page, and stops it with the session", async () => {
+    await ws.open("/");
+    const { page } = ws;
+    await withSnapshot(page, async () => {
       await page.evaluate(() => localStorage.setItem("cvTimerSettings", JSON.stringify({ autoAmbient: true, autoStopAmbient: true, ambient: "ocean" })));
       await page.click("#pomodoroBtn");
       await page.click(".timer-preset[data-preset='tea']");
