@@ -20,6 +20,8 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { useWorkspace, environmentFor, sleep, waitUntil } from "./lib/app.mjs";
 import { canMountOver, runIsolated } from "./lib/isolate.mjs";
+import { STRINGS } from "../../web/src/browser/strings.js";
+import { createStrings } from "../../web/src/shell/i18n.js";
 
 const CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt";
 const CLAMAV_DB = "/var/lib/clamav";
@@ -191,14 +193,18 @@ describe("browser panel", () => {
   });
 
   test("the site-information popover shows the shield's count for the tab", async () => {
+    // The popover speaks the interface's language, whichever the program chose.
+    const lang = await js(`window.CV.currentLang()`);
+    const s = createStrings(STRINGS, () => lang);
     await js(`document.getElementById("browserSiteInfo").click(); true`);
     const text = await waitUntil(async () => {
       const value = await js(`document.querySelector(".browser-site-pop .site-shield-count")?.textContent || ""`);
-      return /^[1-9]\d* requête\(s\) bloquée\(s\) dans cet onglet$/.test(value) && value;
+      const n = Number(value.match(/\d+/)?.[0]);
+      return n > 0 && value === s("shieldBlocked", { n }) && value;
     }, { what: "a blocked request counted" });
     assert.ok(text);
     assert.ok((await js(`[...document.querySelectorAll(".browser-site-pop .chip")].map((c) => c.textContent)`)).includes(TRACKER));
-    assert.equal(await js(`document.querySelector(".browser-site-pop .site-head strong").textContent`), "Connexion sécurisée");
+    assert.equal(await js(`document.querySelector(".browser-site-pop .site-head strong").textContent`), s("connSecure"));
     await shoot("5-site-information");
     await js(`document.querySelector(".browser-site-pop .site-head button").click(); true`);
   });
