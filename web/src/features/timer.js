@@ -36,7 +36,7 @@ registerFeature({
         if (!built.root.isConnected) off();
         else built.update(session);
       });
-      return ctx.openToolPage(s("title"), s("subtitle"), built.root, { className: "timer-view" });
+      return ctx.openToolPage(s("title"), s("subtitle"), built.root, { className: "timer-view", route: "timer" });
     };
     const widget = () => mountWidget(ctx, s, timer, { openPage: () => CV.openPomodoro() });
     let docked = widget();

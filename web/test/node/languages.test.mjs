@@ -175,3 +175,32 @@ test("the built-in workspaces read in the interface language until the user rena
     w.win.localStorage.removeItem("cvWorkspaces");
   }
 });
+
+test("tool pages keep their address in every language, so a language switch redraws the same page", async () => {
+  await import("../../src/features/tasks/module.js");
+  await import("../../src/features/revision/module.js");
+  await import("../../src/features/ambient/module.js");
+  const pages = [["/timer", () => CV.openPomodoro()], ["/ambient", () => CV.openAmbient()], ["/tasks", () => CV.openTasks()], ["/revision", () => CV.openRevision()]];
+  try {
+    for (const lang of ["fr", "ja"]) {
+      CV.applyLanguage(lang);
+      await settle(10);
+      for (const [path, open] of pages) {
+        await CV.openHome();
+        await settle(10);
+        await open();
+        await settle(10);
+        assert.equal(w.win.location.pathname, path, `${lang} ${path}`);
+      }
+    }
+    // Switching again redraws the page at that address, in the new language.
+    await CV.openPomodoro();
+    CV.applyLanguage("es");
+    await settle(20);
+    assert.equal(w.win.location.pathname, "/timer");
+    assert.equal(doc().querySelector("#toolView .tool-title").textContent, "Temporizador");
+  } finally {
+    CV.applyLanguage("en");
+    await settle(10);
+  }
+});

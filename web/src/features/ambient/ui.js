@@ -205,7 +205,7 @@ export function createAmbientUi(ctx, { player, clips }) {
     closePanel();
     const root = h("div", { className: "ambient-library" });
     library = { root };
-    ctx.openToolPage(s("libraryTitle"), s("librarySub"), root, { className: "ambient-view" });
+    ctx.openToolPage(s("libraryTitle"), s("librarySub"), root, { className: "ambient-view", route: "ambient" });
     drawLibrary();
     await loadClips();
     drawLibrary();
