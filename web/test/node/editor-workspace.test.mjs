@@ -191,6 +191,30 @@ test("every block type renders; stored markup is cleaned on the way in", async (
   assert.match(cards[1], /Audio file unavailable.*token=\*\*\*/);
 });
 
+test("in French or Japanese every block type and the block menu show none of the editor's English words", async () => {
+  const { BLOCK_TABLE, newBlock } = await import("../../src/editor/block-types.js");
+  const { STRINGS } = await import("../../src/editor/editor-strings.js");
+  const { SLASH_STRINGS } = await import("../../src/editor/slash-strings.js");
+  const { shownTexts, englishOnly } = await import("../support/shown-texts.mjs");
+  for (const lang of ["fr", "ja"]) {
+    // Words spelt alike in English and the language ("Code", "Image", "Date"…) are not English left over.
+    const english = englishOnly([STRINGS, SLASH_STRINGS], lang);
+    w.CV.applyLanguage(lang);
+    try {
+      const blocks = [...BLOCK_TABLE.keys()].map((type) => newBlock(type));
+      blocks.find((b) => b.type === "table").colTypes = ["number", "text", "text"];
+      await openPage(blocks);
+      const left = () => shownTexts(w.$("#blocks")).filter((text) => english.has(text));
+      assert.deepEqual(left(), [], `${lang}: blocks`);
+      w.$("#blocks .block-grip").click();
+      assert.deepEqual(shownTexts(w.$("#blockmenu")).filter((text) => english.has(text)), [], `${lang}: block menu`);
+      key(w.win.document.body, "Escape");
+    } finally {
+      w.CV.applyLanguage("en");
+    }
+  }
+});
+
 test("dragging a block's grip moves it; dropping on its own place does nothing", async () => {
   await openPage([{ type: "p", text: "a" }, { type: "p", text: "b" }, { type: "p", text: "c" }]);
   const grip = w.$('#blocks .block[data-index="0"] .block-grip');
