@@ -613,7 +613,7 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
     flushActivity: (reason = "activity_view") => p.closeVisit(tabs.activeId, reason),
     async capture() {
       const tab = tabs.active();
-      if (!isDesktop || tab.type !== "url" || !tab.url) throw new Error(CAPTURE_NEEDS_TAB);
+      if (!isDesktop || tab.type !== "url" || !tab.url) throw new Error(p.s("captureNeedsTab"));
       return p.native("browser_capture_page", { input: tab.url });
     },
     get state() {
