@@ -77,8 +77,8 @@ const TYPES = [
       if (late) row.append(env.h("span", { className: "todo-late", text: env.s("late") }));
       return row;
     },
-    toMarkdown: (b, m) => `- [${b.checked ? "x" : " "}] ${m.t(b)}${b.due ? ` (Due ${b.due})` : ""}\n`,
-    toHtml: (b, x) => `<p class="todo"><input type="checkbox" disabled${b.checked ? " checked" : ""}> ${x.html(b.text)}${b.due ? ` <small>(Due ${x.esc(b.due)})</small>` : ""}</p>` },
+    toMarkdown: (b, m) => `- [${b.checked ? "x" : " "}] ${m.t(b)}${b.due ? ` (${m.s("exportDue", { date: b.due })})` : ""}\n`,
+    toHtml: (b, x) => `<p class="todo"><input type="checkbox" disabled${b.checked ? " checked" : ""}> ${x.html(b.text)}${b.due ? ` <small>(${x.esc(x.s("exportDue", { date: b.due }))})</small>` : ""}</p>` },
   { type: "code", placeholder: "placeholderCode", fields: () => ({ text: "", lang: "" }), plain: ["text"],
     render: (b, env) => env.code(b), keepsEnter: true,
     toMarkdown: (b) => `\`\`\`${b.lang || ""}\n${String(b.text ?? "")}\n\`\`\`\n\n`,
@@ -136,10 +136,10 @@ const TYPES = [
   { type: "spoiler", placeholder: "placeholderSpoiler", fields: () => ({ text: "" }),
     render: (b, env) => env.spoiler(b), toMarkdown: md.text(""), toHtml: (b, x) => `<details><summary>…</summary>${x.html(b.text)}</details>` },
   { type: "progress", fields: () => ({ value: 0 }),
-    render: (b, env) => env.progress(b), toMarkdown: (b) => `Progress : ${Number(b.value) || 0}%\n\n`,
+    render: (b, env) => env.progress(b), toMarkdown: (b, m) => `${m.s("exportProgress", { n: Number(b.value) || 0 })}\n\n`,
     toHtml: (b) => `<p><progress max="100" value="${Number(b.value) || 0}"></progress> ${Number(b.value) || 0}%</p>` },
   { type: "goal", fields: () => ({ label: "", cur: 0, target: 10 }),
-    render: (b, env) => env.goal(b), toMarkdown: (b, m) => `Goal ${m.inline(b.label)} : ${Number(b.cur) || 0}/${Number(b.target) || 0}\n\n`,
+    render: (b, env) => env.goal(b), toMarkdown: (b, m) => `${m.s("exportGoal", { label: m.inline(b.label), cur: Number(b.cur) || 0, target: Number(b.target) || 0 })}\n\n`,
     toHtml: (b, x) => `<p class="goal">${x.html(b.label)} : ${Number(b.cur) || 0}/${Number(b.target) || 0}</p>` },
   { type: "draw", fields: () => ({ strokes: [], _edit: true }),
     render: (b, env) => env.drawing(b), toMarkdown: (b) => (b.data ? `![](${b.data})\n\n` : ""),
@@ -188,7 +188,7 @@ function tableHtml(b, x) {
     });
     out.push("</tr>");
   });
-  if (sums) out.push(`<tr class="totals">${sums.map((t) => `<td>${t ? `Sum ${t.sum} - Avg ${t.avg}` : ""}</td>`).join("")}</tr>`);
+  if (sums) out.push(`<tr class="totals">${sums.map((t) => `<td>${t ? x.esc(x.s("totals", { sum: t.sum, avg: t.avg })) : ""}</td>`).join("")}</tr>`);
   out.push("</table>");
   return out.join("");
 }

@@ -3,9 +3,13 @@
 import { BLOCK_TABLE, blockType, numberedIndex } from "./block-types.js";
 import { inlineToMarkdown, cellToMarkdown } from "./markdown.js";
 import { escapeHtml, safeHttpUrl } from "../shell/safe.js";
+import { createStrings } from "../shell/i18n.js";
+import { STRINGS } from "./editor-strings.js";
 import { TEXT_COLOURS, HIGHLIGHTS } from "./format-bar.js";
 
 const MAX_NAME = 120;
+// The words an export writes (totals, progress, goals): English unless the caller gives its table.
+const ENGLISH = createStrings(STRINGS);
 
 /** File name of an export: runs of anything but letters, digits, "_" and "-" become "_". */
 export function exportFileName(title, extension) {
@@ -17,9 +21,10 @@ export function exportFileName(title, extension) {
 /** The blocks an export may contain: never a password or credential block. */
 export const exportableBlocks = (blocks) => (Array.isArray(blocks) ? blocks : []).filter((b) => b && typeof b === "object" && !BLOCK_TABLE.get(b.type)?.secret);
 
-/** Markdown of a page. `sync(key)` gives a synced block's text. */
-export function pageToMarkdown(title, blocks, { sync = () => "" } = {}) {
+/** Markdown of a page. `sync(key)` gives a synced block's text; `s` the words, in the interface language. */
+export function pageToMarkdown(title, blocks, { sync = () => "", s = ENGLISH } = {}) {
   const m = {
+    s,
     t: (b) => inlineToMarkdown(b.text),
     inline: inlineToMarkdown,
     cell: cellToMarkdown,
@@ -50,9 +55,10 @@ const EXPORT_STYLE = [
  * is not trusted at export either); addresses are kept only when http(s), same-origin uploads or
  * data images.
  */
-export function pageToHtml(title, blocks, { sanitize, sync = () => "" }) {
+export function pageToHtml(title, blocks, { sanitize, sync = () => "", s = ENGLISH }) {
   const list = exportableBlocks(blocks);
   const x = {
+    s,
     esc: escapeHtml,
     html: (value) => sanitize(String(value ?? "")),
     url: exportUrl,

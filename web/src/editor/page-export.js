@@ -19,7 +19,7 @@ export function installPageExport({ win, CV, s, download }) {
     }
     const { title, blocks } = snapshot();
     const name = exportFileName(title, "md");
-    download(name, "text/markdown", pageToMarkdown(title, blocks, { sync }));
+    download(name, "text/markdown", pageToMarkdown(title, blocks, { sync, s }));
     return name;
   };
 
@@ -30,7 +30,7 @@ export function installPageExport({ win, CV, s, download }) {
     }
     const { title, blocks } = snapshot();
     const name = exportFileName(title, "html");
-    download(name, "text/html", pageToHtml(title, blocks, { sanitize: CV.sanitizeHtml, sync }));
+    download(name, "text/html", pageToHtml(title, blocks, { sanitize: CV.sanitizeHtml, sync, s }));
     return name;
   };
 

@@ -92,6 +92,17 @@ test("Markdown lines of the awkward cases", () => {
   assert.equal(twoCols, "# T\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n");
 });
 
+test("exports write their own words in the language they are given; user text is never filled in", async () => {
+  const { createStrings } = await import("../../src/shell/i18n.js");
+  const { STRINGS } = await import("../../src/editor/editor-strings.js");
+  const s = createStrings(STRINGS, () => "fr");
+  const md = pageToMarkdown("", [...PAGE, { type: "goal", label: "{cur} {target}", cur: 1, target: 2 }], { sync, s }).split("\n");
+  for (const line of ["- [x] text (Échéance 2026-07-11)", "Objectif Pages : 3/10", "Progression : 40 %", "Objectif {cur} {target} : 1/2"]) assert.ok(md.includes(line), line);
+  const html = pageToHtml("", PAGE, { sanitize: (x) => x, sync, s });
+  assert.match(html, /<td>Somme 7\.5 - Moy 3\.75<\/td>/);
+  assert.match(html, /<small>\(Échéance 2026-07-11\)<\/small>/);
+});
+
 test("export file names and addresses", () => {
   const table = [
     ["Notes: 2026/07", "md", "Notes_2026_07.md"],
