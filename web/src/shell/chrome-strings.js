@@ -59,7 +59,7 @@ export const CHROME_STRINGS = {
   de: {
     sidebar: "Seitenleiste", collapse: "Einklappen", marketplace: "Marktplatz", newPage: "Neue Seite", pages: "Seiten",
     designStudio: "Designstudio", appStudio: "App Studio", calls: "Anrufe", friends: "Freunde",
-    activityTracker: "Aktivitätsverlauf", activity: "Aktivität", tools: "Werkzeuge", revision: "Lernen", calendar: "Kalender",
+    activityTracker: "Aktivitätsverlauf", activity: "Aktivität", tools: "Werkzeuge", revision: "Wiederholung", calendar: "Kalender",
     trash: "Papierkorb", info: "Info", settings: "Einstellungen", account: "Konto", signIn: "Anmelden", resizeSidebar: "Seitenleiste anpassen",
     menu: "Menü", home: "Start", readerMode: "Lesemodus", back: "Zurück", forward: "Vor",
     quickSearch: "Schnellsuche (Strg+K)", browser: "Vantrel-Browser", tasks: "Aufgaben", graph: "Graph", statistics: "Statistik",
