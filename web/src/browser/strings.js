@@ -1058,7 +1058,7 @@ export const STRINGS = {
     title_music: "音楽を認識",
     title_extensions: "拡張機能",
     ready: "準備完了。質問するか、アドレスを入力してください。",
-    needWebTab: "まず Web ページを開いてください。",
+    needWebTab: "まずウェブページを開いてください。",
     captureNeedsTab: "キャプチャするには、まずブラウザーでページを開いてください。",
     back: "戻る",
     forward: "進む",
@@ -1117,7 +1117,7 @@ export const STRINGS = {
     groupDefault: "プロジェクト",
     workspacePrompt: "ワークスペース",
     linksCopied: "{n} 件のリンクをコピーしました。",
-    projectTitle: "Web プロジェクト — {name}",
+    projectTitle: "ウェブプロジェクト — {name}",
     projectIntro: "Vantrel Browser の {n} 個のタブから作成しました。",
     projectSources: "情報源",
     projectNotes: "メモと次のステップ",
@@ -1263,7 +1263,7 @@ export const STRINGS = {
     tb_music: "音楽を認識",
     tb_settings: "設定",
     // site information
-    noWebTabInfo: "接続と権限を確認するには Web ページを開いてください。",
+    noWebTabInfo: "接続と権限を確認するにはウェブページを開いてください。",
     connSecure: "安全な接続",
     connInsecure: "安全ではない接続",
     siteButtonTitle: "{connection} · {host} · サイトの権限とデータ",
@@ -1297,7 +1297,7 @@ export const STRINGS = {
     permClipboard: "クリップボード",
     // tab search figures, byte units, saved logins
     figureRam: "RAM {size}",
-    figureViews: "Web ビュー {n} 個",
+    figureViews: "ウェブビュー {n} 個",
     figureAsleep: "スリープ中 {n}",
     byteUnits: "B KB MB GB",
     loginFilled: "ログイン情報を入力しました (送信はしていません)。",
@@ -1312,6 +1312,6 @@ export const STRINGS = {
     inspNote: "コードは Microsoft Edge DevTools を開かずに Vantrel が直接取得します。",
     inspCount: "{n} 個のノードをローカルで解析しました",
     inspFailed: "キャプチャできませんでした。",
-    panelTitle: "AI Web 検索",
+    panelTitle: "AI ウェブ検索",
   },
 };

@@ -379,7 +379,7 @@ test("another interface language redraws the frame, the toolbar, the tab row and
   t.win.document.dispatchEvent(new t.win.CustomEvent(LANGUAGE_EVENT, { detail: { lang: "ja" } }));
   await settle();
   assert.deepEqual(words(), ["戻る", "検索またはアドレスを入力", "ダウンロード", true, "Vantrel で検索"]);
-  assert.equal(t.win.document.title, "AI Web 検索 - Vantrel");
+  assert.equal(t.win.document.title, "AI ウェブ検索 - Vantrel");
   assert.equal(t.$("#browserPanel").querySelectorAll("#browserQuery").length, 1, "the start page is drawn once");
 });
 

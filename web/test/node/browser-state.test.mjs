@@ -440,7 +440,7 @@ describe("site information", () => {
     const ja = createStrings(STRINGS, () => "ja");
     const cases = [
       [en, "Insecure connection", { Protocol: "HTTP", Certificate: "Not secure", "Private mode": "Yes" }, "3 request(s) blocked in this tab", "20 domains · built-in list", ["1.5 MB RAM", "2 webview(s)", "1 asleep"]],
-      [ja, "安全ではない接続", { プロトコル: "HTTP", 証明書: "安全ではありません", プライベートモード: "はい" }, "このタブでブロックしたリクエスト 3 件", "20 ドメイン · 組み込みリスト", ["RAM 1.5 MB", "Web ビュー 2 個", "スリープ中 1"]],
+      [ja, "安全ではない接続", { プロトコル: "HTTP", 証明書: "安全ではありません", プライベートモード: "はい" }, "このタブでブロックしたリクエスト 3 件", "20 ドメイン · 組み込みリスト", ["RAM 1.5 MB", "ウェブビュー 2 個", "スリープ中 1"]],
       [fr, "Connexion non sécurisée", { Protocole: "HTTP", Certificat: "Non sécurisé", "Mode privé": "Oui" }, "3 requête(s) bloquée(s) dans cet onglet", "20 domaines · liste intégrée", ["1.5 Mo RAM", "2 webview(s)", "1 en veille"]],
     ];
     for (const [s, connection, some, blocked, list, figures] of cases) {

@@ -338,7 +338,7 @@ export const EXTENSION_STRINGS = {
     installed: "「{name}」をインストールしました。",
     removed: "「{name}」を削除しました。",
     installBlocked: "インストールできるのはスキャンで問題のなかった拡張機能だけです。",
-    needWebPage: "この拡張機能を試す前に Web ページを開いてください。",
+    needWebPage: "この拡張機能を試す前にウェブページを開いてください。",
     ran: "「{name}」を {host} に適用しました。",
     emptyInstalled: "インストールした拡張機能はまだありません。",
     emptyMine: "公開した拡張機能はありません。",

@@ -391,7 +391,7 @@ export const SETTINGS_STRINGS = {
   ja: {
     kicker: "Vantrel Browser",
     title: "ブラウザーの設定",
-    intro: "スタートページ、ブラウジング、Web 検索。変更はすぐに反映されます。",
+    intro: "スタートページ、ブラウジング、ウェブ検索。変更はすぐに反映されます。",
     filterAll: "すべて",
     filterFavs: "お気に入り",
     filterAi: "AI と検索",
