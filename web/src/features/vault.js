@@ -379,7 +379,7 @@ registerFeature({
         h("div", { className: "setting-actions" },
           h("button", { className: "btn primary", type: "button", text: s("createBackup"), on: { click: run(createBackup) } }),
           h("button", { className: "btn", type: "button", text: s("restoreBackup"), on: { click: pickBackup } })));
-      return ctx.openToolPage(s("backupTitle"), s("backupSubtitle"), body, { className: "vault-backup-view" });
+      return ctx.openToolPage(s("backupTitle"), s("backupSubtitle"), body, { className: "vault-backup-view", route: "encrypted-backup" });
     };
     ctx.routes.set("encrypted-backup", () => CV.openEncryptedBackup());
     // For tests and the palette: the same steps without a file picker.

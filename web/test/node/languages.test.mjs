@@ -180,7 +180,11 @@ test("tool pages keep their address in every language, so a language switch redr
   await import("../../src/features/tasks/module.js");
   await import("../../src/features/revision/module.js");
   await import("../../src/features/ambient/module.js");
-  const pages = [["/timer", () => CV.openPomodoro()], ["/ambient", () => CV.openAmbient()], ["/tasks", () => CV.openTasks()], ["/revision", () => CV.openRevision()]];
+  await import("../../src/features/studio/entry.js");
+  await import("../../src/features/activity/entry.js");
+  const pages = [["/timer", () => CV.openPomodoro()], ["/ambient", () => CV.openAmbient()], ["/tasks", () => CV.openTasks()], ["/revision", () => CV.openRevision()],
+    ["/info", () => CV.openInfo()], ["/graph", () => CV.openGraph()], ["/encrypted-backup", () => CV.openEncryptedBackup()], ["/figma", () => CV.openDesignStudio()],
+    ["/activity", () => CV.openActivity()]];
   try {
     for (const lang of ["fr", "ja"]) {
       CV.applyLanguage(lang);

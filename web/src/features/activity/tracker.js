@@ -184,7 +184,7 @@ export function installActivityTracker(ctx, { log = (...args) => ctx.win.console
     toggleButton = h("button", { className: "btn", type: "button", on: { click: () => (store.isEnabled() ? disable() : enable()) } });
     const state = h("span", { id: "activityTrackingState", className: "activity-tracking-state" });
     const body = h("div", { className: "activity-view" }, h("div", { className: "activity-bar" }, state, toggleButton), status, frame);
-    ctx.openToolPage(s("viewTitle"), "", body, { className: "activity-tool" });
+    ctx.openToolPage(s("viewTitle"), "", body, { className: "activity-tool", route: "activity" });
     refreshShortcut();
     readyTimer = ctx.setTimeout(() => {
       readyTimer = null;

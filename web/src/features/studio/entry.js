@@ -33,7 +33,7 @@ export function installStudio(win) {
     CV.collapseSidebar(true);
     current?.destroy();
     current = mountStudio(ctx, s);
-    ctx.openToolPage(s("title"), "", current.root, { bare: true, className: "design-studio-view" });
+    ctx.openToolPage(s("title"), "", current.root, { bare: true, className: "design-studio-view", route: "figma" });
     current.reveal();
     return current;
   };
