@@ -22,8 +22,13 @@ const waitFor = async (check, what) => {
   assert.fail(`timed out waiting for ${what}`);
 };
 
-test("the page lists open to-dos with their counts, edits them in place and adds to the inbox", async () => {
+/**
+ * The Tasks page over one "Project" page alone (every other page purged): a note, a late, an
+ * urgent due-today and an undated open to-do, and a finished one.
+ */
+async function projectTasks() {
   const { CV } = w;
+  for (const other of await CV.api.pages()) await CV.api.purge(other.id);
   const today = CV.today();
   const page = await CV.api.create({ title: "Project", content: JSON.stringify([
     { type: "p", text: "notes" },
@@ -34,32 +39,53 @@ test("the page lists open to-dos with their counts, edits them in place and adds
   ]) });
   await CV.openTasks();
   await settle();
-  const $ = w.$;
+  return page;
+}
+
+/** Collects the workspace's notices while `body` runs. */
+async function withToasts(body) {
+  const toasts = [];
+  const heard = (e) => toasts.push(e.detail.message);
+  w.win.document.addEventListener("cv:toast", heard);
+  try {
+    await body(toasts);
+  } finally {
+    w.win.document.removeEventListener("cv:toast", heard);
+  }
+}
+
+test("the page lists the open to-dos with their late, today and priority counts", async () => {
+  await projectTasks();
+  const { $ } = w;
   assert.equal($("#toolView .tool-title").textContent, "Tasks");
   assert.equal($(".tasks-open-count").textContent, "3 open tasks");
   assert.equal($(".tasks-late-line").textContent, "1 late task need attention.");
   const count = (filter) => $(`.tasks-filter[data-filter="${filter}"] .tasks-count`).textContent;
   assert.deepEqual(["open", "today", "overdue", "high", "upcoming", "nodate"].map(count), ["3", "1", "1", "1", "0", "1"]);
   assert.match(rowOf("late thing").querySelector(".tasks-due-label").textContent, /^Late /);
+});
 
-  // The late filter is remembered.
+test("the late filter shows the late tasks only and is remembered", async () => {
+  await projectTasks();
+  const { $ } = w;
   $('.tasks-filter[data-filter="overdue"]').click();
   assert.deepEqual(rows().map((r) => r.querySelector(".tasks-text").textContent), ["late thing"]);
   assert.equal(w.win.localStorage.getItem("taskFilter"), "overdue");
   $('.tasks-filter[data-filter="open"]').click();
+  assert.equal(rows().length, 3);
+});
 
-  // A block moved into the listed index meanwhile: nothing is written.
-  const stored = await blocksOf(page.id);
-  await CV.api.update(page.id, { content: JSON.stringify([stored[0], { type: "p", text: "inserted" }, ...stored.slice(1)]) });
-  const stamp = (await CV.api.record(page.id)).updated_at;
-  const toasts = [];
-  const off = (e) => toasts.push(e.detail.message);
-  w.win.document.addEventListener("cv:toast", off);
-  rowOf("someday").querySelector(".tasks-done").click();
-  await waitFor(() => toasts.includes("Task not found"), "the not-found notice");
-  assert.equal((await CV.api.record(page.id)).updated_at, stamp);
-
-  // After the redraw the task is addressed at its new index.
+test("a task whose block moved since the list was drawn is not written; after the redraw it is edited at its new place", async () => {
+  const page = await projectTasks();
+  const { CV } = w;
+  await withToasts(async (toasts) => {
+    const stored = await blocksOf(page.id);
+    await CV.api.update(page.id, { content: JSON.stringify([stored[0], { type: "p", text: "inserted" }, ...stored.slice(1)]) });
+    const stamp = (await CV.api.record(page.id)).updated_at;
+    rowOf("someday").querySelector(".tasks-done").click();
+    await waitFor(() => toasts.includes("Task not found"), "the not-found notice");
+    assert.equal((await CV.api.record(page.id)).updated_at, stamp);
+  });
   await waitFor(() => rows().length === 3, "the redraw");
   const select = rowOf("someday").querySelector(".tasks-priority");
   select.value = "high";
@@ -67,36 +93,46 @@ test("the page lists open to-dos with their counts, edits them in place and adds
   await settle(20);
   await waitFor(() => rowOf("someday")?.classList.contains("priority-high"), "the priority change");
   assert.equal((await blocksOf(page.id))[4].priority, "high");
+});
 
-  // Bulk: two tasks of one page done in one write.
+test("two tasks of one page marked done together are one write; selections of tasks that left the list are dropped", async () => {
+  const page = await projectTasks();
+  const { CV, $ } = w;
   let updates = 0;
   const update = CV.api.update;
   CV.api.update = (...args) => {
     updates += 1;
     return update(...args);
   };
-  for (const text of ["late thing", "today thing"]) rowOf(text).querySelector(".tasks-select").click();
-  assert.equal($(".tasks-bulk strong").textContent, "2 selected");
-  [...w.win.document.querySelectorAll(".tasks-bulk button")].find((b) => b.textContent === "Done").click();
-  await waitFor(() => rows().length === 1, "the bulk completion");
-  CV.api.update = update;
+  try {
+    for (const text of ["late thing", "today thing"]) rowOf(text).querySelector(".tasks-select").click();
+    assert.equal($(".tasks-bulk strong").textContent, "2 selected");
+    [...w.win.document.querySelectorAll(".tasks-bulk button")].find((b) => b.textContent === "Done").click();
+    await waitFor(() => rows().length === 1, "the bulk completion");
+  } finally {
+    CV.api.update = update;
+  }
   assert.equal(updates, 1);
   assert.deepEqual((await blocksOf(page.id)).filter((b) => b.type === "todo").map((b) => b.checked), [true, true, false, true]);
   assert.equal($(".tasks-bulk"), null, "selections of tasks that left the list are dropped");
+});
 
-  // Compose: the text lands escaped in a new inbox page.
-  const input = $(".tasks-compose-text");
-  input.value = "<b>call</b> & write";
-  $(".tasks-add").click();
-  await waitFor(() => rows().length === 2, "the new task");
-  const inbox = (await CV.api.pages()).find((p) => p.title === "Tasks");
-  assert.ok(inbox, "an inbox page was made");
-  const added = await blocksOf(inbox.id);
-  assert.equal(added.length, 1);
-  assert.equal(added[0].text, "&lt;b&gt;call&lt;/b&gt; &amp; write");
-  assert.equal(rowOf("<b>call</b> & write").querySelector(".tasks-page").textContent, "Tasks");
-  assert.ok(toasts.includes("Added 1 task"));
-  w.win.document.removeEventListener("cv:toast", off);
+test("a composed task lands escaped in a new inbox page and is listed under it", async () => {
+  await projectTasks();
+  const { CV, $ } = w;
+  await withToasts(async (toasts) => {
+    const input = $(".tasks-compose-text");
+    input.value = "<b>call</b> & write";
+    $(".tasks-add").click();
+    await waitFor(() => rows().length === 4, "the new task");
+    const inbox = (await CV.api.pages()).find((p) => p.title === "Tasks");
+    assert.ok(inbox, "an inbox page was made");
+    const added = await blocksOf(inbox.id);
+    assert.equal(added.length, 1);
+    assert.equal(added[0].text, "&lt;b&gt;call&lt;/b&gt; &amp; write");
+    assert.equal(rowOf("<b>call</b> & write").querySelector(".tasks-page").textContent, "Tasks");
+    assert.ok(toasts.includes("Added 1 task"));
+  });
 });
 
 test("the page and its failed saves read in the interface language; an outside reason passes through", async () => {
