@@ -264,30 +264,58 @@ test("Markdown and HTML export of the open page; secrets never leave", async () 
   }
 });
 
-test("grip menu: pin, turn into, alignment and font; contents, pinned panel and heading numbers follow", async () => {
+/** A page of headings A (h1), B (h2), C (h3), D (h1) and a paragraph; `menuItem` picks from a block's grip menu. */
+async function gripPage() {
   const page = await openPage([{ type: "h1", text: "A" }, { type: "h2", text: "B" }, { type: "h3", text: "C" }, { type: "h1", text: "D" }, { type: "p", text: "note" }]);
-  assert.deepEqual([...w.win.document.querySelectorAll(".page-toc .toc-item")].map((b) => b.textContent), ["A", "B", "C", "D"]);
   const menuItem = (i, label) => {
     w.$(`#blocks .block[data-index="${i}"] .block-grip`).dispatchEvent(new w.win.MouseEvent("click", { bubbles: true }));
     const item = [...w.win.document.querySelectorAll("#blockmenu:not(.hidden) .block-menu-item")].find((b) => b.textContent === label);
     assert.ok(item, label);
     item.click();
   };
+  return { page, menuItem };
+}
+const listed = (selector) => [...w.win.document.querySelectorAll(selector)].map((b) => b.textContent);
+
+test("the page's contents list its headings", async () => {
+  await gripPage();
+  assert.deepEqual(listed(".page-toc .toc-item"), ["A", "B", "C", "D"]);
+});
+
+test("grip menu: a pinned block shows in the pinned panel and keeps its pin when turned into a heading", async () => {
+  const { menuItem } = await gripPage();
   menuItem(4, "Pin");
   assert.equal(w.CV.state.blocks[4].pin, true);
-  assert.deepEqual([...w.win.document.querySelectorAll(".page-pinned .toc-item")].map((b) => b.textContent), ["note"]);
+  assert.deepEqual(listed(".page-pinned .toc-item"), ["note"]);
   menuItem(4, "Heading 2");
   assert.deepEqual(w.CV.state.blocks[4], { type: "h2", text: "note", pin: true });
+});
+
+test("grip menu: alignment and font are the block's own", async () => {
+  const { menuItem } = await gripPage();
   menuItem(4, "Center");
   menuItem(4, "Serif");
   assert.equal(w.$('#blocks .block[data-index="4"]').getAttribute("align"), "center");
   assert.equal(w.CV.state.blocks[4].font, "serif");
+});
+
+test("heading numbers, when the page has them on, follow the heading levels", async () => {
+  const { page, menuItem } = await gripPage();
+  menuItem(4, "Heading 2");
   w.CV.storage.writeText(`num_${page.id}`, "1");
-  w.CV.renderBlocks();
-  assert.deepEqual([...w.win.document.querySelectorAll("#blocks .heading-number")].map((n) => n.textContent), ["1. ", "1.1 ", "1.1.1 ", "2. ", "2.1 "]);
-  w.CV.storage.remove(`num_${page.id}`);
+  try {
+    w.CV.renderBlocks();
+    assert.deepEqual(listed("#blocks .heading-number"), ["1. ", "1.1 ", "1.1.1 ", "2. ", "2.1 "]);
+  } finally {
+    w.CV.storage.remove(`num_${page.id}`);
+  }
+});
+
+test("grip menu: Delete removes the block", async () => {
+  const { menuItem } = await gripPage();
   menuItem(0, "Delete");
   assert.equal(w.CV.state.blocks[0].text, "B");
+  assert.deepEqual(listed(".page-toc .toc-item"), ["B", "C", "D"]);
 });
 
 /**
