@@ -7,25 +7,31 @@ import { exportSvg, exportCss, exportHtml, exportJson, layerStyle } from "../../
 const docWith = (layers, extra = {}) => M.normalise({ layers, ...extra });
 
 describe("reading a document", () => {
-  test("bad documents open as the starter document or are completed field by field", () => {
+  test("unreadable documents open as the starter document", () => {
     for (const raw of [null, 42, "text", [], undefined]) {
       const doc = M.normalise(raw);
-      assert.deepEqual(doc.layers.map((l) => l.id), ["frame-1", "rect-1", "text-1", "button-1"]);
+      assert.deepEqual(doc.layers.map((l) => l.id), ["frame-1", "rect-1", "text-1", "button-1"], String(raw));
       assert.equal(doc.selected, "frame-1");
     }
     assert.equal(M.parseDocument("{not json").layers.length, 4, "unreadable text counts as absent");
-    const doc = M.normalise({
-      version: 1, zoom: "NaN", gridSize: 1000, snap: 0, grid: false, showRulers: "no", canvasTheme: "<b>", history: "x", future: [1, "{}"], comments: {},
-      selected: "nobody",
-      layers: [
-        { type: "bogus", x: null, y: "12", w: 2, h: -5, opacity: 400, fill: "red;background:url(x)", stroke: "#12345", blend: "evil", rotate: Infinity },
-        { id: "a", type: "text", text: 7, animation: { preset: "spin", easing: "cubic-bezier(1,2,3)", duration: "fast" }, prototype: { trigger: "x", target: "frame-1" } },
-        { id: "a", type: "frame", imageData: "javascript:alert(1)" },
-        { id: "b", type: "image", imageData: "data:image/png;base64,iVBORw0KGgo=" },
-        { id: "c", type: "image", imageData: "https://img.test/a b\".png" },
-        "junk",
-      ],
-    });
+  });
+
+  // Every field of this document is wrong in some way.
+  const damaged = () => M.normalise({
+    version: 1, zoom: "NaN", gridSize: 1000, snap: 0, grid: false, showRulers: "no", canvasTheme: "<b>", history: "x", future: [1, "{}"], comments: {},
+    selected: "nobody",
+    layers: [
+      { type: "bogus", x: null, y: "12", w: 2, h: -5, opacity: 400, fill: "red;background:url(x)", stroke: "#12345", blend: "evil", rotate: Infinity },
+      { id: "a", type: "text", text: 7, animation: { preset: "spin", easing: "cubic-bezier(1,2,3)", duration: "fast" }, prototype: { trigger: "x", target: "frame-1" } },
+      { id: "a", type: "frame", imageData: "javascript:alert(1)" },
+      { id: "b", type: "image", imageData: "data:image/png;base64,iVBORw0KGgo=" },
+      { id: "c", type: "image", imageData: "https://img.test/a b\".png" },
+      "junk",
+    ],
+  });
+
+  test("a damaged document's own settings are completed field by field", () => {
+    const doc = damaged();
     assert.equal(doc.version, 3);
     assert.equal(doc.zoom, 1);
     assert.equal(doc.gridSize, 64);
@@ -36,21 +42,33 @@ describe("reading a document", () => {
     assert.deepEqual(doc.history, []);
     assert.deepEqual(doc.future, ["{}"]);
     assert.deepEqual(doc.comments, []);
-    const [bad, text, frame, img, remote, junk] = doc.layers;
+  });
+
+  test("a damaged layer is completed field by field: type, geometry, colours, text, animation and prototype", () => {
+    const [bad, text, , , , junk] = damaged().layers;
     assert.equal(bad.type, "rect");
     assert.deepEqual([bad.x, bad.y, bad.w, bad.h, bad.opacity, bad.rotate], [340, 12, 8, 2, 100, 0]);
     assert.deepEqual([bad.fill, bad.stroke, bad.blend], ["#7aa2f7", "#2a3345", "normal"]);
     assert.equal(text.text, "7");
     assert.deepEqual(text.animation, { preset: "none", duration: 600, delay: 0, easing: "ease-out" });
     assert.deepEqual(text.prototype, { trigger: "click", action: "navigate", target: "frame-1", transition: "smart animate" });
+    assert.equal(junk.type, "rect");
+  });
+
+  test("layer ids end up unique, and images keep only data: or https addresses, encoded", () => {
+    const doc = damaged();
+    const [, , frame, img, remote] = doc.layers;
     assert.notEqual(frame.id, "a", "a duplicate id gets a fresh one");
     assert.match(frame.id, /^frame-[0-9a-z]+$/);
+    assert.equal(new Set(doc.layers.map((l) => l.id)).size, 6);
     assert.equal(frame.imageData, undefined);
     assert.equal(img.imageData, "data:image/png;base64,iVBORw0KGgo=");
     assert.equal(remote.imageData, "https://img.test/a%20b%22.png");
-    assert.equal(junk.type, "rect");
-    assert.equal(new Set(doc.layers.map((l) => l.id)).size, 6);
-    assert.equal(doc.selected, junk.id, "an unknown selection becomes the last layer");
+  });
+
+  test("an unknown selection becomes the last layer", () => {
+    const doc = damaged();
+    assert.equal(doc.selected, doc.layers.at(-1).id, "an unknown selection becomes the last layer");
   });
 
   test("an empty layer list stays empty; a missing one is seeded", () => {
