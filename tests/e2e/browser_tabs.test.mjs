@@ -300,50 +300,63 @@ describe("browser tabs", () => {
     tab.close();
   });
 
-  test("back, forward, reload, stop, mute and unmute act on the page", async () => {
-    const a = `${base}/page/a`;
-    const b = `${base}/page/b`;
-    await ok("browser_create_tab", { tabId: "act", input: a, bounds: box(0, 0, 300, 200), visible: true });
-    await loaded("act", a);
-    const tab = await tabSession(a);
-    assert.deepEqual(await ok("browser_navigate_tab", { tabId: "act", input: b }), { tab_id: "act", label: "browser_act", url: b });
-    await loaded("act", b);
-    const at = (url) => waitUntil(async () => (await tab.evaluate("location.href")) === url, { what: url });
+  /** A tab opened on `url` and loaded, with its page's session; `at(url)` waits for its address. */
+  async function actionTab(tabId, url) {
+    await ok("browser_create_tab", { tabId, input: url, bounds: box(0, 0, 300, 200), visible: true });
+    await loaded(tabId, url);
+    const tab = await tabSession(url);
+    const at = (where) => waitUntil(async () => (await tab.evaluate("location.href")) === where, { what: where });
+    return { tab, at };
+  }
 
-    assert.equal(await ok("browser_tab_action", { tabId: "act", action: "back" }), null);
+  test("back and forward move through the page's history; an unknown action is refused", async () => {
+    const a = `${base}/page/history-a`;
+    const b = `${base}/page/history-b`;
+    const { tab, at } = await actionTab("act-history", a);
+    assert.deepEqual(await ok("browser_navigate_tab", { tabId: "act-history", input: b }), { tab_id: "act-history", label: "browser_act-history", url: b });
+    await loaded("act-history", b);
+    assert.equal(await ok("browser_tab_action", { tabId: "act-history", action: "back" }), null);
     await at(a);
-    assert.equal(await ok("browser_tab_action", { tabId: "act", action: "forward" }), null);
+    assert.equal(await ok("browser_tab_action", { tabId: "act-history", action: "forward" }), null);
     await at(b);
-    assert.deepEqual(await invoke("browser_tab_action", { tabId: "act", action: "Back" }), { ok: false, error: "Unknown browser action." });
+    assert.deepEqual(await invoke("browser_tab_action", { tabId: "act-history", action: "Back" }), { ok: false, error: "Unknown browser action." });
+    tab.close();
+  });
 
+  test("reload loads a fresh document", async () => {
+    const url = `${base}/page/reload`;
+    const { tab } = await actionTab("act-reload", url);
     await tab.evaluate("window.__mark = 1");
     await clearEvents();
-    assert.equal(await ok("browser_tab_action", { tabId: "act", action: "reload" }), null);
-    await loaded("act", b);
+    assert.equal(await ok("browser_tab_action", { tabId: "act-reload", action: "reload" }), null);
+    await loaded("act-reload", url);
     await waitUntil(async () => (await tab.evaluate("window.__mark")) === undefined, { what: "a fresh document" });
+    tab.close();
+  });
 
-    // A page held back by an image that never arrives finishes only when stopped.
+  test("a page held back by an image that never arrives finishes only when stopped", async () => {
+    const { tab, at } = await actionTab("act-stop", `${base}/page/stop`);
     const stall = `${base}/stall`;
     await clearEvents();
-    await ok("browser_navigate_tab", { tabId: "act", input: stall });
+    await ok("browser_navigate_tab", { tabId: "act-stop", input: stall });
     await at(stall);
     await sleep(800);
     assert.ok(!(await events()).some((e) => e.event === "browser-tab-load" && e.phase === "finished"), "still loading");
-    assert.equal(await ok("browser_tab_action", { tabId: "act", action: "stop" }), null);
+    assert.equal(await ok("browser_tab_action", { tabId: "act-stop", action: "stop" }), null);
     // A stopped load ends as "stopped" (the engine's word for a load the user ended).
-    await waitEvent((e) => e.event === "browser-tab-load" && e.tab_id === "act" && e.url === stall && ["stopped", "finished"].includes(e.phase), "the stopped load");
+    await waitEvent((e) => e.event === "browser-tab-load" && e.tab_id === "act-stop" && e.url === stall && ["stopped", "finished"].includes(e.phase), "the stopped load");
     assert.equal(await tab.evaluate("document.readyState"), "complete");
+    tab.close();
+  });
 
-    const media = `${base}/media`;
-    await ok("browser_navigate_tab", { tabId: "act", input: media });
-    await loaded("act", media);
+  test("mute silences the media present at that moment, a later one plays with sound; unmute gives all their sound", async () => {
+    const { tab } = await actionTab("act-mute", `${base}/media`);
     const muted = () => tab.evaluate("[...document.querySelectorAll('audio,video')].map((n) => n.muted)");
-    assert.equal(await ok("browser_tab_action", { tabId: "act", action: "mute" }), null);
+    assert.equal(await ok("browser_tab_action", { tabId: "act-mute", action: "mute" }), null);
     await waitUntil(async () => JSON.stringify(await muted()) === "[true,true]", { what: "muted" });
-    // Only the elements present at that moment: a later one plays with sound.
     await tab.evaluate("document.body.appendChild(document.createElement('video')); 1");
     assert.deepEqual(await muted(), [true, true, false]);
-    assert.equal(await ok("browser_tab_action", { tabId: "act", action: "unmute" }), null);
+    assert.equal(await ok("browser_tab_action", { tabId: "act-mute", action: "unmute" }), null);
     await waitUntil(async () => JSON.stringify(await muted()) === "[false,false,false]", { what: "unmuted" });
     tab.close();
   });
@@ -384,23 +397,35 @@ describe("browser tabs", () => {
     assert.equal((await metrics()).browser_webviews, before.browser_webviews);
   });
 
-  test("native page windows: HTTPS only, their own events, refusals logged", async () => {
+  test("a native page window opens HTTPS pages only", async () => {
     assert.deepEqual(await invoke("open_native_page", { input: `${base}/page/plain` }),
       { ok: false, error: "Native browsing only opens HTTPS pages. Use search results or an HTTPS URL." });
-    const before = await metrics();
+  });
+
+  /** Opens `url` in a native page window; answers its record once "page-navigated" named it. */
+  async function openNative(url) {
     await clearEvents();
-    const url = `${secureBase}/native`;
     const record = await ok("open_native_page", { input: url });
+    const nav = await waitEvent((e) => e.event === "page-navigated" && e.page_label === record.label, "page-navigated");
+    return { record, nav };
+  }
+
+  test("a native page window is a webview of its own, not a tab, and reports where it navigates", async () => {
+    const before = await metrics();
+    const url = `${secureBase}/native`;
+    const { record, nav } = await openNative(url);
     assert.match(record.label, /^page-127-0-0-1-\d+$/);
     assert.deepEqual(record, { label: record.label, url, downloads_blocked: true, popups_blocked: true });
-    const nav = await waitEvent((e) => e.event === "page-navigated", "page-navigated");
     assert.deepEqual(Object.keys(nav), ["event", "page_label", "url", "at"]);
-    assert.equal(nav.page_label, record.label);
     assert.equal(nav.url, url);
     const during = await metrics();
     assert.equal(during.webviews, before.webviews + 1);
     assert.equal(during.browser_webviews, before.browser_webviews);
+  });
 
+  test("in a native page window a plain-HTTP link stays put, and a popup and a download are refused and logged", async () => {
+    const url = `${secureBase}/native-refusals`;
+    const { record } = await openNative(url);
     const win = await running.app.page((u) => u === url);
     await waitUntil(() => win.evaluate(`document.readyState === "complete"`), { what: "the native page" });
     await clearEvents();

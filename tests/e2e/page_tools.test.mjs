@@ -274,10 +274,16 @@ describe("page tools", { timeout: 180000 }, () => {
     tab.close();
   });
 
-  test("location, notification and clipboard guards, and all switches back on", async () => {
-    const tab = await openTab("guard", at("/media", "localhost"));
-    const apply = (permissions) => ok("browser_apply_site_permissions", { tabId: "guard", permissions });
+  // A tab with every switch off; `apply` sets its switches.
+  async function guardedTab(tabId) {
+    const tab = await openTab(tabId, at(`/media?tab=${tabId}`, "localhost"));
+    const apply = (permissions) => ok("browser_apply_site_permissions", { tabId, permissions });
     await apply([false, false, false, false, false]);
+    return { tab, apply };
+  }
+
+  test("switched off, location, notifications and the clipboard are refused in the guard's words", async () => {
+    const { tab } = await guardedTab("guard-off");
     assert.deepEqual(await tab.evaluate(`new Promise((resolve) => {
       const calls = [];
       navigator.geolocation.getCurrentPosition(() => calls.push("success"), (e) => calls.push([e.code, e.message]));
@@ -286,7 +292,11 @@ describe("page tools", { timeout: 180000 }, () => {
     })`), [[1, "Location blocked by Corvella site settings."]]);
     assert.equal(await tab.evaluate("Notification.requestPermission()"), "denied");
     assert.equal(await tab.evaluate(`navigator.clipboard.writeText("x").then(() => "written", (e) => e.name + ": " + e.message)`), `NotAllowedError: Clipboard${GUARD}`);
+    tab.close();
+  });
 
+  test("every switch back on gives the page its own functions again; an unknown tab is refused", async () => {
+    const { tab, apply } = await guardedTab("guard-on");
     await apply([true, true, true, true, true]);
     assert.deepEqual(await tab.evaluate(`(() => {
       const o = window.__corvellaPermissionsOriginal;

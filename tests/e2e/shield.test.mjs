@@ -151,31 +151,42 @@ describe("shield", () => {
     tab.close();
   });
 
-  test("the page runtime: do-not-track, cleaned address, refused mining worker, strict figures", async () => {
-    const url = `http://site.test:${port}/page?tag=rt&utm_source=news&keep=1&gclid=abc`;
-    await ok("browser_create_tab", { tabId: "rt", input: url, bounds, visible: true });
-    const tab = await pageOf(`http://site.test:${port}/page?tag=rt`);
+  // A tab on an address with tracking parameters, its page loaded; `mode(m)` sets the shield's
+  // mode and waits for the page's runtime to take it.
+  async function runtimeTab(tabId) {
+    const url = `http://site.test:${port}/page?tag=${tabId}&utm_source=news&keep=1&gclid=abc`;
+    await ok("browser_create_tab", { tabId, input: url, bounds, visible: true });
+    const tab = await pageOf(`http://site.test:${port}/page?tag=${tabId}`);
     await waitUntil(async () => Object.keys(await tab.evaluate("window.__r ?? {}")).length === 3, { what: "the page" });
-    const historyLength = await tab.evaluate("history.length");
-    await tab.evaluate("history.replaceState({ kept: 1 }, '')");
-
-    const status = await ok("browser_set_shield_mode", { tabId: "rt", mode: "standard" });
-    assert.equal(status.mode, "standard");
-    await waitUntil(async () => (await tab.evaluate("window.__corvellaShieldMode")) === "standard", { what: "the runtime" });
-    assert.equal(await tab.evaluate("location.href"), `http://site.test:${port}/page?tag=rt&keep=1`);
-    assert.equal(await tab.evaluate("history.length"), historyLength);
-    assert.deepEqual(await tab.evaluate("history.state"), { kept: 1 });
-    assert.equal(await tab.evaluate("navigator.doNotTrack"), "1");
+    const mode = async (m) => {
+      const status = await ok("browser_set_shield_mode", { tabId, mode: m });
+      assert.equal(status.mode, m);
+      await waitUntil(async () => (await tab.evaluate("window.__corvellaShieldMode")) === m, { what: `the runtime in ${m}` });
+    };
     const tryWorker = (src) => tab.evaluate(`(() => {
       try { const w = new Worker(${JSON.stringify(src)}); w.terminate(); return "created"; }
       catch (e) { return e.name + ": " + e.message; }
     })()`);
+    return { tab, mode, tryWorker };
+  }
+
+  test("the page runtime in standard mode: do-not-track, the address cleaned in place, mining workers refused", async () => {
+    const { tab, mode, tryWorker } = await runtimeTab("rt-standard");
+    const historyLength = await tab.evaluate("history.length");
+    await tab.evaluate("history.replaceState({ kept: 1 }, '')");
+    await mode("standard");
+    assert.equal(await tab.evaluate("location.href"), `http://site.test:${port}/page?tag=rt-standard&keep=1`);
+    assert.equal(await tab.evaluate("history.length"), historyLength);
+    assert.deepEqual(await tab.evaluate("history.state"), { kept: 1 });
+    assert.equal(await tab.evaluate("navigator.doNotTrack"), "1");
     assert.equal(await tryWorker("/coinhive-miner.js"), "SecurityError: Cryptomining worker blocked by Corvella Shield.");
     assert.equal(await tryWorker("/plain-worker.js"), "created");
-    const cores = await tab.evaluate("navigator.hardwareConcurrency");
+    tab.close();
+  });
 
-    await ok("browser_set_shield_mode", { tabId: "rt", mode: "strict" });
-    await waitUntil(async () => (await tab.evaluate("window.__corvellaShieldMode")) === "strict", { what: "strict" });
+  test("the page runtime in strict mode: common hardware figures and a protected GPU name", async () => {
+    const { tab, mode } = await runtimeTab("rt-strict");
+    await mode("strict");
     assert.deepEqual(await tab.evaluate("[navigator.hardwareConcurrency, navigator.deviceMemory, navigator.doNotTrack]"),
       [4, 8, "1"]);
     const gpu = await tab.evaluate(`(() => {
@@ -183,10 +194,15 @@ describe("shield", () => {
       return gl ? [gl.getParameter(37445), gl.getParameter(37446)] : "no webgl";
     })()`);
     if (gpu !== "no webgl") assert.deepEqual(gpu, ["Corvella", "Protected GPU"]);
+    tab.close();
+  });
 
-    // Evaluated again: installed once; "off" answers "0" and lets the worker through.
-    await ok("browser_set_shield_mode", { tabId: "rt", mode: "off" });
-    await waitUntil(async () => (await tab.evaluate("window.__corvellaShieldMode")) === "off", { what: "off" });
+  test("the page runtime switched off after strict: installed once, it answers \"0\", gives the real figures and lets workers through", async () => {
+    const { tab, mode, tryWorker } = await runtimeTab("rt-off");
+    await mode("standard");
+    const cores = await tab.evaluate("navigator.hardwareConcurrency");
+    await mode("strict");
+    await mode("off");
     assert.equal(await tab.evaluate("navigator.doNotTrack"), "0");
     assert.equal(await tab.evaluate("navigator.hardwareConcurrency"), cores);
     assert.equal(await tryWorker("/coinhive-miner.js"), "created");
