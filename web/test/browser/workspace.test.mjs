@@ -117,9 +117,8 @@ describe("workspace in a real browser (plain web)", () => {
     assert.deepEqual(ws.problems, []);
   });
 
-  test("a save never conflicts with itself; a change made elsewhere asks before overwriting", async () => {
-    await ws.open();
-    const { page } = ws;
+  /** A new page "Shared" with `words` typed into it, each one saved before the next; engine dialogs are recorded. */
+  async function sharedPage(page, words) {
     await newPage(page);
     await page.fill("#pageTitle", "Shared");
     const dialogs = [];
@@ -127,12 +126,27 @@ describe("workspace in a real browser (plain web)", () => {
       dialogs.push(d.message());
       d.accept();
     });
-    for (const word of ["one", "two", "three"]) {
+    for (const word of words) {
       await page.click("#blocks .block-text");
       await page.keyboard.type(` ${word}`);
       await page.waitForFunction((w) => window.CV.state.current.content.includes(w), word);
     }
+    return dialogs;
+  }
+
+  test("saves one after another never conflict with themselves", async () => {
+    await ws.open();
+    const { page } = ws;
+    const dialogs = await sharedPage(page, ["one", "two", "three"]);
     assert.deepEqual(dialogs, []);
+    assert.equal(await page.$("#modal:not(.hidden) .modal-confirm"), null);
+    assert.deepEqual(ws.problems, []);
+  });
+
+  test("a change made elsewhere asks in the workspace's own panel before overwriting", async () => {
+    await ws.open();
+    const { page } = ws;
+    const dialogs = await sharedPage(page, ["one"]);
     await page.evaluate(async () => {
       const id = window.CV.state.current.id;
       await new Promise((r) => setTimeout(r, 5));
@@ -148,35 +162,53 @@ describe("workspace in a real browser (plain web)", () => {
     await page.waitForFunction(() => window.CV.state.current.content.includes("mine"));
     assert.deepEqual(dialogs, []);
     const stored = await page.evaluate(async () => (await window.CV.localStore._getPage(window.CV.state.current.id)).content);
-    assert.match(stored, /three mine/);
+    assert.match(stored, /one mine/);
     assert.deepEqual(ws.problems, []);
   });
 
-  test("an untouched new page is dropped when left; tree menu renames and deletes; trash restores", async () => {
+  const treeTitles = (page) => page.$$eval("#tree .tree-title", (els) => els.map((e) => e.textContent));
+  /** A new page given `title`, then left for the home view: it is in the tree. */
+  async function titledPage(page, title) {
+    await newPage(page);
+    await page.fill("#pageTitle", title);
+    await page.click("#topOpenHome");
+    await page.waitForSelector(`#tree .tree-title:text('${title}')`);
+  }
+
+  test("an untouched new page is dropped when left", async () => {
     await ws.open();
     const { page } = ws;
-    const titles = () => page.$$eval("#tree .tree-title", (els) => els.map((e) => e.textContent));
-    const before = await titles();
+    const before = await treeTitles(page);
     await newPage(page);
     await page.click("#topOpenHome");
     await page.waitForSelector("#home:not(.hidden)");
-    assert.deepEqual(await titles(), before);
+    assert.deepEqual(await treeTitles(page), before);
+    assert.deepEqual(ws.problems, []);
+  });
 
-    await newPage(page);
-    await page.fill("#pageTitle", "Draft kept");
-    await page.click("#topOpenHome");
-    await page.waitForSelector("#tree .tree-title:text('Draft kept')");
+  test("a titled new page stays when left, and the tree menu renames it", async () => {
+    await ws.open();
+    const { page } = ws;
+    await titledPage(page, "Draft kept");
     await page.click("#tree .tree-link:has-text('Draft kept')", { button: "right" });
     await page.click(".menu-item:text('Rename')");
     await page.fill(".modal-input", "Renamed page");
     await page.click(".modal-actions .primary");
     await page.waitForSelector("#tree .tree-title:text('Renamed page')");
-    await page.click("#tree .tree-link:has-text('Renamed page')", { button: "right" });
+    assert.ok(!(await treeTitles(page)).includes("Draft kept"));
+    assert.deepEqual(ws.problems, []);
+  });
+
+  test("the tree menu deletes a page and the trash restores it", async () => {
+    await ws.open();
+    const { page } = ws;
+    await titledPage(page, "Page to delete");
+    await page.click("#tree .tree-link:has-text('Page to delete')", { button: "right" });
     await page.click(".menu-item:text('Delete')");
-    await page.waitForSelector("#tree .tree-title:text('Renamed page')", { state: "detached" });
+    await page.waitForSelector("#tree .tree-title:text('Page to delete')", { state: "detached" });
     await page.click("#openTrash");
-    await page.click(".trash-row:has-text('Renamed page') button:text('Restore')");
-    await page.waitForSelector("#tree .tree-title:text('Renamed page')");
+    await page.click(".trash-row:has-text('Page to delete') button:text('Restore')");
+    await page.waitForSelector("#tree .tree-title:text('Page to delete')");
     assert.deepEqual(ws.problems, []);
   });
 
