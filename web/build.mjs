@@ -16,11 +16,7 @@ function option(name, fallback) {
 
 export const ENTRIES = [
   ["boot.js", "src/boot/boot.js"],
-  ["desktop-bridge-v32.js", "src/bridge/entry.js"],
-  ["assets/vantrel-app-v19.js", "src/shell/entry.js"],
-  ["local-api.js", "src/store/entry.js"],
-  ["assets/vantrel-editor-v21.js", "src/editor/editor.js"],
-  ["assets/vantrel-extras-v109.js", "src/extras/extras.js"],
+  ["assets/vantrel-workspace-v1.js", "src/entry/workspace.js"],
   ["verification-widget.js", "src/shell/verification-widget.js"],
   ["corvella-studio.js", "src/features/studio/entry.js"],
   ["corvella-ambient.js", "src/features/ambient/module.js"],

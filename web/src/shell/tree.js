@@ -81,11 +81,15 @@ export function installTree(ctx) {
       h("button", { className: "tree-add", text: "+", title: s("newPageIn", { name: sectionLabel(name) }), on: { click: () => CV.createBlankPage({ category: name }) } }));
   }
 
-  // The first rows of the tree are drawn at once; the rest follow in slices, so opening the tree
-  // costs the same whatever the number of pages.
+  // The first rows of the tree are drawn at once; the rest follow in slices when the engine is
+  // idle, so opening the tree costs the same whatever the number of pages and the later rows never
+  // hold up the first view.
   const TREE_FIRST_ROWS = 120;
   const TREE_SLICE_ROWS = 200;
   let treeDrawing = 0;
+  const whenIdle = (fn) => (typeof ctx.win.requestIdleCallback === "function"
+    ? ctx.win.requestIdleCallback(fn, { timeout: 1000 })
+    : setTimeout(fn, 0));
 
   CV.renderTree = function renderTree() {
     const tree = $("tree");
@@ -147,9 +151,9 @@ export function installTree(ctx) {
         return;
       }
       draw(from, from + TREE_SLICE_ROWS);
-      setTimeout(() => more(from + TREE_SLICE_ROWS), 0);
+      whenIdle(() => more(from + TREE_SLICE_ROWS));
     };
-    if (rows.length > TREE_FIRST_ROWS) setTimeout(() => more(TREE_FIRST_ROWS), 0);
+    if (rows.length > TREE_FIRST_ROWS) whenIdle(() => more(TREE_FIRST_ROWS));
     else tree.dispatchEvent(new CustomEvent("cv:tree-drawn"));
   };
 

@@ -1,7 +1,7 @@
 // Local implementations of the private-data functions of CV.api over IndexedDB.
 import { openStoreDb, VERSIONS_BY_PAGE } from "./db.js";
 import {
-  normalizePage, blocksOf, contentText, visibleIds, retentionDays, openTasks,
+  normalizePage, blocksOf, contentText, visibleIds, retentionDays, openTasks, sortTasks,
   buildGraph, pageStats, writingStats, markdownToBlocks, importTitle, categoryKey, isTextLike,
   UPDATABLE_FIELDS, DAY_MS, pageMeta, isEncryptedPayload,
 } from "./model.js";
@@ -53,11 +53,17 @@ export function createLocalStore({
   let metaLoad = null;
   // Bumped on every change to the metadata in memory; derived lists are kept until it moves.
   let version = 0;
-  // Search text by page id, built from the content on the first search (or at idle) and updated by
-  // every write that changes a page's content.
-  let texts = new Map();
-  let textsComplete = false;
-  let textsLoad = null;
+  // Indexes derived from page content, by page id: the search text and the open to-dos. Each is
+  // built on first use by one read of every page, in slices, and then kept in step with every write
+  // of this store, so later searches and task lists read no content.
+  const textOf = (page) => {
+    const body = contentText(page);
+    return { body, lower: body.toLowerCase() };
+  };
+  // Title and icon are taken from the metadata when the list is made: a rename writes no content.
+  const todosOf = (page) => openTasks([page]);
+  const contentIndex = (derive) => ({ derive, map: new Map(), complete: false, load: null });
+  const indexes = { texts: contentIndex(textOf), todos: contentIndex(todosOf) };
   let generation = 0;
   let visibleMemo = { version: -1, list: null };
 
@@ -83,57 +89,51 @@ export function createLocalStore({
     }
     return metaLoad;
   };
-  const textOf = (page) => {
-    const body = contentText(page);
-    return { body, lower: body.toLowerCase() };
-  };
   const remember = (page) => {
     version += 1;
     if (meta) meta.set(page.id, pageMeta(page));
-    texts.set(page.id, textOf(page));
+    for (const index of Object.values(indexes)) index.map.set(page.id, index.derive(page));
   };
   const forget = (id) => {
     version += 1;
     if (meta) meta.delete(id);
-    texts.delete(id);
+    for (const index of Object.values(indexes)) index.map.delete(id);
   };
   const dropCaches = () => {
     generation += 1;
     meta = null;
     metaLoad = null;
-    texts = new Map();
-    textsComplete = false;
-    textsLoad = null;
+    for (const key of Object.keys(indexes)) indexes[key] = contentIndex(indexes[key].derive);
     version += 1;
   };
-  /** Reads every page's content once, in slices, for the search text of the pages not known yet. */
-  const loadTexts = async ({ slice = 400, yieldFn = null } = {}) => {
-    if (textsComplete) return texts;
-    if (!textsLoad) {
+  /** Reads every page's content once, in slices, for the entries of an index not known yet. */
+  const loadIndex = async (name, { slice = 400, yieldFn = null } = {}) => {
+    const index = indexes[name];
+    if (index.complete) return index.map;
+    if (!index.load) {
       const gen = generation;
-      const target = texts;
       const loading = (async () => {
         const d = await db();
         let last = null;
         for (;;) {
           const range = last === null ? undefined : IDBKeyRange.lowerBound(last, true);
           const batch = await d.getAll("pages", range, slice);
-          if (gen !== generation) return texts;
-          // A page written since the read began already holds its newer text.
-          for (const rec of batch) if (!target.has(rec.id)) target.set(rec.id, textOf(normalizePage(rec, { now: now() })));
+          if (gen !== generation) return indexes[name].map;
+          // A page written since the read began already holds its newer entry.
+          for (const rec of batch) if (!index.map.has(rec.id)) index.map.set(rec.id, index.derive(normalizePage(rec, { now: now() })));
           if (batch.length < slice) break;
           last = batch[batch.length - 1].id;
           if (yieldFn) await yieldFn();
         }
-        if (gen === generation) textsComplete = true;
-        return target;
+        if (gen === generation) index.complete = true;
+        return index.map;
       })();
-      textsLoad = loading;
+      index.load = loading;
       loading.finally(() => {
-        if (textsLoad === loading) textsLoad = null;
+        if (index.load === loading) index.load = null;
       }).catch(() => {});
     }
-    return textsLoad;
+    return index.load;
   };
   const announce = (ids) => {
     try {
@@ -358,7 +358,7 @@ export function createLocalStore({
       const query = String(q ?? "").trim().toLowerCase();
       if (!query) return [];
       const visible = await visibleMeta();
-      const index = await loadTexts();
+      const index = await loadIndex("texts");
       // Searching works on pre-built lower-case text; the snippet is cut from the original text.
       const matches = [];
       for (const page of visible) {
@@ -376,7 +376,7 @@ export function createLocalStore({
 
     /** Builds the search text of every page in slices, giving the thread back between them. */
     async warmSearchIndex({ slice = 400, yieldFn = () => new Promise((r) => setTimeout(r, 0)) } = {}) {
-      return (await loadTexts({ slice, yieldFn })).size;
+      return (await loadIndex("texts", { slice, yieldFn })).size;
     },
 
     /** Visible pages whose content links to `id`, from the metadata: no content is read. */
@@ -402,8 +402,16 @@ export function createLocalStore({
       return writingStats(await visiblePages(), now());
     },
 
+    /** Open to-dos of the visible pages, from the to-do index: no content is read once it is built. */
     async tasks() {
-      return openTasks(await visiblePages());
+      const visible = await visibleMeta();
+      const todos = await loadIndex("todos", { yieldFn: () => new Promise((r) => setTimeout(r, 0)) });
+      const list = [];
+      for (const page of visible) {
+        if (page.encrypted) continue;
+        for (const task of todos.get(page.id) || []) list.push({ ...task, pageTitle: page.title, icon: page.icon });
+      }
+      return sortTasks(list);
     },
 
     async taskToggle(pageId, blockIndex) {

@@ -215,6 +215,11 @@ export function openTasks(pages) {
       });
     });
   }
+  return sortTasks(tasks);
+}
+
+/** Open to-dos by due date, the undated last; the order within a day is kept. */
+export function sortTasks(tasks) {
   return tasks.sort((a, b) => {
     if (!a.due && !b.due) return 0;
     if (!a.due) return 1;

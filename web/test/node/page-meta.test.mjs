@@ -104,12 +104,46 @@ test("backlinks and the graph come from the links kept in the metadata, in step 
   assert.deepEqual(contentReads(), [], "backlinks read no page content");
 });
 
+test("open to-dos come from an index built once and kept in step with writes, renames and trash", async () => {
+  freshIndexedDB();
+  const clock = fakeClock();
+  const store = createLocalStore({ now: clock, uuid: sequentialUuid("t") });
+  const todo = (text, extra = {}) => ({ type: "todo", text, checked: false, ...extra });
+  const a = await store.create({ title: "A", content: JSON.stringify([todo("late", { due: "2026-01-02" }), { type: "p", text: "x" }, todo("<b>soon</b>", { due: "2026-01-01" })]) });
+  const b = await store.create({ title: "B", icon: "📘", content: JSON.stringify([todo("whenever"), todo("done", { checked: true })]) });
+  await store.create({ title: "Secret", content: JSON.stringify([todo("hidden")]), props: { _hidden: true } });
+  await store.create({ title: "Locked", content: "cipher", encrypted: 1 });
+  // Another document's store: its index is built from what is stored.
+  const other = createLocalStore({ now: clock });
+  const summary = (list) => list.map((t) => [t.pageTitle, t.blockIndex, t.text, t.due]);
+  const expected = [["A", 2, "soon", "2026-01-01"], ["A", 0, "late", "2026-01-02"], ["B", 0, "whenever", null]];
+  reads.length = 0;
+  assert.deepEqual(summary(await other.tasks()), expected);
+  assert.ok(contentReads().length >= 1, "the first list reads the content");
+  reads.length = 0;
+  assert.deepEqual(summary(await other.tasks()), expected);
+  assert.deepEqual(contentReads(), [], "a later list reads none");
+
+  await store.tasks();
+  await store.taskToggle(a.id, 0);
+  await store.update(b.id, { title: "B2" });
+  reads.length = 0;
+  const after = await store.tasks();
+  assert.deepEqual(summary(after), [["A", 2, "soon", "2026-01-01"], ["B2", 0, "whenever", null]]);
+  assert.equal(after[1].icon, "📘");
+  await store.del(a.id);
+  assert.deepEqual(summary(await store.tasks()), [["B2", 0, "whenever", null]], "a trashed page's to-dos leave the list");
+  await store.restore(a.id);
+  assert.deepEqual((await store.tasks()).length, 2);
+  assert.ok(contentReads().every((r) => r.method === "get"), "only the pages written are read again");
+});
+
 describe("a workspace of 10,000 pages", () => {
   test("the page list, the tree, the start view and the section check read no page content", async () => {
     freshIndexedDB();
     const win = createWindow({ url: "https://app.test/app.html" });
     const html = await readFile(new URL("../../public/app.html", import.meta.url), "utf8");
-    win.document.body.innerHTML = html.slice(html.indexOf("<body>") + 6, html.indexOf("<script src=\"/assets"));
+    win.document.body.innerHTML = html.slice(html.indexOf("<body>") + 6, html.indexOf("</body>"));
     Object.assign(globalThis, { window: win, document: win.document, localStorage: win.localStorage, CustomEvent: win.CustomEvent, Node: win.Node });
     await import("../../src/shell/entry.js");
     const { installLocalApi } = await import("../../src/store/adapter.js");

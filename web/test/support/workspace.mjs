@@ -17,7 +17,7 @@ export async function loadWorkspace({ url = "https://app.test/app.html", storage
   const win = createWindow({ url });
   win.fetch = async () => new Response(JSON.stringify({ error: "offline" }), { status: 503 });
   const html = await readFile(new URL("../../public/app.html", import.meta.url), "utf8");
-  win.document.body.innerHTML = html.slice(html.indexOf("<body>") + 6, html.indexOf('<script src="/assets'));
+  win.document.body.innerHTML = html.slice(html.indexOf("<body>") + 6, html.indexOf("</body>"));
   for (const [key, value] of Object.entries(storage)) win.localStorage.setItem(key, value);
   let shell = null;
   if (desktop || replies) {
