@@ -17,6 +17,7 @@ function option(name, fallback) {
 export const ENTRIES = [
   ["boot.js", "src/boot/boot.js"],
   ["assets/vantrel-workspace-v1.js", "src/entry/workspace.js"],
+  ["assets/vantrel-browser-v1.js", "src/browser/module.js"],
   ["verification-widget.js", "src/shell/verification-widget.js"],
   ["corvella-studio.js", "src/features/studio/entry.js"],
   ["corvella-ambient.js", "src/features/ambient/module.js"],

@@ -13,7 +13,6 @@ import { searchAddress, sameAddress, normalizeUrl } from "./address.js";
 import { installSearch } from "./search/view.js";
 import { installPageTools } from "./search/page-tools.js";
 import { createAiSettings } from "./search/settings-dialog.js";
-import { startLocalRunner } from "./search/ai.js";
 import { installVisits } from "./visits.js";
 import { installHibernation } from "./hibernation.js";
 import { installTabStrip } from "./tab-strip.js";
@@ -623,27 +622,4 @@ export function createBrowserPanel({ win = window, CV = win.CV, desktop = win.CV
       return p.els;
     },
   };
-}
-
-/** Installs the panel on CV: openBrowser, flushNativeBrowserActivity, captureNativeBrowserPage, hideNativeViews. */
-export function installBrowserPanel(win = window) {
-  const CV = win.CV;
-  let panel = null;
-  const get = () => (panel ||= createBrowserPanel({ win, CV }));
-  CV.openBrowser = (query) => get().open(query);
-  CV.flushNativeBrowserActivity = (reason = "activity_view") => (panel ? panel.flushActivity(reason) : null);
-  CV.captureNativeBrowserPage = () => get().capture();
-  CV.hideNativeViews = () => panel?.hideNativeViews();
-  CV.browserPanel = get;
-  CV.runBrowserSearch = (query, options) => get().search(query, options);
-  CV.browserWebSearch = (query, count) => get().webSearch(query, count);
-  CV.summarizeBrowserPage = (tab) => get().summarizePage(tab);
-  CV.saveBrowserPage = (tab) => get().savePage(tab);
-  CV.openBrowserAiSettings = () => get().openAiSettings();
-  // The local model runner is started once at start-up when it is the chosen provider.
-  const desktop = win.CV_DESKTOP;
-  const startRunner = () => startLocalRunner({ json: CV.storage, isDesktop: Boolean(desktop?.isDesktop), invoke: (command, args) => desktop.invoke(command, args) });
-  if (win.document.readyState === "loading") win.document.addEventListener("DOMContentLoaded", startRunner, { once: true });
-  else startRunner();
-  return get;
 }

@@ -18,7 +18,7 @@ import { installChrome } from "../shell/chrome.js";
 import { installOutsideContent } from "../shell/outside-content.js";
 import { installStartup } from "../shell/startup.js";
 import { installLanguageRedraw } from "../shell/language.js";
-import { installBrowserPanel } from "../browser/panel.js";
+import { installBrowserPanel } from "../browser/install.js";
 import { wireAssistantPanel } from "../features/assistant.js";
 // Feature modules: one line each.
 import "../features/simple-views.js";

@@ -11,16 +11,16 @@
  * @property {Function} guestNote - shell/breadcrumb.js
  * @property {Function} setOffline - shell/breadcrumb.js
  * @property {Function} h - shell/core.js
- * @property {Function} browserPanel - browser/panel.js
- * @property {Function} captureNativeBrowserPage - browser/panel.js
- * @property {Function} flushNativeBrowserActivity - browser/panel.js
- * @property {Function} hideNativeViews - browser/panel.js
- * @property {Function} openBrowser - browser/panel.js
- * @property {Function} runBrowserSearch - browser/panel.js: runs a search in the browser panel (query, { fromTab, keepPage, type })
- * @property {Function} browserWebSearch - browser/panel.js: web results for address suggestions (query, count) → [{ url, title, … }]
- * @property {Function} summarizeBrowserPage - browser/panel.js: summarises a web tab (tab)
- * @property {Function} saveBrowserPage - browser/panel.js: saves a web tab as a workspace page (tab)
- * @property {Function} openBrowserAiSettings - browser/panel.js: the AI settings dialog of the browser
+ * @property {Function} browserPanel - browser/install.js
+ * @property {Function} captureNativeBrowserPage - browser/install.js
+ * @property {Function} flushNativeBrowserActivity - browser/install.js
+ * @property {Function} hideNativeViews - browser/install.js
+ * @property {Function} openBrowser - browser/install.js
+ * @property {Function} runBrowserSearch - browser/install.js: runs a search in the browser panel (query, { fromTab, keepPage, type })
+ * @property {Function} browserWebSearch - browser/install.js: web results for address suggestions (query, count) → [{ url, title, … }]
+ * @property {Function} summarizeBrowserPage - browser/install.js: summarises a web tab (tab)
+ * @property {Function} saveBrowserPage - browser/install.js: saves a web tab as a workspace page (tab)
+ * @property {Function} openBrowserAiSettings - browser/install.js: the AI settings dialog of the browser
  * @property {Function} closeCapture - editor/editor.js
  * @property {Function} exportHtml - editor/page-export.js
  * @property {Function} focusBlock - editor/block-editor.js
@@ -187,17 +187,17 @@ export const SURFACE = {
   // shell/core.js (DOM helpers)
   clear: "shell/core.js",
   h: "shell/core.js",
-  // browser/panel.js
-  browserPanel: "browser/panel.js",
-  captureNativeBrowserPage: "browser/panel.js",
-  flushNativeBrowserActivity: "browser/panel.js",
-  hideNativeViews: "browser/panel.js",
-  openBrowser: "browser/panel.js",
-  runBrowserSearch: "browser/panel.js",
-  browserWebSearch: "browser/panel.js",
-  summarizeBrowserPage: "browser/panel.js",
-  saveBrowserPage: "browser/panel.js",
-  openBrowserAiSettings: "browser/panel.js",
+  // browser/install.js
+  browserPanel: "browser/install.js",
+  captureNativeBrowserPage: "browser/install.js",
+  flushNativeBrowserActivity: "browser/install.js",
+  hideNativeViews: "browser/install.js",
+  openBrowser: "browser/install.js",
+  runBrowserSearch: "browser/install.js",
+  browserWebSearch: "browser/install.js",
+  summarizeBrowserPage: "browser/install.js",
+  saveBrowserPage: "browser/install.js",
+  openBrowserAiSettings: "browser/install.js",
   // editor/editor.js and the modules it installs
   closeCapture: "editor/editor.js",
   exportHtml: "editor/page-export.js",

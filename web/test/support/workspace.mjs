@@ -35,6 +35,8 @@ export async function loadWorkspace({ url = "https://app.test/app.html", storage
   const { installLocalApi } = await import("../../src/store/adapter.js");
   installLocalApi(win, { dbName: `workspace-${process.pid}` });
   await import("../../src/editor/editor.js");
+  // The browser panel's script, which the workspace otherwise fetches after its first view.
+  await import("../../src/browser/module.js");
   await import("../../src/extras/extras.js");
   await ready;
   return {
