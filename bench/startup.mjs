@@ -5,9 +5,12 @@
 //     the start view are drawn), for an empty workspace and one of 10,000 pages of 50 blocks;
 //   - memory: PSS summed over the process and every engine process it started, after 3 s idle.
 // Each program profile has done its one-time restart before, so figures are everyday starts.
-//   node bench/startup.mjs [runs] [--pages 10000]
+// With --against, a second build of the program (an earlier version) is measured in the same
+// alternation, and the figures of this build are also given as ratios to it.
+//   node bench/startup.mjs [runs] [--pages 10000] [--against <other vantrel binary>]
 import { spawn } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { App, makeProfile, environmentFor, freePort, sleep, waitUntil, repoRoot, programPath } from "../tests/e2e/lib/app.mjs";
 import { CdpSession } from "../tests/e2e/lib/cdp.mjs";
@@ -16,6 +19,9 @@ import { proportionalMemory, median, mib } from "./lib/memory.mjs";
 const runs = Number(process.argv[2] && !process.argv[2].startsWith("--") ? process.argv[2] : 5);
 const pagesAt = process.argv.indexOf("--pages");
 const PAGES = pagesAt > 0 ? Number(process.argv[pagesAt + 1]) : 10000;
+const againstAt = process.argv.indexOf("--against");
+const AGAINST = againstAt > 0 ? path.resolve(process.argv[againstAt + 1]) : null;
+if (AGAINST && !fs.existsSync(AGAINST)) throw new Error(`${AGAINST} not found`);
 
 function bareProgram() {
   const candidates = [process.env.VANTREL_BARE_BINARY, path.join(repoRoot, "build", "bench", "bare_webengine")].filter(Boolean);
@@ -53,13 +59,13 @@ const READY = {
   })`,
 };
 
-async function runOnce(kind, home) {
+async function runOnce(kind, home, binary = programPath()) {
   const port = await freePort();
   const env = environmentFor(home, port);
   const t0 = Date.now();
   const child = kind === "bare"
     ? spawn(bareProgram(), [barePage], { env, stdio: "ignore" })
-    : spawn(programPath(), [], { env, stdio: "ignore" });
+    : spawn(binary, [], { env, stdio: "ignore" });
   const exited = new Promise((resolve) => child.on("exit", resolve));
   try {
     const session = await connect(port, kind === "bare" ? (u) => u.startsWith("file:") : (u) => u.startsWith("vantrel://app/app.html"));
@@ -108,16 +114,26 @@ await runOnce("bare", bareHome);
 await runOnce("app", emptyHome);
 await runOnce("app", fullHome);
 
-const cases = { bare: [], empty: [], full: [] };
+const cases = { bare: [], empty: [], full: [], emptyBefore: [], fullBefore: [] };
 const seen = new Set();
+const loadBefore = os.loadavg();
+// The two builds swap places every round, so neither always runs right after the bare program.
+const pair = async (i, home, mine, other) => {
+  const order = i % 2 ? [[other, AGAINST], [mine, programPath()]] : [[mine, programPath()], [other, AGAINST]];
+  for (const [list, binary] of order) {
+    if (!binary) continue;
+    const r = await runOnce("app", home, binary);
+    if (list === cases.full) seen.add(r.pages);
+    list.push(r);
+  }
+};
 for (let i = 0; i < runs; i++) {
   cases.bare.push(await runOnce("bare", bareHome));
-  cases.empty.push(await runOnce("app", emptyHome));
+  await pair(i, emptyHome, cases.empty, cases.emptyBefore);
   cases.bare.push(await runOnce("bare", bareHome));
-  const full = await runOnce("app", fullHome);
-  seen.add(full.pages);
-  cases.full.push(full);
+  await pair(i, fullHome, cases.full, cases.fullBefore);
 }
+const loadAfter = os.loadavg();
 for (const home of [bareHome, emptyHome, fullHome]) fs.rmSync(home, { recursive: true, force: true });
 
 const figure = (list, f) => median(list.map(f));
@@ -126,6 +142,7 @@ const pss = (k) => figure(cases[k], (r) => r.memory.total);
 const own = (k) => figure(cases[k], (r) => r.memory.own);
 const procs = (k) => figure(cases[k], (r) => r.memory.processes);
 console.log(`runs: ${runs} of each program case, the bare program alternated before each (median)`);
+console.log(`load average (1/5/15 min): ${loadBefore.map((x) => x.toFixed(1)).join(" ")} before, ${loadAfter.map((x) => x.toFixed(1)).join(" ")} after, on ${os.cpus().length} cores`);
 console.log("case                      | start-up ms | ratio | PSS total MiB | ratio | PSS main MiB | processes");
 const row = (label, k) => console.log(
   `${label.padEnd(25)} | ${start(k).toFixed(0).padStart(11)} | ${(start(k) / start("bare")).toFixed(2).padStart(5)} | ` +
@@ -133,4 +150,10 @@ const row = (label, k) => console.log(
 row("bare WebEngine, one page", "bare");
 row("workspace, empty", "empty");
 row(`workspace, ${[...seen].join("/")} pages`, "full");
+if (AGAINST) {
+  row("other build, empty", "emptyBefore");
+  row(`other build, ${[...seen].join("/")} pages`, "fullBefore");
+  const vs = (k, before) => `start-up ${(start(k) / start(before)).toFixed(2)}x, PSS ${(pss(k) / pss(before)).toFixed(2)}x`;
+  console.log(`this build against ${AGAINST}: empty ${vs("empty", "emptyBefore")}; with pages ${vs("full", "fullBefore")}`);
+}
 console.log("goals: start-up <= 1.2x bare (empty), <= 1.3x bare (10,000 pages); idle PSS <= 1.15x bare");
