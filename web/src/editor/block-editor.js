@@ -579,7 +579,7 @@ export function installBlockEditor(win) {
       if (typeof CV.credEl === "function") return CV.credEl(block);
       const row = (label, field, type = "text") => h("label", { className: "cred-row" }, h("span", { text: label }),
         h("input", { type, value: String(block[field] ?? ""), attrs: { autocomplete: "off" }, on: { input: (e) => { block[field] = e.target.value; save(); } } }));
-      return h("div", { className: "cred-body" }, row("Site", "site"), row("URL", "url", "url"), row("Username", "user"), row("Password", "pass", "password"), row("Notes", "notes"));
+      return h("div", { className: "cred-body" }, row(s("credSite"), "site"), row("URL", "url", "url"), row(s("credUser"), "user"), row(s("credPassword"), "pass", "password"), row(s("credNotes"), "notes"));
     },
     aiSummary(block) {
       const body = text(block, "text", { className: "ai-summary-text" });
