@@ -88,6 +88,7 @@ export const STRINGS = {
     saveSettings: "Save",
     keyDeleted: "Key deleted.",
     aiSettings: "AI search settings",
+    networkError: "network error",
   },
   fr: {
     searching: "Recherche en cours…",
@@ -175,6 +176,7 @@ export const STRINGS = {
     saveSettings: "Enregistrer",
     keyDeleted: "Clé supprimée.",
     aiSettings: "Paramètres de la recherche IA",
+    networkError: "erreur réseau",
   },
   es: {
     providerBrave: "Brave Web",
@@ -262,6 +264,7 @@ export const STRINGS = {
     saveSettings: "Guardar",
     keyDeleted: "Clave eliminada.",
     aiSettings: "Ajustes de la búsqueda IA",
+    networkError: "error de red",
   },
   de: {
     providerBrave: "Brave Web",
@@ -349,6 +352,7 @@ export const STRINGS = {
     saveSettings: "Speichern",
     keyDeleted: "Schlüssel gelöscht.",
     aiSettings: "Einstellungen der KI-Suche",
+    networkError: "Netzwerkfehler",
   },
   ja: {
     providerBrave: "Brave Web",
@@ -436,5 +440,6 @@ export const STRINGS = {
     saveSettings: "保存",
     keyDeleted: "キーを削除しました。",
     aiSettings: "AI 検索の設定",
+    networkError: "ネットワークエラー",
   },
 };

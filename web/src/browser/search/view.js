@@ -31,7 +31,7 @@ export function installSearch(p) {
       const response = await p.win.fetch(url, { headers: { "X-Vantrel-Client-Id": R.clientId(p.json, uuid) }, cache: "no-store" });
       return await R.readSearchResponse(response);
     } catch (error) {
-      return { results: [], provider: "", moreResults: false, maxPages: 0, availableResults: 0, error: errorText(error) || "network error" };
+      return { results: [], provider: "", moreResults: false, maxPages: 0, availableResults: 0, error: errorText(error) || s("networkError") };
     }
   }
 
