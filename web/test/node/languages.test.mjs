@@ -68,16 +68,9 @@ test("the stored choice wins, else the system's language, else English", () => {
   for (const [stored, system, expected] of cases) assert.equal(resolveLanguage(stored, system), expected, `${stored} ${system}`);
 });
 
-// Tables not yet translated into every language; each is made whole and then struck from this list.
-const UNFINISHED = new Set([
-]);
-
 test("every table holds every key in every language, with the English placeholders", async () => {
   const tables = await allTables();
-  const names = new Set(tables.map(([name]) => name));
-  for (const name of UNFINISHED) assert.ok(names.has(name), `${name} is still a table`);
   for (const [name, table] of tables) {
-    if (UNFINISHED.has(name)) continue;
     const keys = Object.keys(table.en).sort();
     for (const { code } of UI_LANGUAGES) {
       assert.deepEqual(Object.keys(table[code] || {}).sort(), keys, `${name}.${code}`);
