@@ -1,11 +1,9 @@
-// Who opens each view of the route table. Features replace a stand-in with ctx.routes.set(view, open).
+// Who opens each view of the route table. Features may replace an opener with ctx.routes.set(view, open).
 
-const NOT_YET = "Not part of this version.";
 // The features this version does not have are opened by ./absent-features.js.
 
 export function installViewRoutes(ctx) {
-  const { CV, h } = ctx;
-  const standIn = (title, text) => () => CV.openToolPage(title, "", h("p", { className: "muted", text }));
+  const { CV } = ctx;
   const openers = {
     home: () => CV.openHome(),
     page: (route) => CV.openPage(route.id),
@@ -31,7 +29,7 @@ export function installViewRoutes(ctx) {
     research: () => CV.openInfoCards("Research"),
     projects: () => CV.openInfoCards("Projects"),
     workspaces: () => CV.openWorkspaces(),
-    "encrypted-backup": standIn("Encrypted backup", NOT_YET),
+    "encrypted-backup": () => CV.openEncryptedBackup(),
   };
   for (const [view, open] of Object.entries(openers)) ctx.routes.set(view, open);
 
