@@ -261,25 +261,40 @@ test("video addresses: YouTube and Vimeo only", () => {
   for (const [url, want] of table) assert.equal(videoPlayerUrl(url), want, url);
 });
 
-test("Ask AI: language, rewrite intent, request; answers escaped; a rewrite keeps what Markdown cannot carry", () => {
-  assert.equal(guessLanguage("Qu'est-ce que la photosynthèse ?"), "French");
-  assert.equal(guessLanguage("comment faire pour la page"), "French");
-  assert.equal(guessLanguage("What is the tallest tree?"), "English");
-  assert.equal(guessLanguage("warum ist der Himmel blau"), "German");
-  assert.equal(guessLanguage("zzz"), "the same language as the user's question");
-  assert.equal(isEditIntent("Corrige les fautes"), true);
-  assert.equal(isEditIntent("please rewrite this page"), true);
-  assert.equal(isEditIntent("what is an editorial?"), false);
+test("Ask AI: the question's language is guessed, else the answer follows the question's", () => {
+  const table = [
+    ["Qu'est-ce que la photosynthèse ?", "French"],
+    ["comment faire pour la page", "French"],
+    ["What is the tallest tree?", "English"],
+    ["warum ist der Himmel blau", "German"],
+    ["zzz", "the same language as the user's question"],
+  ];
+  for (const [question, language] of table) assert.equal(guessLanguage(question), language, question);
+});
+
+test("Ask AI: an instruction to rewrite is told from a question", () => {
+  for (const [question, edit] of [["Corrige les fautes", true], ["please rewrite this page", true], ["what is an editorial?", false]]) {
+    assert.equal(isEditIntent(question), edit, question);
+  }
+});
+
+test("Ask AI: a rewrite request carries the language override, the instruction and the page, without outside context", () => {
   const req = chatRequest({ question: "Résume la page", model: "m", pageId: "p1", title: "T", bodyMarkdown: "", edit: true });
   assert.equal(req.purpose, "editPage");
   assert.equal(req.useContext, false);
   assert.match(req.messages[0].content, /^LANGUAGE OVERRIDE: Answer only in French\./);
   assert.match(req.messages[2].content, /^Instruction: Résume la page\n\nTitle: T\n\n\(empty page\)$/);
   assert.equal(chatRequest({ question: "hi", model: "m", edit: false }).purpose, "answer");
+});
+
+test("Ask AI: answers become blocks with their text escaped and only Markdown's own formatting", () => {
   const blocks = markdownToBlocks("# Title\n<img src=x onerror=alert(1)> **bold**\n- [x] done\n| a | b |\n|---|---|\n| 1 | <i>2</i> |");
   assert.deepEqual(blocks.map((b) => b.type), ["h1", "p", "todo", "table"]);
   assert.equal(blocks[1].text, "&lt;img src=x onerror=alert(1)&gt; <strong>bold</strong>");
   assert.deepEqual(blocks[3].rows, [["a", "b"], ["1", "&lt;i&gt;2&lt;/i&gt;"]]);
+});
+
+test("Ask AI: a rewrite keeps what Markdown cannot carry (tables, secrets, due dates) and drops the asking block", () => {
   const table = { type: "table", rows: [["a"]] };
   const secret = { type: "secret", value: "s3" };
   const asking = { type: "p", text: "&gt; fix" };
