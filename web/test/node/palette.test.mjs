@@ -110,9 +110,15 @@ test("hidden pages never show; encrypted text matches only while the key is held
     if (!unlocked) assert.deepEqual(decrypted, [], "nothing is decrypted while locked");
     for (const e of result.entries) assert.doesNotMatch(e.label, /Diary|Hidden vault/);
   }
+});
+
+test("an answer no longer wanted decrypts nothing more", async () => {
   const decrypted = [];
   await buildEntries("tent", { ...deps({ unlocked: true, decrypted }), stale: () => true });
   assert.deepEqual(decrypted, [], "an answer no longer wanted decrypts nothing more");
+});
+
+test("an encrypted page's snippet comes from its decrypted block text", async () => {
   const unlocked = await buildEntries("tent", deps({ unlocked: true }));
   assert.equal(unlocked.entries.find((e) => e.sub === "Encrypted").snippet, "...the tent code is 1234...");
 });

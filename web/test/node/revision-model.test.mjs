@@ -95,19 +95,28 @@ test("duplicates are skipped and additions beyond the cap are refused, never old
   assert.equal(more.cards[MAX_CARDS - 1].front, `f${MAX_CARDS - 1}`, "the oldest card stays");
 });
 
-test("the card store writes first and reports a full store; the badge counts due cards", () => {
+/** A card store over fresh storage; `errors` collects what the storage reports. */
+function cardStore() {
   const ls = memoryStorage();
   const errors = [];
   const storage = createStorage(ls, { onError: (m) => errors.push(m) });
   const store = createCardStore({ storage, now: () => NOW, uuid: () => `id${Math.random()}`, random: mid });
+  return { ls, errors, storage, store };
+}
+
+test("the badge counts a new card as due; reviewed Good, it leaves the count and is due a day later", () => {
+  const { ls, storage, store } = cardStore();
   assert.equal(store.add([{ front: "Q1", back: "A1" }]).added, 1);
   assert.equal(countDue(storage, NOW), 1);
   const id = store.list()[0].id;
   assert.equal(store.review(id, "good").ok, true);
   assert.equal(countDue(storage, NOW), 0);
   assert.equal(JSON.parse(ls.getItem(CARDS_KEY))[0].dueAt, NOW + DAY_MS);
+});
 
-  const setItem = ls.setItem.bind(ls);
+test("the card store writes first: a full store adds nothing, says so, and the list follows what was written", () => {
+  const { ls, errors, store } = cardStore();
+  store.add([{ front: "Q1", back: "A1" }]);
   ls.setItem = () => {
     const error = new Error("full");
     error.name = "QuotaExceededError";
@@ -117,7 +126,6 @@ test("the card store writes first and reports a full store; the badge counts due
   assert.deepEqual([result.ok, result.full, result.added], [false, true, 0]);
   assert.deepEqual(errors, [STORAGE_FULL]);
   assert.equal(store.list().length, 1, "the list in memory follows what was written");
-  ls.setItem = setItem;
 });
 
 test("the badge's quick count agrees with the full read of the cards", () => {
