@@ -27,14 +27,21 @@ function consoleWindow(fetchRoutes) {
 }
 
 describe("recording", () => {
-  test("console calls: shell noise is neither recorded nor printed; the rest reach the console; the newest 300 stay", () => {
+  const recordingConsole = () => {
     const { win, printed } = consoleWindow();
-    const rec = installRecorder(win, { isShellNoise, isShellIpcRequest });
+    return { win, printed, rec: installRecorder(win, { isShellNoise, isShellIpcRequest }) };
+  };
+
+  test("the shell's own noise is neither recorded nor printed", () => {
+    const { win, printed, rec } = recordingConsole();
     win.console.error(new Error("IPC custom protocol failed, falling back"));
     win.console.warn(`GET ${SHELL_EVENT_SUBSCRIBE_ADDRESS} failed`);
     assert.deepEqual(printed, []);
     assert.equal(rec.console.items.length, 0);
+  });
 
+  test("console calls reach the console and are recorded as text with their type, a one-line stack and the time", () => {
+    const { win, printed, rec } = recordingConsole();
     const err = new TypeError("bad thing");
     win.console.debug("a", 1, { b: [2] });
     win.console.error("failed:", err);
@@ -47,7 +54,10 @@ describe("recording", () => {
     assert.match(error.stack, /^TypeError: bad thing at /);
     assert.ok(!/\n/.test(error.stack));
     assert.match(error.time, /^\d\d:\d\d:\d\d$/);
+  });
 
+  test("one entry's text is bounded and the newest 300 entries stay", () => {
+    const { win, rec } = recordingConsole();
     win.console.log("x".repeat(50000));
     assert.equal(rec.console.items.at(-1).text.length, 10001, "one entry's text is bounded");
     for (let i = 1; i <= 301; i += 1) win.console.log(`line ${i}`);
@@ -275,7 +285,8 @@ describe("the inspector in a workspace document", () => {
     assert.match(panel.querySelector(".ei-summary").value, /^Element to change in Vantrel:\nURL: \/app\.html\nSelector: #renamed\nElement: h1#renamed\nText: Title\n/);
   });
 
-  test("right-click menu: editable targets get cut, paste and select all; paste inserts plain text", async () => {
+  // A workspace whose clipboard holds markup; `menuFor(el)` right-clicks near the right edge.
+  const contextMenus = () => {
     const w = workspace();
     const clip = { text: "<b>bold</b>" };
     Object.defineProperty(w.win.navigator, "clipboard", { value: { readText: async () => clip.text, writeText: async (t) => { clip.text = t; } }, configurable: true });
@@ -283,12 +294,22 @@ describe("the inspector in a workspace document", () => {
       el.dispatchEvent(new w.win.MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 1590, clientY: 20 }));
       return w.$("elementInspectorMenu");
     };
+    return { w, menuFor };
+  };
+  const actions = (menu) => [...menu.querySelectorAll("button")].map((b) => b.dataset.action);
+
+  test("right-click menu: plain targets get copy and inspect, the menu kept inside the window", () => {
+    const { w, menuFor } = contextMenus();
     const plain = menuFor(w.$("t"));
-    assert.deepEqual([...plain.querySelectorAll("button")].map((b) => b.dataset.action), ["copy", "inspect"]);
+    assert.deepEqual(actions(plain), ["copy", "inspect"]);
     assert.equal(plain.style.left, `${1600 - 190}px`);
+  });
+
+  test("right-click menu: editable targets also get cut, paste and select all; paste inserts plain text once and closes the menu", async () => {
+    const { w, menuFor } = contextMenus();
     const ed = w.$("ed");
     const menu = menuFor(ed);
-    assert.deepEqual([...menu.querySelectorAll("button")].map((b) => b.dataset.action), ["cut", "copy", "paste", "selectAll", "inspect"]);
+    assert.deepEqual(actions(menu), ["cut", "copy", "paste", "selectAll", "inspect"]);
     let inputs = 0;
     ed.addEventListener("input", () => (inputs += 1));
     menu.querySelector('[data-action="paste"]').click();
@@ -298,7 +319,10 @@ describe("the inspector in a workspace document", () => {
     assert.match(ed.textContent, /<b>bold<\/b>/);
     assert.equal(inputs, 1);
     assert.equal(w.$("elementInspectorMenu"), null);
-    // Another menu of the workspace keeps its own right-click.
+  });
+
+  test("right-click menu: another menu of the workspace keeps its own right-click", () => {
+    const { w, menuFor } = contextMenus();
     const own = w.win.document.createElement("div");
     own.addEventListener("contextmenu", (e) => e.preventDefault());
     w.$("app").append(own);
