@@ -233,14 +233,25 @@ test("dragging a block's grip moves it; dropping on its own place does nothing",
   assert.equal(w.CV.state.undoStack.length, undoDepth);
 });
 
-test("Markdown and HTML export of the open page; secrets never leave", async () => {
+/** Runs `body` with downloads caught: `saved` gets the blobs, `names` the file names. */
+async function withDownloads(body) {
   const saved = [];
+  const names = [];
+  const { createObjectURL, revokeObjectURL } = w.win.URL;
   w.win.URL.createObjectURL = (blob) => { saved.push(blob); return `blob:test/${saved.length}`; };
   w.win.URL.revokeObjectURL = () => {};
-  const names = [];
   const click = w.win.HTMLAnchorElement.prototype.click;
   w.win.HTMLAnchorElement.prototype.click = function clickAnchor() { names.push(this.download); };
   try {
+    await body({ saved, names });
+  } finally {
+    w.win.HTMLAnchorElement.prototype.click = click;
+    Object.assign(w.win.URL, { createObjectURL, revokeObjectURL });
+  }
+}
+
+test("Markdown and HTML export of the open page, named after its title; secrets never leave", async () => {
+  await withDownloads(async ({ saved, names }) => {
     await openPage([{ type: "h2", text: "Shopping" }, { type: "secret", value: "hunter2" }, { type: "cred", user: "bob", pass: "pw-9" }, { type: "todo", text: "milk", checked: false }], "Notes: 2026/07");
     assert.equal(w.CV.exportMarkdown(), "Notes_2026_07.md");
     assert.equal(w.CV.exportHtml(), "Notes_2026_07.html");
@@ -250,18 +261,30 @@ test("Markdown and HTML export of the open page; secrets never leave", async () 
     assert.equal(saved[0].type, "text/markdown");
     assert.match(html, /<h2>Shopping<\/h2>/);
     for (const out of [md, html]) assert.doesNotMatch(out, /hunter2|bob|pw-9/);
-    const labels = [];
-    const show = w.CV.showModal;
-    w.CV.showModal = (node) => { labels.push(...[...node.querySelectorAll(".menu-item")].map((b) => b.textContent)); };
+  });
+});
+
+test("the page menu offers both exports", async () => {
+  await openPage([{ type: "p", text: "x" }], "Menu");
+  const labels = [];
+  const show = w.CV.showModal;
+  w.CV.showModal = (node) => { labels.push(...[...node.querySelectorAll(".menu-item")].map((b) => b.textContent)); };
+  try {
     w.CV.openPageMenu();
+  } finally {
     w.CV.showModal = show;
-    assert.ok(labels.includes("Markdown") && labels.includes("HTML"), labels.join());
+  }
+  assert.ok(labels.includes("Markdown") && labels.includes("HTML"), labels.join());
+});
+
+test("without an open page nothing is exported and the notice asks for one", async () => {
+  await withDownloads(async ({ names }) => {
+    await openPage([{ type: "p", text: "x" }], "Closed");
     w.CV.clearEditor();
     assert.equal(w.CV.exportMarkdown(), null);
+    assert.deepEqual(names, []);
     assert.ok([...w.win.document.querySelectorAll(".toast")].some((t) => t.textContent === "Open a page."));
-  } finally {
-    w.win.HTMLAnchorElement.prototype.click = click;
-  }
+  });
 });
 
 /** A page of headings A (h1), B (h2), C (h3), D (h1) and a paragraph; `menuItem` picks from a block's grip menu. */

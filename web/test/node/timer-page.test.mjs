@@ -9,22 +9,34 @@ before(async () => {
 });
 after(() => w.close());
 
-test("the builder starts a clamped session from unreadable fields; the widget shows it in the top bar", async () => {
+/** Opens the timer and starts the builder with an empty focus, an unreadable break and 500 rounds. */
+async function startFromBuilder() {
   await w.CV.routes.open("timer");
   await settle();
   const $ = w.$;
-  assert.equal($("#toolView .tool-title").textContent, "Timer");
-  assert.equal($("#timerTime").textContent, "25:00", "an unreadable last timer prefills the Pomodoro");
-  assert.equal($(".timer-state").textContent, "Ready");
+  const prefilled = { title: $("#toolView .tool-title").textContent, time: $("#timerTime").textContent, state: $(".timer-state").textContent };
   $("#timerFocus").value = "";
   $("#timerBreak").value = "abc";
   $("#timerRounds").value = "500";
   $("#timerAlternate").checked = true;
   $("#timerStart").click();
+  return prefilled;
+}
+
+test("the builder starts from an unreadable last timer as a Pomodoro, its unreadable fields clamped", async () => {
+  const $ = w.$;
+  const prefilled = await startFromBuilder();
+  assert.deepEqual(prefilled, { title: "Timer", time: "25:00", state: "Ready" }, "an unreadable last timer prefills the Pomodoro");
   assert.equal($("#timerTime").textContent, "25:00");
   assert.equal($("#timerRounds").value, "99");
   assert.equal($(".timer-phase").textContent, "Pomodoro - round 1/99");
   assert.equal($(".timer-state").textContent, "Running - Focus");
+  $("#pomClose").click();
+});
+
+test("a running session shows in the top bar's widget, pauses from it, and closing it records the session", async () => {
+  const $ = w.$;
+  await startFromBuilder();
   const widget = $("#pom-widget");
   assert.equal(widget.parentElement.id, "topbar");
   assert.equal(widget.classList.contains("hidden"), false);
