@@ -966,7 +966,10 @@ describe("faults found in the panel", () => {
 describe("refused downloads, keys and the status line", () => {
   const key = (win, init) => win.document.activeElement?.dispatchEvent(new win.KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init })) ?? win.document.body.dispatchEvent(new win.KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init }));
 
-  test("a refused download: a notice that opens the downloads page, a badge on its button, and the page keeps its place", async () => {
+  // A French panel on https://site.test/get whose link turned into a download the guard refused:
+  // the engine reports the load it started for the file, the refusal, then a load that ended
+  // without a page.
+  const refusedInTab = async () => {
     const t = setup({ lang: "fr", replies: { assess_download_url: (a) => ({ url: a.input, file_name: "setup_1.2.zip", status: "scan_required", reasons: [] }) } });
     t.panel.open();
     await t.panel.openUrl("https://site.test/get");
@@ -974,28 +977,43 @@ describe("refused downloads, keys and the status line", () => {
     const id = t.panel.state.list.activeId;
     const tab = () => t.panel.state.list.tabs.find((x) => x.id === id);
     const before = tab().history.length;
-    // The engine reports the load it started for the file, then the refused download, then a load that ended without a page.
     t.shell.emit("browser-tab-load", { tab_id: id, url: "https://files.test/dl?f=1", phase: "started" });
     t.shell.emit("download-blocked", { page_label: `browser_${id}`, url: "https://files.test/dl?f=1", destination: "/tmp/dl", blocked_at: 1, reason: "Automatic download blocked. Use Download guard to assess, quarantine, scan, then release manually." });
     await settle();
     t.shell.emit("browser-tab-load", { tab_id: id, url: "https://files.test/dl?f=1", phase: "stopped" });
-    assert.equal(t.status(), "Téléchargement bloqué : setup_1.2.zip — ouvrir les téléchargements");
+    const button = t.$('.browser-action[data-action="downloads"]');
+    const activeType = () => t.panel.state.list.tabs.find((x) => x.id === t.panel.state.list.activeId).type;
+    return { t, id, tab, before, button, activeType };
+  };
+
+  test("a refused download leaves the page where it was: no history entry, the address kept", async () => {
+    const { t, tab, before } = await refusedInTab();
     assert.equal(tab().history.length, before, "no history entry for the download");
     assert.equal(t.$("#browserAddress").value, "https://site.test/get");
-    const button = t.$('.browser-action[data-action="downloads"]');
+  });
+
+  test("a refused download is told in the status line with a way to the downloads page, whose button gets a badge until seen", async () => {
+    const { t, button, activeType } = await refusedInTab();
+    assert.equal(t.status(), "Téléchargement bloqué : setup_1.2.zip — ouvrir les téléchargements");
     assert.equal(button.querySelector(".browser-badge").textContent, "1");
     t.$(".browser-status-action").click();
     await settle();
-    assert.equal(t.panel.state.list.tabs.find((x) => x.id === t.panel.state.list.activeId).type, "downloads");
+    assert.equal(activeType(), "downloads");
     assert.equal(t.$(".downloads-name").textContent, "setup_1.2.zip");
     assert.equal(button.querySelector(".browser-badge"), null, "seen: the badge goes");
-    // Opening the page again switches to the tab that shows it.
+  });
+
+  test("opening the downloads page again switches to the tab that shows it", async () => {
+    const { t, id, activeType } = await refusedInTab();
+    t.$(".browser-status-action").click();
+    await settle();
     t.panel.activate(id);
     const count = t.panel.state.list.tabs.length;
     t.panel.runToolbarAction("downloads");
     assert.equal(t.panel.state.list.tabs.length, count);
-    assert.equal(t.panel.state.list.tabs.find((x) => x.id === t.panel.state.list.activeId).type, "downloads");
+    assert.equal(activeType(), "downloads");
   });
+
 
   test("browser keys while the panel is shown, from the document or forwarded from a native view", async () => {
     const t = setup();
