@@ -174,6 +174,11 @@ describe("workspace in a real browser (plain web)", () => {
     await page.click("#topOpenHome");
     await page.waitForSelector(`#tree .tree-title:text('${title}')`);
   }
+  /** Picks `label` from the tree menu of the page titled `title`. */
+  async function treeMenu(page, title, label) {
+    await page.click(`#tree .tree-link:has-text('${title}')`, { button: "right" });
+    await page.click(`.menu-item:text('${label}')`);
+  }
 
   test("an untouched new page is dropped when left", async () => {
     await ws.open();
@@ -190,8 +195,7 @@ describe("workspace in a real browser (plain web)", () => {
     await ws.open();
     const { page } = ws;
     await titledPage(page, "Draft kept");
-    await page.click("#tree .tree-link:has-text('Draft kept')", { button: "right" });
-    await page.click(".menu-item:text('Rename')");
+    await treeMenu(page, "Draft kept", "Rename");
     await page.fill(".modal-input", "Renamed page");
     await page.click(".modal-actions .primary");
     await page.waitForSelector("#tree .tree-title:text('Renamed page')");
@@ -203,8 +207,7 @@ describe("workspace in a real browser (plain web)", () => {
     await ws.open();
     const { page } = ws;
     await titledPage(page, "Page to delete");
-    await page.click("#tree .tree-link:has-text('Page to delete')", { button: "right" });
-    await page.click(".menu-item:text('Delete')");
+    await treeMenu(page, "Page to delete", "Delete");
     await page.waitForSelector("#tree .tree-title:text('Page to delete')", { state: "detached" });
     await page.click("#openTrash");
     await page.click(".trash-row:has-text('Page to delete') button:text('Restore')");
