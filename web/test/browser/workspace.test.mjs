@@ -268,22 +268,31 @@ describe("workspace in a real browser (plain web)", () => {
     assert.deepEqual(ws.problems, []);
   });
 
-  test("a guest account is read only; going offline shows in the breadcrumb", async () => {
+  test("a guest account is read only and says so in the breadcrumb", async () => {
     ws.vendor.state.role = "lecteur";
     try {
       await ws.open();
       const { page } = ws;
       await page.waitForFunction(() => document.body.classList.contains("reader"));
       await page.waitForFunction(() => document.getElementById("breadcrumb").textContent.includes("Guest account - read only"));
-      await ws.context.setOffline(true);
-      await page.waitForFunction(() => !navigator.onLine);
-      await page.waitForFunction(() => document.getElementById("breadcrumb").textContent === "Offline (read-only)");
-      await ws.context.setOffline(false);
-      await page.waitForFunction(() => document.getElementById("breadcrumb").textContent !== "Offline (read-only)");
       assert.deepEqual(ws.problems, []);
     } finally {
       ws.vendor.state.role = "membre";
     }
+  });
+
+  test("going offline shows in the breadcrumb, and coming back online clears it", async () => {
+    await ws.open();
+    const { page } = ws;
+    try {
+      await ws.context.setOffline(true);
+      await page.waitForFunction(() => !navigator.onLine);
+      await page.waitForFunction(() => document.getElementById("breadcrumb").textContent === "Offline (read-only)");
+    } finally {
+      await ws.context.setOffline(false);
+    }
+    await page.waitForFunction(() => document.getElementById("breadcrumb").textContent !== "Offline (read-only)");
+    assert.deepEqual(ws.problems, []);
   });
 
   test("the PIN lock refuses a wrong code and opens on the right one", async () => {
@@ -370,12 +379,18 @@ describe("workspace in a real browser (desktop shell present)", () => {
   });
   after(() => ws?.close());
 
-  test("the bridge reads the version, account calls reach the vendor, private paths never leave", async () => {
+  test("the bridge reads the installed version into the page", async () => {
     await ws.open();
-    const { page, vendor } = ws;
+    const { page } = ws;
     assert.equal(await page.evaluate(() => window.CV_DESKTOP.isDesktop), true);
     assert.equal(await page.evaluate(() => window.CV_DESKTOP.versionReady), "0.1.75");
     assert.equal(await page.evaluate(() => document.documentElement.getAttribute("data-app-version")), "0.1.75");
+    assert.deepEqual(ws.problems, []);
+  });
+
+  test("account calls reach the vendor; private paths never leave the machine", async () => {
+    await ws.open();
+    const { page, vendor } = ws;
     await page.waitForFunction(() => document.getElementById("accountStatus").textContent === "Ada");
     const blocked = await page.evaluate(async () => {
       const res = await fetch("/api/pages", { method: "POST", body: "{}" });
@@ -391,4 +406,5 @@ describe("workspace in a real browser (desktop shell present)", () => {
     assert.ok(!paths.some((p) => p.startsWith("/api/pages") || p.startsWith("/api/export")), paths.join(","));
     assert.deepEqual(ws.problems, []);
   });
+
 });
