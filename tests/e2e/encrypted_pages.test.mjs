@@ -4,8 +4,8 @@ import assert from "node:assert/strict";
 import { Buffer } from "node:buffer";
 import fs from "node:fs";
 import path from "node:path";
-import { after, before, describe, test } from "node:test";
-import { App, makeProfile, waitUntil, recordProblems } from "./lib/app.mjs";
+import { before, describe, test } from "node:test";
+import { useWorkspace, waitUntil, recordProblems } from "./lib/app.mjs";
 
 const WORDS = ["quetzal", "lagoon", "harbour"];
 const PASSWORD = "violet-anchor-42";
@@ -43,18 +43,18 @@ function indexedDbFolders(home) {
 }
 
 describe("encrypted pages in the desktop program", () => {
-  const home = makeProfile();
-  let app;
-  let ws;
+  const running = useWorkspace({ ready: false });
   let problems;
 
   const key = async (key, code, vk, { text } = {}) => {
+    const { ws } = running;
     await ws.send("Input.dispatchKeyEvent", { type: "keyDown", key, code, windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk, ...(text ? { text } : {}) });
     await ws.send("Input.dispatchKeyEvent", { type: "keyUp", key, code, windowsVirtualKeyCode: vk, nativeVirtualKeyCode: vk });
   };
   const enter = () => key("Enter", "Enter", 13, { text: "\r" });
-  const type = (text) => ws.send("Input.insertText", { text });
+  const type = (text) => running.ws.send("Input.insertText", { text });
   const click = async (selector, text = null) => {
+    const { ws } = running;
     const box = await waitUntil(() => ws.evaluate(`(() => {
       const all = [...document.querySelectorAll(${JSON.stringify(selector)})];
       const el = ${JSON.stringify(text)} === null ? all[0] : all.find((e) => e.textContent.trim() === ${JSON.stringify(text)});
@@ -69,29 +69,22 @@ describe("encrypted pages in the desktop program", () => {
   };
   /** Types into the password prompt that is showing, then Enter. */
   const answerPrompt = async (value) => {
+    const { ws } = running;
     await waitUntil(() => ws.evaluate(`document.activeElement?.matches?.("#modal:not(.hidden) input[type=password]")`), { what: "the password prompt" });
     await type(value);
     await enter();
     await waitUntil(() => ws.evaluate(`!document.activeElement?.matches?.("#modal:not(.hidden) input[type=password]") || document.activeElement.value === ""`), { what: "the prompt to be answered" });
   };
-  const connect = async () => {
-    ws = await app.workspace();
+  // Problems are recorded from before the workspace is ready.
+  const recordUntilReady = async (ws) => {
     problems = recordProblems(ws);
     await waitUntil(() => ws.evaluate(`document.documentElement.classList.contains("cv-ready")`), { what: "the workspace to be ready" });
+    return ws;
   };
-
-  before(async () => {
-    app = await new App({ home }).start();
-    await app.exited; // the one restart of a new profile; the relaunched program keeps the port
-    await connect();
-  });
-  after(async () => {
-    ws?.close();
-    await app?.stop();
-    new App({ home }).cleanup();
-  });
+  before(() => recordUntilReady(running.ws));
 
   test("a page encrypted before its words are typed keeps them off the disk, and opens after a restart with the password", async () => {
+    let { ws } = running;
     await click("#newPage");
     await waitUntil(() => ws.evaluate(`Boolean(window.CV.state.current) && document.getElementById("pageTitle").value === ""`), { what: "a new page" });
     await click("#pageTitle");
@@ -108,17 +101,15 @@ describe("encrypted pages in the desktop program", () => {
     await waitUntil(() => ws.evaluate(`window.CV.localStore.record(${JSON.stringify(id)}).then((r) => r.encrypted === 1 && r.content.includes('"ct"') && r.updated_at > r.created_at)`), { what: "the encrypted save" });
     await waitUntil(async () => (await ws.evaluate(`window.CV.decryptBlocks({ id: ${JSON.stringify(id)} }).then((b) => JSON.stringify(b))`)).includes(WORDS[2]), { what: "the typed words saved" });
     assert.deepEqual(problems, []);
-    ws.close();
-    await app.stop();
+    await running.stop();
 
-    const folders = indexedDbFolders(home);
+    const folders = indexedDbFolders(running.app.home);
     assert.ok(folders.length > 0, "the profile has an IndexedDB folder");
     for (const word of WORDS) for (const folder of folders) assert.deepEqual(filesHolding(folder, word), [], `${word} in ${folder}`);
     // The scan does see stored text: the title stays in the clear by design.
     assert.ok(folders.some((folder) => filesHolding(folder, "Travel journal").length > 0), "the title is found on disk");
 
-    app = await new App({ home }).start();
-    await connect();
+    ws = await recordUntilReady(await running.start({ ready: false }));
     // The last page was encrypted: start-up does not reopen it.
     assert.equal(await ws.evaluate("window.CV.state.current?.id ?? null"), null);
     await click("#tree .tree-link", `${await ws.evaluate("window.CV.icons.lock")}Travel journal`);

@@ -243,25 +243,34 @@ export class App {
  * `options`: App options (`home`, `extraEnv`) and `ready: false` to connect as soon as the bridge
  * is there; or a function returning them, called at start, for options that depend on servers an
  * earlier `before` started.
- * Returns the running program: `.app`, `.ws`, and `restart()`, which stops it, starts it again on
- * the same profile and answers its workspace page once ready.
+ * Returns the running program: `.app`, `.ws`; `stop()` stops it and keeps its profile, `start()`
+ * starts it again on that profile and answers its workspace page (once ready, unless
+ * `{ ready: false }`), and `restart()` does both.
  */
 export function useWorkspace(options = {}) {
+  const connect = (app, ready) => (ready ? app.readyWorkspace() : app.workspace());
   const running = {
     app: null,
     ws: null,
-    async restart() {
+    async stop() {
       running.ws?.close();
+      running.ws = null;
       await running.app.stop();
+    },
+    async start({ ready = true } = {}) {
       running.app = await new App({ home: running.app.home, extraEnv: running.app.extraEnv }).start();
-      running.ws = await running.app.readyWorkspace();
+      running.ws = await connect(running.app, ready);
       return running.ws;
+    },
+    async restart(startOptions) {
+      await running.stop();
+      return running.start(startOptions);
     },
   };
   before(async () => {
     const { ready = true, ...appOptions } = typeof options === "function" ? options() : options;
     running.app = await App.startSettled(appOptions);
-    running.ws = ready ? await running.app.readyWorkspace() : await running.app.workspace();
+    running.ws = await connect(running.app, ready);
   });
   after(async () => {
     running.ws?.close();
