@@ -29,11 +29,24 @@ function rowsOf(record) {
   return { fields, rows };
 }
 
+// A row in the current field order becomes an object of one fixed shape made by a literal: the
+// engine builds those several times faster than objects grown one field at a time.
+const fromRow = (r) => ({
+  id: r[0], parent_id: r[1], title: r[2], icon: r[3], category: r[4], encrypted: r[5], sort: r[6], deleted_at: r[7],
+  created_at: r[8], updated_at: r[9], tags: r[10], status: r[11], color: r[12], views: r[13], font: r[14], props: r[15],
+  links: r[16],
+});
+const isCurrentOrder = (fields) => fields.length === META_FIELDS.length && fields.every((f, i) => f === META_FIELDS[i]);
+
 /** Metadata objects of every page in these bucket records. */
 export function decodeBuckets(records) {
   const out = [];
   for (const record of records) {
     const { fields, rows } = rowsOf(record);
+    if (isCurrentOrder(fields)) {
+      for (const row of rows) out.push(fromRow(row));
+      continue;
+    }
     for (const row of rows) {
       const meta = {};
       for (let i = 0; i < fields.length; i += 1) meta[fields[i]] = row[i];

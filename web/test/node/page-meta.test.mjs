@@ -9,7 +9,7 @@ import { createWindow, freshIndexedDB, fakeClock, sequentialUuid } from "../supp
 import { createLocalStore } from "../../src/store/local-store.js";
 import { DB_NAME } from "../../src/store/db.js";
 import { pageMeta } from "../../src/store/model.js";
-import { decodeBuckets, META_BUCKETS } from "../../src/store/meta-buckets.js";
+import { decodeBuckets, META_BUCKETS, META_FIELDS } from "../../src/store/meta-buckets.js";
 import { chooseStartView } from "../../src/shell/routes.js";
 
 // Every read of an object store, by store name and method.
@@ -102,6 +102,22 @@ test("backlinks and the graph come from the links kept in the metadata, in step 
   reads.length = 0;
   await createLocalStore({ now: fakeClock() }).backlinks(target.id);
   assert.deepEqual(contentReads(), [], "backlinks read no page content");
+});
+
+test("bucket rows read the same in the current field order and in any other", () => {
+  const row = META_FIELDS.map((field, i) => `${field}-${i}`);
+  const expected = Object.fromEntries(META_FIELDS.map((field, i) => [field, row[i]]));
+  const reversed = [...META_FIELDS].reverse();
+  const [current, older, short] = decodeBuckets([
+    { id: "b1", fields: META_FIELDS, rows: [row] },
+    { id: "b2", fields: reversed, rows: [[...row].reverse()] },
+    { id: "b3", fields: META_FIELDS, rows: [row.slice(0, 3)] },
+  ]);
+  assert.deepEqual(current, expected, "every current field, under its own name");
+  assert.deepEqual(older, expected);
+  assert.deepEqual(Object.keys(short), META_FIELDS, "a short row leaves the rest undefined");
+  assert.equal(short.title, "title-2");
+  assert.equal(short.icon, undefined);
 });
 
 test("open to-dos come from an index built once and kept in step with writes, renames and trash", async () => {
