@@ -124,8 +124,18 @@ Object.assign(CV, {
 const CONTENT_VIEWS = ["home", "empty-state", "zovozView", "vevudView", "marketplaceView", "toolView", "graphView", "page"];
 
 /** Shows one content view and hides the others; announced as "cv:view-shown" with { id, previous }. */
+// A frame view gets its frame the first time it is shown: a hidden frame still costs a document.
+function ensureViewFrame(view) {
+  if (!view?.dataset.frameSrc || view.querySelector("iframe")) return;
+  const frame = document.createElement("iframe");
+  frame.title = view.dataset.frameTitle || "";
+  frame.dataset.src = view.dataset.frameSrc;
+  view.append(frame);
+}
+
 CV.showView = function showView(id) {
   const previous = state.view;
+  ensureViewFrame($(id));
   for (const viewId of CONTENT_VIEWS) $(viewId)?.classList.toggle("hidden", viewId !== id);
   state.view = id;
   document.body.dataset.view = id;

@@ -78,6 +78,21 @@ test("leaving an untouched new page removes it; one with a title stays", async (
   assert.equal((await CV.api.page(kept.id)).title, "Named");
 });
 
+test("a frame view has no frame until it is first shown, then keeps the one it got", () => {
+  const view = win.document.getElementById("zovozView");
+  assert.equal(win.document.querySelectorAll("#editor-wrap iframe").length, 0, "no hidden frame at start");
+  const before = CV.state.view;
+  CV.showView("zovozView");
+  const frame = view.querySelector("iframe");
+  assert.equal(frame.title, "Zovoz");
+  assert.equal(frame.dataset.src, "/zovoz/");
+  CV.showView(before);
+  CV.showView("zovozView");
+  assert.deepEqual([...view.querySelectorAll("iframe")], [frame]);
+  assert.equal(win.document.querySelector("#vevudView iframe"), null);
+  CV.showView(before);
+});
+
 test("routes are not pushed while a route is being applied", () => {
   const before = win.history.length;
   win.CV_SUPPRESS_ROUTE = true;
