@@ -53,6 +53,21 @@ export const PLACEHOLDER_MODULES = [
 export const FONT_PACKAGES = ["inter", "jetbrains-mono", "literata", "nunito"];
 export const FONT_WEIGHTS = [400, 700];
 
+// Scripts are written in ASCII alone: the engine keeps a script's text at one byte a character
+// only when every character is ASCII, and at two otherwise (about 2 MiB more for the workspace).
+// Every other character becomes a \u escape, which means the same in strings, names and regular
+// expressions.
+export const asciiOnly = (text) => text.replace(/[\u0080-\uffff]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, "0")}`);
+
+async function buildScript(options) {
+  const result = await build({ ...options, write: false });
+  for (const file of result.outputFiles) {
+    await mkdir(dirname(file.path), { recursive: true });
+    await writeFile(file.path, asciiOnly(file.text));
+  }
+  return result;
+}
+
 async function copyFonts(out) {
   const dir = join(out, "assets", "fonts");
   await mkdir(dir, { recursive: true });
@@ -101,7 +116,7 @@ export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", p
   await rm(target, { recursive: true, force: true });
   await mkdir(join(out, "assets"), { recursive: true });
   await Promise.all([
-    ...ENTRIES.map(([file, src]) => build({ ...common, entryPoints: [join(here, src)], outfile: join(out, file), define })),
+    ...ENTRIES.map(([file, src]) => buildScript({ ...common, entryPoints: [join(here, src)], outfile: join(out, file), define })),
     ...PLACEHOLDER_MODULES.map(([file, info]) =>
       build({ ...common, entryPoints: [join(here, "src/modules/placeholder.js")], outfile: join(out, file), define: { ...define, __MODULE_INFO__: JSON.stringify(info) } })),
     build({ ...common, entryPoints: [join(here, "src/styles/main.css")], outfile: join(out, "assets/vantrel-styles-v92.css"), loader: { ".css": "css" } }),
