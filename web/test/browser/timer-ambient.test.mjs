@@ -18,28 +18,49 @@ describe("focus timer and ambient sounds in a real browser", () => {
   });
   after(() => ws?.close());
 
-  test("a preset runs in the top-bar widget; added time reaches the dial; stop records it", async () => {
+  /** Opens the timer page and starts the Pomodoro preset; answers once the widget counts down. */
+  async function runningPomodoro() {
     await ws.open("/timer");
     const { page } = ws;
+    await page.waitForSelector(".timer-page");
+    assert.equal(await page.isVisible("#pom-widget"), false);
+    await page.click(".timer-preset[data-preset='pomodoro']");
+    await page.waitForSelector("#pom-widget:not(.hidden)");
+    await page.waitForFunction(() => document.querySelector("#pom-widget .pom-time").textContent !== "25:00");
+    return page;
+  }
+
+  test("a preset runs in the top-bar widget, which stays while other views open", async () => {
+    const page = await runningPomodoro();
     await withSnapshot(page, async () => {
-      await page.waitForSelector(".timer-page");
-      assert.equal(await page.isVisible("#pom-widget"), false);
-      await page.click(".timer-preset[data-preset='pomodoro']");
-      await page.waitForSelector("#pom-widget:not(.hidden)");
       assert.equal(await page.textContent("#pom-widget .pom-line"), "Focus - Pomodoro");
       assert.equal(await page.evaluate(() => document.getElementById("pom-widget").parentElement.id), "topbar");
-      await page.waitForFunction(() => document.querySelector("#pom-widget .pom-time").textContent !== "25:00");
+      await page.click("#topOpenHome");
+      assert.equal(await page.isVisible("#pom-widget"), true);
+      await page.click("#pomClose");
+    });
+    assert.deepEqual(realProblems(ws.problems), []);
+  });
+
+  test("added time reaches the dial", async () => {
+    const page = await runningPomodoro();
+    await withSnapshot(page, async () => {
       const before = seconds(await page.textContent("#timerTime"));
       assert.ok(before <= 25 * 60 && before > 24 * 60, String(before));
       await page.click("text=Add 5 min");
       const after = seconds(await page.textContent("#timerTime"));
       assert.ok(after >= before + 299 && after <= 30 * 60, `${before} → ${after}`);
+      await page.click("#pomClose");
+    });
+    assert.deepEqual(realProblems(ws.problems), []);
+  });
+
+  test("the widget pauses the session, and closing it records the session unfinished", async () => {
+    const page = await runningPomodoro();
+    await withSnapshot(page, async () => {
       await page.click("#pomToggle");
       assert.equal(await page.textContent(".timer-state"), "Paused - Focus");
       assert.equal(await page.textContent("#pomToggle"), "Resume");
-      // The widget stays while other views open.
-      await page.click("#topOpenHome");
-      assert.equal(await page.isVisible("#pom-widget"), true);
       await page.click("#pomClose");
       assert.equal(await page.isVisible("#pom-widget"), false);
       const history = await page.evaluate(() => JSON.parse(localStorage.getItem("cvTimerHistory")));
