@@ -105,8 +105,13 @@ describe("importing in the workspace", () => {
     assert.deepEqual(JSON.parse((await w.CV.api.page(pages[1].id)).content), [{ type: "p", text: "Imported from Notion." }]);
     assert.match(toasts.at(-1), /^2 Notion page\(s\) imported successfully\. 1 very large page\(s\) reached the 1,500-block safety limit\. Images stored by Notion/);
     assert.ok(w.win.document.getElementById("tree").textContent.includes("Alpha"));
+  });
 
-    // Imported again: the same pages are updated, not doubled.
+  test("importing again updates the same pages instead of doubling them", async () => {
+    await loadAndTick(["p1", "p2"]);
+    button("Import selected").click();
+    await settle(20);
+    assert.equal((await imported()).length, 2);
     answers.p1.blocks = [block("paragraph", { rich_text: rich("Changed") })];
     await loadAndTick(["p1"]);
     button("Import selected").click();
