@@ -54,18 +54,27 @@ test("a new tab shows the greeting, the clock, the search form and the default g
   assert.equal(root.dataset.browserTheme, "forest");
 });
 
-test("the star files a page in its category group, which the start page then shows; the overlay lists it", async () => {
+/** A panel whose open page, a video site, was starred once. */
+async function starredVideo() {
   const t = setup();
   t.panel.open();
   await t.panel.openUrl("https://www.youtube.com/watch?v=1");
   await settle();
   t.$("#browserBookmarkPage").click();
+  return t;
+}
+
+test("the star files a page in its category group once; starring it again says it is there", async () => {
+  const t = await starredVideo();
   assert.equal(t.status(), "Favori ajouté dans « Streaming ».");
   assert.equal(t.$("#browserBookmarkPage").textContent, "★");
   assert.equal(t.$("#browserBookmarkPage").title, "Page ajoutée aux favoris");
   t.$("#browserBookmarkPage").click();
   assert.equal(t.status(), "Cette page est déjà dans vos favoris.");
+});
 
+test("the start page shows the group as a tile whose overlay opens from the keyboard and holds the views hidden until Escape", async () => {
+  const t = await starredVideo();
   t.panel.createTab("", "start");
   const tile = [...t.win.document.querySelectorAll(".browser-home-tile")].find((el) => el.textContent.includes("Streaming"));
   assert.ok(tile, "the category group is a tile of the start page");
