@@ -56,20 +56,53 @@ async function diskText() {
 const menuAction = (page, label) => w.CV.pageMenuExtras.map((f) => f(page)).find((a) => a.label === label);
 const blocksWith = (...texts) => JSON.stringify(texts.map((text) => ({ type: "p", text })));
 
-async function encryptThroughMenu(id, passwords) {
-  const page = w.CV.state.pages.find((p) => p.id === id);
-  const running = menuAction(page, "Encrypt").run();
-  for (const pw of passwords) await answer(pw);
+// The workspace's master password once one is set: the first is asked twice, and the tests
+// that change it keep this up to date, so each test can unlock whatever ran before it.
+const FIRST_MASTER = "hunter2 master";
+let master = null;
+
+/** Answers the master password prompts that unlocking asks, if it asks any. */
+async function answerUnlock() {
+  if (w.CV.vaultUnlocked()) return;
+  if (master === null) {
+    await answer(FIRST_MASTER);
+    await answer(FIRST_MASTER);
+    master = FIRST_MASTER;
+  } else {
+    await answer(master);
+  }
+}
+
+/** Holds the master key. */
+async function unlock() {
+  const opening = w.CV.ensureKey();
+  await answerUnlock();
+  assert.ok(await opening);
+}
+
+/** A page written with each of `texts` in turn, open and encrypted through its menu. */
+async function encryptedPage(title, ...texts) {
+  const page = await w.CV.api.create({ title, content: blocksWith(texts[0]) });
+  for (const text of texts.slice(1)) await w.CV.api.update(page.id, { content: blocksWith(text) });
+  await w.CV.loadTree();
+  await w.CV.openPage(page.id);
+  const listed = w.CV.state.pages.find((p) => p.id === page.id);
+  const running = menuAction(listed, "Encrypt").run();
+  await answerUnlock();
   await running;
+  return page;
+}
+
+/** Saves the open page as it would after typing `text`. */
+async function saveTyped(text) {
+  w.CV.state.blocks = [{ type: "p", text }];
+  w.CV.scheduleSave();
+  await w.CV.saveNow();
 }
 
 test("an encrypted page keeps no plaintext in its record or its versions, and each save uses a fresh IV", async () => {
-  const page = await w.CV.api.create({ title: "Diary", content: blocksWith("first draft of a zebra") });
-  await w.CV.api.update(page.id, { content: blocksWith("second draft about the zebra migration") });
-  await w.CV.loadTree();
-  await w.CV.openPage(page.id);
   // The first master password of the workspace is asked twice.
-  await encryptThroughMenu(page.id, ["hunter2 master", "hunter2 master"]);
+  const page = await encryptedPage("Diary", "first draft of a zebra", "second draft about the zebra migration");
   assert.equal(w.CV.state.current.id, page.id);
   assert.equal(w.CV.state.current.encrypted, 1);
   assert.match(JSON.stringify(w.CV.state.blocks), /zebra migration/);
@@ -79,9 +112,7 @@ test("an encrypted page keeps no plaintext in its record or its versions, and ea
 
   const stored = [];
   for (const text of ["third zebra", "fourth zebra"]) {
-    w.CV.state.blocks = [{ type: "p", text }];
-    w.CV.scheduleSave();
-    await w.CV.saveNow();
+    await saveTyped(text);
     stored.push(JSON.parse((await w.CV.localStore.record(page.id)).content));
   }
   assert.notEqual(stored[0].iv, stored[1].iv);
@@ -93,51 +124,56 @@ test("an encrypted page keeps no plaintext in its record or its versions, and ea
 });
 
 test("a wrong master password opens nothing; the next attempt asks again", async () => {
+  const journal = await encryptedPage("Journal", "an okapi sighting");
   const other = await w.CV.api.create({ title: "Other", content: blocksWith("plain page") });
   await w.CV.loadTree();
   await w.CV.openPage(other.id);
   await w.CV.lockVault();
   assert.equal(w.CV.vaultUnlocked(), false);
-  assert.equal(await w.CV.decryptBlocks(w.CV.state.pages.find((p) => p.title === "Diary")), null);
-  const diary = w.CV.state.pages.find((p) => p.title === "Diary");
-  const opening = w.CV.openPage(diary.id);
+  assert.equal(await w.CV.decryptBlocks(w.CV.state.pages.find((p) => p.id === journal.id)), null);
+  const opening = w.CV.openPage(journal.id);
   await answer("not the password");
   assert.equal(await opening, null);
   assert.equal(lastToast(), "Incorrect master password.");
   assert.equal(w.CV.state.current.id, other.id);
   assert.equal(w.CV.vaultUnlocked(), false);
 
-  const again = w.CV.openPage(diary.id);
-  await answer("hunter2 master");
-  assert.equal((await again).id, diary.id);
-  assert.equal(w.$("#blocks").textContent.includes("fourth zebra"), true);
-  // No key given when a save comes (the prompt cancelled): nothing is written, never the clear text.
-  const before = (await w.CV.localStore.record(diary.id)).content;
+  const again = w.CV.openPage(journal.id);
+  await answer(master);
+  assert.equal((await again).id, journal.id);
+  assert.equal(w.$("#blocks").textContent.includes("an okapi sighting"), true);
+});
+
+test("with no key given when a save comes (the prompt cancelled), nothing is written, never the clear text", async () => {
+  const ledger = await encryptedPage("Ledger", "first ibex");
+  const before = (await w.CV.localStore.record(ledger.id)).content;
   const encryptContent = w.CV.encryptContent;
   w.CV.encryptContent = async () => null;
   try {
-    w.CV.state.blocks = [{ type: "p", text: "unsaved zebra" }];
-    w.CV.scheduleSave();
-    await w.CV.saveNow();
+    await saveTyped("unsaved ibex");
   } finally {
     w.CV.encryptContent = encryptContent;
   }
-  assert.equal((await w.CV.localStore.record(diary.id)).content, before);
-  assert.doesNotMatch(await diskText(), /unsaved zebra/);
-  w.CV.state.blocks = [{ type: "p", text: "fourth zebra" }];
-  // Locking with the page open clears the editor.
+  assert.equal((await w.CV.localStore.record(ledger.id)).content, before);
+  assert.doesNotMatch(await diskText(), /unsaved ibex/);
+  w.CV.state.blocks = [{ type: "p", text: "first ibex" }];
+});
+
+test("locking with an encrypted page open clears the editor; home shows the padlock as the tree does", async () => {
+  await encryptedPage("Locked notes", "a quiet lynx");
   await w.CV.lockVault();
   assert.equal(w.CV.state.current, null);
-  assert.equal(w.$("#blocks").textContent.includes("zebra"), false);
-  // Home shows the padlock as the tree does.
+  assert.equal(w.$("#blocks").textContent.includes("lynx"), false);
   assert.ok([...w.win.document.querySelectorAll("#home .home-card-icon")].some((el) => el.textContent === w.CV.icons.lock));
 });
 
 test("versions restore with the encryption of their own shape", async () => {
-  const diary = w.CV.state.pages.find((p) => p.title === "Diary");
-  const versions = await w.CV.api.versions(diary.id);
+  const page = await encryptedPage("Versioned", "v1 heron", "v2 heron");
+  await saveTyped("v3 heron");
+  await saveTyped("v4 heron");
+  const versions = await w.CV.api.versions(page.id);
   await w.CV.api.restoreVersion(versions[0].id);
-  assert.equal((await w.CV.localStore.record(diary.id)).encrypted, 1);
+  assert.equal((await w.CV.localStore.record(page.id)).encrypted, 1);
   const plain = await w.CV.api.create({ title: "Plain", content: blocksWith("v1") });
   await w.CV.api.update(plain.id, { content: blocksWith("v2") });
   const [older] = await w.CV.api.versions(plain.id);
@@ -145,11 +181,19 @@ test("versions restore with the encryption of their own shape", async () => {
   assert.equal((await w.CV.localStore.record(plain.id)).encrypted, 0);
 });
 
-test("changing the master password: a wrong current one changes nothing; the right one re-encrypts everything", async () => {
-  // A trashed encrypted page and a password block in a plain page take part too.
-  const opening = w.CV.ensureKey();
-  await answer("hunter2 master");
-  assert.ok(await opening);
+test("changing the master password with a wrong current one changes nothing", async () => {
+  await unlock();
+  const before = await diskText();
+  const changing = w.CV.changeMasterPassword();
+  await answer("wrong current");
+  await changing;
+  assert.equal(lastToast(), "Incorrect master password.");
+  assert.equal(await diskText(), before);
+});
+
+test("changing the master password re-encrypts everything: pages, versions, trashed pages and password blocks", async () => {
+  await unlock();
+  await encryptedPage("Atlas", "first tapir", "second tapir");
   const trashed = await w.CV.api.create({ title: "Old secrets", content: "[]" });
   await w.CV.api.update(trashed.id, { encrypted: 1, content: await w.CV.encrypt(blocksWith("trashed okapi")) });
   await w.CV.api.update(trashed.id, { content: await w.CV.encrypt(blocksWith("trashed okapi two")) });
@@ -157,23 +201,19 @@ test("changing the master password: a wrong current one changes nothing; the rig
   const vaultPage = await w.CV.api.create({ title: "Logins", content: JSON.stringify([{ type: "secret", value: JSON.parse(await w.CV.encrypt("pa55word")) }]) });
   await w.CV.loadTree();
 
-  const before = await diskText();
-  let changing = w.CV.changeMasterPassword();
-  await answer("wrong current");
+  const previous = master;
+  const next = `${previous} renewed`;
+  const changing = w.CV.changeMasterPassword();
+  await answer(previous);
+  await answer(next);
+  await answer(next);
   await changing;
-  assert.equal(lastToast(), "Incorrect master password.");
-  assert.equal(await diskText(), before);
-
-  changing = w.CV.changeMasterPassword();
-  await answer("hunter2 master");
-  await answer("brand new pw");
-  await answer("brand new pw");
-  await changing;
+  master = next;
   assert.match(lastToast(), /^\d+ page\(s\) re-encrypted with the new password\.$/);
   const db = await w.CV.localStore._db();
   const check = (await db.get("settings", "vaultKeyCheck")).value;
-  const fresh = createKeyring(w.win.crypto, "brand new pw", { salt: check.salt, iter: check.iter });
-  const stale = createKeyring(w.win.crypto, "hunter2 master", { salt: check.salt, iter: check.iter });
+  const fresh = createKeyring(w.win.crypto, next, { salt: check.salt, iter: check.iter });
+  const stale = createKeyring(w.win.crypto, previous, { salt: check.salt, iter: check.iter });
   const records = [...await db.getAll("pages"), ...await db.getAll("versions")];
   let encrypted = 0;
   for (const record of records) {
@@ -193,6 +233,7 @@ test("changing the master password: a wrong current one changes nothing; the rig
 });
 
 test("a password block keeps its secret encrypted even in a plain page", async () => {
+  await unlock();
   const page = await w.CV.api.create({ title: "Router", content: JSON.stringify([{ type: "secret", value: "" }]) });
   await w.CV.loadTree();
   await w.CV.openPage(page.id);
@@ -213,31 +254,36 @@ test("a password block keeps its secret encrypted even in a plain page", async (
   assert.ok(w.$("#blocks .vault-locked button"));
 });
 
-test("the encrypted backup restores what it holds, keeps versions of replaced pages, and a damaged file restores nothing", async () => {
-  const opening = w.CV.ensureKey();
-  await answer("brand new pw");
-  await opening;
+/** An encrypted backup of the workspace with a page "Recipe" in it, made with `backup pass`. */
+async function backupWithRecipe() {
+  await unlock();
   const page = await w.CV.api.create({ title: "Recipe", content: blocksWith("original ibis soup") });
   const creating = w.CV.createEncryptedBackup();
   await answer("backup pass");
   await answer("backup pass");
-  const text = await creating;
-  assert.doesNotMatch(text, /ibis|Recipe/);
-  await w.CV.api.update(page.id, { content: blocksWith("changed later"), baseline: null });
-  // The local copy is older than the backup's when the clock says so: make the backup win.
-  const local = await w.CV.localStore.record(page.id);
-  await w.CV.localStore.rewrite({ pages: [{ ...local, updated_at: 1 }] });
+  return { page, text: await creating };
+}
 
+test("the encrypted backup holds no clear text, and a damaged copy restores nothing", async () => {
+  const { text } = await backupWithRecipe();
+  assert.doesNotMatch(text, /ibis|Recipe/);
   const file = JSON.parse(text);
   const damaged = JSON.stringify({ ...file, data: `${file.data.slice(0, -8)}AAAAAAA=` });
   const before = await diskText();
-  let restoring = w.CV.restoreEncryptedBackup(damaged);
+  const restoring = w.CV.restoreEncryptedBackup(damaged);
   await answer("backup pass");
   assert.equal(await restoring, 0);
   assert.equal(lastToast(), "Wrong password or damaged backup file: nothing was restored.");
   assert.equal(await diskText(), before);
+});
 
-  restoring = w.CV.restoreEncryptedBackup(text);
+test("restoring the encrypted backup asks before replacing pages and keeps the replaced text as a version", async () => {
+  const { page, text } = await backupWithRecipe();
+  await w.CV.api.update(page.id, { content: blocksWith("changed later"), baseline: null });
+  // The local copy is older than the backup's when the clock says so: make the backup win.
+  const local = await w.CV.localStore.record(page.id);
+  await w.CV.localStore.rewrite({ pages: [{ ...local, updated_at: 1 }] });
+  const restoring = w.CV.restoreEncryptedBackup(text);
   await answer("backup pass");
   const question = await confirmWith("Restore");
   assert.match(question, /1 existing page\(s\) will be replaced/);
