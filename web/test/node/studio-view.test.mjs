@@ -46,41 +46,72 @@ test("an unreadable stored document opens as the starter document in a bare tool
   assert.equal(w.win.document.querySelectorAll(".ds-stage .ds-layer").length, 4);
 });
 
-test("keys act on the canvas only outside fields; Ctrl+Z never reaches the workspace's own undo", async () => {
-  let workspaceUndo = 0;
+/** The studio opened afresh on the starter document, its first layer selected. */
+async function freshStudio() {
+  w.win.localStorage.removeItem(KEY);
+  CV.openDesignStudio();
+  await settle();
+}
+
+/** Runs `body` with the workspace's own undo counted instead of run. */
+async function countingWorkspaceUndo(body) {
+  const undone = { count: 0 };
   const realAction = CV.undoAction;
   const realBlock = CV.undoBlockEdit;
-  CV.undoAction = () => (workspaceUndo += 1);
-  CV.undoBlockEdit = () => (workspaceUndo += 1);
+  CV.undoAction = () => (undone.count += 1);
+  CV.undoBlockEdit = () => (undone.count += 1);
   try {
-    const body = w.win.document.body;
-    key(body, { key: "ArrowRight" });
-    key(body, { key: "ArrowDown", shiftKey: true });
-    assert.deepEqual([stored().layers[0].x, stored().layers[0].y], [281, 130]);
-    assert.equal(stored().history.length, 0, "nudges take no snapshot");
+    await body(undone);
+  } finally {
+    CV.undoAction = realAction;
+    CV.undoBlockEdit = realBlock;
+  }
+}
+
+test("arrow keys outside fields nudge the selected layer, without a snapshot", async () => {
+  await freshStudio();
+  const body = w.win.document.body;
+  key(body, { key: "ArrowRight" });
+  key(body, { key: "ArrowDown", shiftKey: true });
+  assert.deepEqual([stored().layers[0].x, stored().layers[0].y], [281, 130]);
+  assert.equal(stored().history.length, 0, "nudges take no snapshot");
+});
+
+test("keys typed in a studio field stay in the field, Ctrl+Z included", async () => {
+  await freshStudio();
+  key(w.win.document.body, { key: "ArrowRight" });
+  await countingWorkspaceUndo(async (undone) => {
     const name = q("#ds-field-name");
     name.focus();
     for (const init of [{ key: "Delete" }, { key: "Backspace" }, { key: "d", ctrlKey: true }, { key: "ArrowLeft" }]) key(name, init);
     assert.equal(stored().layers.length, 4);
     assert.equal(stored().layers[0].x, 281);
     key(name, { key: "z", ctrlKey: true });
-    assert.equal(workspaceUndo, 0, "Ctrl+Z in a studio field stays in the field");
+    assert.equal(undone.count, 0, "Ctrl+Z in a studio field stays in the field");
     name.blur();
+  });
+});
+
+test("outside fields Delete removes the layer; Ctrl+Z and Ctrl+Y undo and redo it in the studio, never in the workspace", async () => {
+  await freshStudio();
+  await countingWorkspaceUndo(async (undone) => {
+    const body = w.win.document.body;
     key(body, { key: "Delete" });
     assert.equal(stored().layers.length, 3);
     assert.equal(stored().selected, "button-1");
     key(body, { key: "z", ctrlKey: true });
     assert.equal(stored().layers.length, 4);
-    assert.equal(workspaceUndo, 0);
+    assert.equal(undone.count, 0);
     key(body, { key: "y", ctrlKey: true });
     assert.equal(stored().layers.length, 3);
     key(body, { key: "z", ctrlKey: true });
-    key(body, { key: "d", ctrlKey: true });
-    assert.equal(stored().layers.at(-1).name, "Desktop frame copy");
-  } finally {
-    CV.undoAction = realAction;
-    CV.undoBlockEdit = realBlock;
-  }
+  });
+});
+
+test("Ctrl+D outside fields duplicates the selected layer", async () => {
+  await freshStudio();
+  key(w.win.document.body, { key: "d", ctrlKey: true });
+  assert.equal(stored().layers.at(-1).name, "Desktop frame copy");
 });
 
 test("number fields ignore empty and garbage input and clamp the rest", async () => {
