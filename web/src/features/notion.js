@@ -16,9 +16,10 @@ export function installNotion(ctx) {
   const s = ctx.strings(STRINGS);
 
   // Outside addresses open in a browser tab (a new window outside the desktop program).
-  function openOutside(url) {
+  // The panel's script may still be on its way: the tab opens once the panel is there.
+  async function openOutside(url) {
     ctx.closeModal();
-    CV.openBrowser();
+    await CV.openBrowser();
     CV.browserPanel().openUrl(url, { newTab: true });
   }
 
