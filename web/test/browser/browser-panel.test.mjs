@@ -38,7 +38,8 @@ describe("browser panel in a real browser (desktop shell present)", () => {
   });
   const clearSent = () => ws.page.evaluate(() => (window.__shellInvokes.length = 0));
 
-  test("the view is placed over the host, follows the window and waits while an overlay is open", async () => {
+  /** The panel at 1200×760 with a web tab typed into its address field; answers the create call. */
+  async function typedTab() {
     await ws.open("/app.html");
     const { page } = ws;
     await page.setViewportSize({ width: 1200, height: 760 });
@@ -47,16 +48,29 @@ describe("browser panel in a real browser (desktop shell present)", () => {
     await page.press("#browserAddress", "Enter");
     await page.waitForFunction(() => window.__shellInvokes.some((i) => i.command === "browser_create_tab"));
     const [create] = await sent("browser_create_tab");
+    return { page, create };
+  }
+
+  test("the view is created over the host's rectangle", async () => {
+    const { create } = await typedTab();
     assert.deepEqual(create.bounds, await host());
     assert.equal(create.input, "https://example.test/path");
     assert.equal(create.visible, true);
+    assert.deepEqual(ws.problems, []);
+  });
 
+  test("the view follows the host when the window is resized", async () => {
+    const { page } = await typedTab();
     await clearSent();
     await page.setViewportSize({ width: 1000, height: 700 });
     await page.waitForFunction(() => window.__shellInvokes.some((i) => i.command === "browser_set_tab_bounds"));
     assert.deepEqual((await sent("browser_set_tab_bounds")).at(-1).bounds, await host());
     assert.equal((await host()).width, 1000);
+    assert.deepEqual(ws.problems, []);
+  });
 
+  test("while a modal is open the view is hidden and not placed; closing it places and shows the view again", async () => {
+    const { page } = await typedTab();
     await clearSent();
     await page.evaluate(() => window.CV.showModal("A workspace dialog"));
     await page.waitForFunction(() => window.__shellInvokes.some((i) => i.command === "browser_set_tab_visible"));
@@ -69,7 +83,11 @@ describe("browser panel in a real browser (desktop shell present)", () => {
     const back = (await sent("browser_set_tab_bounds")).at(-1);
     assert.deepEqual(back.bounds, await host());
     assert.equal(back.visible, true);
+    assert.deepEqual(ws.problems, []);
+  });
 
+  test("leaving the panel for another view hides the view", async () => {
+    const { page } = await typedTab();
     await clearSent();
     await page.click("#openSettings").catch(() => page.evaluate(() => window.CV.openSettings()));
     await page.waitForFunction(() => window.__shellInvokes.some((i) => i.command === "browser_set_tab_visible" && i.args.visible === false));
