@@ -29,11 +29,29 @@ test("the badge counts due cards before the module loads; the due notice shows o
   assert.equal(w.win.localStorage.getItem("cvRevisionLastNotice"), w.CV.today());
 });
 
-test("study the due cards, add one and review it Good: due tomorrow", async () => {
+/** Revision opened on its study tab over the stored cards alone (two due, one later). */
+async function revisionOverStoredCards() {
   await import("../../src/features/revision/module.js");
-  const { CV, $ } = w;
+  const { CV } = w;
+  w.win.localStorage.setItem("cvRevisionCards", JSON.stringify(stored));
   CV.openRevision();
   await settle();
+  w.$('.revision-tab[data-tab="study"]').click();
+}
+const showAndRateGood = () => {
+  w.$(".revision-show").click();
+  w.$('.revision-rate[data-rating="good"]').click();
+};
+function addCard(front, back) {
+  w.$('.revision-tab[data-tab="add"]').click();
+  w.$(".revision-in-front").value = front;
+  w.$(".revision-in-back").value = back;
+  w.$(".revision-add-btn").click();
+}
+
+test("study shows the oldest due card first; rated Good, the next one comes and the badge follows", async () => {
+  await revisionOverStoredCards();
+  const { $ } = w;
   assert.equal($("#toolView .tool-title").textContent, "Revision");
   assert.equal($(".revision-front").textContent, "Capital of Italy?", "oldest due first");
   $(".revision-show").click();
@@ -41,21 +59,23 @@ test("study the due cards, add one and review it Good: due tomorrow", async () =
   $('.revision-rate[data-rating="good"]').click();
   assert.equal($(".revision-front").textContent, "Capital of Spain?");
   assert.equal($("#openRevisionSide .revision-badge").textContent, "1", "the badge follows the reviews");
+});
 
-  $('.revision-tab[data-tab="add"]').click();
-  $(".revision-in-front").value = "Capital of <Portugal>?";
-  $(".revision-in-back").value = "Lisbon";
-  $(".revision-add-btn").click();
+test("an added card is told as added; the same card again, in other case and spacing, is already there", async () => {
+  await revisionOverStoredCards();
+  addCard("Capital of <Portugal>?", "Lisbon");
   assert.equal(toasts.at(-1), "Added to Revision");
-  $(".revision-in-front").value = "capital of <portugal>? ";
-  $(".revision-in-back").value = "lisbon";
-  $(".revision-add-btn").click();
+  addCard("capital of <portugal>? ", "lisbon");
   assert.equal(toasts.at(-1), "Already in Revision");
+});
 
+test("a new card is due after the older due ones; reviewed Good it is due tomorrow and the badge goes", async () => {
+  await revisionOverStoredCards();
+  const { $ } = w;
+  showAndRateGood();
+  addCard("Capital of <Portugal>?", "Lisbon");
   $('.revision-tab[data-tab="study"]').click();
-  // The new card is due now; the older due card comes first.
-  $(".revision-show").click();
-  $('.revision-rate[data-rating="good"]').click();
+  showAndRateGood();
   assert.equal($(".revision-front").textContent, "Capital of <Portugal>?");
   $(".revision-show").click();
   const reviewedAt = Date.now();
@@ -65,9 +85,12 @@ test("study the due cards, add one and review it Good: due tomorrow", async () =
   assert.deepEqual([card.intervalDays, card.state, card.reviews], [1, "review", 1]);
   assert.ok(card.dueAt >= reviewedAt + DAY_MS && card.dueAt <= Date.now() + DAY_MS);
   assert.equal($("#openRevisionSide .revision-badge"), null);
+});
 
-  // The library edits a card in a dialog and pauses another.
-  $('.revision-tab[data-tab="library"]').click();
+test("the library edits a card in its dialog and pauses another", async () => {
+  await revisionOverStoredCards();
+  addCard("Capital of <Portugal>?", "Lisbon");
+  w.$('.revision-tab[data-tab="library"]').click();
   const rowOf = (front) => [...w.win.document.querySelectorAll(".revision-row")].find((r) => r.querySelector("strong").textContent === front);
   [...rowOf("Capital of <Portugal>?").querySelectorAll("button")].find((b) => b.textContent === "Edit").click();
   const dialog = w.win.document.querySelector(".revision-edit");
@@ -79,6 +102,7 @@ test("study the due cards, add one and review it Good: due tomorrow", async () =
 });
 
 test("a capture link delivered twice at start adds one card and leaves the address", async () => {
+  await import("../../src/features/revision/module.js");
   const { CV, win } = w;
   const count = () => JSON.parse(win.localStorage.getItem("cvRevisionCards")).length;
   const counted = count();
@@ -94,6 +118,7 @@ test("a capture link delivered twice at start adds one card and leaves the addre
 });
 
 test("the page and the pack store's own failures read in the interface language; the service's text passes through", async () => {
+  await import("../../src/features/revision/module.js");
   const { CV, win, $ } = w;
   const fetch = win.fetch;
   const cases = [
