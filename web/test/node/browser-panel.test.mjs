@@ -1109,21 +1109,28 @@ describe("refused downloads, keys and the status line", () => {
 });
 
 describe("a page's boxes", () => {
-  test("an answered box shows as text for its own tab, and a page's second box offers to stop them", async () => {
+  // A panel with a tab on https://a.test/ whose page has answered one alert with markup in it.
+  const answeredBox = async () => {
     const t = setup();
     t.panel.open();
     await t.panel.openUrl("https://a.test/");
     await settle();
     const first = t.panel.state.list.activeId;
-    const bar = () => t.$("#browserPageDialog");
     t.shell.emit("browser-page-dialog", { tab_id: first, kind: "alert", message: "<img src=x onerror=alert(1)> hi", number: 1 });
+    return { t, first, bar: () => t.$("#browserPageDialog") };
+  };
+
+  test("an answered box shows as text, with nothing to stop after one box", async () => {
+    const { t, bar } = await answeredBox();
     assert.equal(bar().classList.contains("hidden"), false);
     assert.equal(t.$(".browser-page-dialog-text").textContent, "<img src=x onerror=alert(1)> hi");
     assert.equal(bar().querySelector("img"), null, "the page's text is never markup");
     assert.equal(t.$(".browser-page-dialog-stop"), null, "one box: nothing to stop yet");
     assert.equal(t.$(".browser-page-dialog-label").textContent, "This page says:");
+  });
 
-    // Another tab's box waits for that tab; malformed events show nothing.
+  test("a box waits for its own tab; malformed box events show nothing", async () => {
+    const { t, first, bar } = await answeredBox();
     await t.panel.openUrl("https://b.test/", { newTab: true });
     await settle();
     const second = t.panel.state.list.activeId;
@@ -1132,9 +1139,12 @@ describe("a page's boxes", () => {
     for (const bad of [{ tab_id: second, kind: "eval", message: "x", number: 1 }, { tab_id: second, kind: "alert", message: "x", number: 0 }, { tab_id: "gone", kind: "alert", message: "x", number: 1 }, null])
       t.shell.emit("browser-page-dialog", bad);
     assert.equal(bar().classList.contains("hidden"), true);
-
     t.panel.activate(first);
     assert.equal(t.$(".browser-page-dialog-text").textContent, "<img src=x onerror=alert(1)> hi");
+  });
+
+  test("a page's second box offers to stop its boxes; stopped, the page's next box stays hidden, a new page's first shows", async () => {
+    const { t, first, bar } = await answeredBox();
     t.shell.emit("browser-page-dialog", { tab_id: first, kind: "confirm", message: "Sure?", number: 2 });
     assert.equal(t.$(".browser-page-dialog-label").textContent, "Confirmation asked (answered “Cancel”):");
     clickText(bar(), "Stop dialogs from this page");
@@ -1147,6 +1157,7 @@ describe("a page's boxes", () => {
     clickText(bar(), "Close");
     assert.equal(bar().classList.contains("hidden"), true);
   });
+
 });
 
 describe("the tab strip's own titles", () => {
