@@ -1015,12 +1015,17 @@ describe("refused downloads, keys and the status line", () => {
   });
 
 
-  test("browser keys while the panel is shown, from the document or forwarded from a native view", async () => {
+  // A shown panel with one web tab on https://a.test/.
+  const keysPanel = async () => {
     const t = setup();
     t.panel.open();
     await t.panel.openUrl("https://a.test/");
     await settle();
-    const first = t.panel.state.list.activeId;
+    return { t, first: t.panel.state.list.activeId };
+  };
+
+  test("browser keys: Ctrl+T opens a tab with the address field focused, Ctrl+Tab wraps to the first tab, Ctrl+L focuses the address", async () => {
+    const { t, first } = await keysPanel();
     key(t.win, { key: "t", ctrlKey: true });
     assert.equal(t.panel.state.list.tabs.length, 2);
     assert.equal(t.win.document.activeElement, t.$("#browserAddress"), "a new tab focuses the address field");
@@ -1029,24 +1034,37 @@ describe("refused downloads, keys and the status line", () => {
     t.$("#browserAddress").blur();
     key(t.win, { key: "l", ctrlKey: true });
     assert.equal(t.win.document.activeElement, t.$("#browserAddress"));
+  });
+
+  test("browser keys: F5 reloads the tab", async () => {
+    const { t } = await keysPanel();
     t.reset();
     key(t.win, { key: "F5" });
     await settle();
     assert.deepEqual(t.calls("browser_tab_action").map((c) => c.args.action), ["reload"]);
+  });
+
+  test("browser keys: Ctrl+W closes the tab and Ctrl+Shift+T reopens it", async () => {
+    const { t } = await keysPanel();
+    key(t.win, { key: "t", ctrlKey: true });
+    key(t.win, { key: "Tab", ctrlKey: true });
     key(t.win, { key: "w", ctrlKey: true });
     assert.equal(t.panel.state.list.tabs.length, 1);
     key(t.win, { key: "T", ctrlKey: true, shiftKey: true });
     assert.equal(t.panel.state.list.tabs.length, 2, "Ctrl+Shift+T reopens the closed tab");
     assert.equal(t.panel.state.list.tabs.find((x) => x.id === t.panel.state.list.activeId).url, "https://a.test/");
-    // A key pressed inside a native view reaches the panel as an event.
+  });
+
+  test("browser keys: a key pressed inside a native view reaches the panel; with a modal open the keys belong to it", async () => {
+    const { t } = await keysPanel();
     t.shell.emit("browser-tab-key", { tab_id: t.panel.state.list.activeId, key: "Ctrl+T" });
-    assert.equal(t.panel.state.list.tabs.length, 3);
-    // With the modal open, the keys belong to it.
+    assert.equal(t.panel.state.list.tabs.length, 2);
     t.CV.showModal("x");
     await settle();
     key(t.win, { key: "t", ctrlKey: true });
-    assert.equal(t.panel.state.list.tabs.length, 3);
+    assert.equal(t.panel.state.list.tabs.length, 2);
   });
+
 
   // A French panel with a loaded tab on https://a.test/; messages last 30 ms; the native side
   // refuses to open https://refused.test/.
