@@ -415,13 +415,22 @@ describe("tabs", () => {
     assert.equal(t.panel.state.list.tabs.length, 12);
   });
 
-  test("a popup opens a web tab after the active one; closing the only tab leaves a start tab", async () => {
+  test("a popup opens a web tab after the active one", async () => {
     const t = setup();
     t.panel.open();
     const first = t.panel.state.list.activeId;
     t.shell.emit("browser-popup-requested", { source_tab_id: first, url: "https://pop.test/" });
     await settle();
     assert.deepEqual(t.panel.state.list.tabs.map((x) => x.url), ["", "https://pop.test/"]);
+    assert.notEqual(t.panel.state.list.activeId, first);
+  });
+
+  test("closing the only tab leaves a start tab; only a web tab's view is closed natively", async () => {
+    const t = setup();
+    t.panel.open();
+    const first = t.panel.state.list.activeId;
+    t.shell.emit("browser-popup-requested", { source_tab_id: first, url: "https://pop.test/" });
+    await settle();
     const popup = t.panel.state.list.activeId;
     t.reset();
     t.panel.closeTab(popup);
@@ -432,7 +441,8 @@ describe("tabs", () => {
     assert.equal(t.panel.state.closed.length, 2);
   });
 
-  test("hibernation closes idle views and a hibernated tab wakes up on activation", async () => {
+  // A panel over three web tabs idle for an hour: "a" shown, "b" in the background, "p" pinned.
+  const idleTabs = async () => {
     const old = Date.UTC(2026, 6, 10, 11, 0, 0);
     const tabs = [
       { id: "a", url: "https://a.test/", updatedAt: old }, { id: "b", url: "https://b.test/", updatedAt: old },
@@ -442,15 +452,29 @@ describe("tabs", () => {
     t.panel.open();
     await settle();
     t.reset();
+    return t;
+  };
+
+  test("hibernation closes the views of idle tabs that are neither shown nor pinned, and marks them", async () => {
+    const t = await idleTabs();
     assert.deepEqual(t.panel.hibernateIdle(), ["b"]);
     assert.deepEqual(t.shell.invokes, [{ command: "browser_close_tab", args: { tabId: "b" } }]);
     assert.ok(t.$('.browser-tab[data-id="b"]').classList.contains("hibernated"));
     assert.equal(t.$('.browser-tab[data-id="b"]').textContent.includes("◌"), true);
+  });
+
+  test("a hibernated tab wakes up on activation with a new view", async () => {
+    const t = await idleTabs();
+    t.panel.hibernateIdle();
     t.reset();
     t.panel.activate("b");
     await settle();
     assert.equal(t.panel.state.list.tabs.find((x) => x.id === "b").hibernated, false);
     assert.equal(t.calls("browser_create_tab")[0].args.tabId, "b");
+  });
+
+  test("with automatic hibernation off, no tab hibernates", async () => {
+    const t = await idleTabs();
     t.win.localStorage.setItem("cvBrowserHomepageSettingsV1", JSON.stringify({ autoHibernate: false }));
     t.clock.advance(3600000);
     assert.deepEqual(t.panel.hibernateIdle(), []);
