@@ -149,20 +149,30 @@ describe("activity store", () => {
     assert.equal(logs.at(-1)[0], NATIVE_FAILED);
   });
 
-  test("records for the tracker page: identity, category cache repaired", () => {
+  // A store with recording on, an old category cache with bad and empty entries, and one visit synced.
+  const syncedStore = () => {
     const { store, ls, clock } = makeStore({ [KEYS.enabled]: "1", category_cache: JSON.stringify({ Mail: "email", Misc: "Other", Good: "Work", "": "x" }) });
     store.add([visit("g", clock(), { title: "GitHub", name: "GitHub", url: "https://github.com/a" })]);
     store.sync();
-    const cache = JSON.parse(ls.getItem("category_cache"));
+    return ls;
+  };
+
+  test("records for the tracker page: the category cache is repaired and learns the visited site", () => {
+    const cache = JSON.parse(syncedStore().getItem("category_cache"));
     assert.equal(cache.Mail, "Communication");
     assert.equal(cache.Good, "Work");
     assert.equal(cache.GitHub, "Work");
     assert.ok(["uncategorized", "Utilities"].includes(cache.Misc) || typeof cache.Misc === "string");
     assert.equal(cache[""], undefined);
+  });
+
+  test("records for the tracker page: a local identity, an empty sync queue and the family size", () => {
+    const ls = syncedStore();
     assert.equal(JSON.parse(ls.getItem("user_data")).display_name, "Corvella Local");
     assert.deepEqual(JSON.parse(ls.getItem("vantrel_sync_queue_1")), { pending: [], failed: [] });
     assert.equal(ls.getItem("vantrel_family_size"), "5");
   });
+
 });
 
 // ---------- the tracker in a window ----------

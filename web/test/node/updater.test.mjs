@@ -75,9 +75,12 @@ describe("manifest reading", () => {
     assert.equal(manifestChecksumsUrl({ checksumsUrl: "/downloads/SHA256SUMS" }, API), "https://vendor.test/downloads/SHA256SUMS");
   });
 
-  test("progress records and byte counts", () => {
+  test("byte counts", () => {
     assert.deepEqual([0, 1023, 1024, 1536, 1048575, 1048576, 5 * 1048576 + 1].map(formatBytes),
       ["0 B", "1023 B", "1 KB", "2 KB", "1024 KB", "1.0 MB", "5.0 MB"]);
+  });
+
+  test("progress records: the percent clamped and rounded, the message or a default, the bytes so far of the whole", () => {
     assert.deepEqual(progressView({ status: "downloading", percent: 140, downloaded: 2048, total: 4096 }, "D"),
       { state: "downloading", percent: 100, percentText: "100%", message: "D", bytes: "2 KB / 4 KB" });
     assert.deepEqual(progressView({ percent: -3, message: "M", downloaded: 10, total: null, bytes: 20 }, "D"),
