@@ -4,15 +4,15 @@ import { pageMeta } from "./model.js";
 import { writeMeta } from "./meta-buckets.js";
 
 export const DB_NAME = "corvella-browser-private-v1";
-export const DB_VERSION = 7;
+export const DB_VERSION = 8;
 /** Index of the versions by page and time: the oldest versions of a page are found without reading the others. */
 export const VERSIONS_BY_PAGE = "by_page_time";
 // The schema version that last changed what a metadata record holds.
-const META_FORM_VERSION = 7;
+const META_FORM_VERSION = 8;
 export const STORES = {
   pages: "id",
   // What the tree, the page list and start-up need of each page, without its content (plus the
-  // ids the page links to, for backlinks), in bucket records (meta-buckets.js); written in the
+  // ids the page links to, for backlinks, and its open to-dos, for the task list), in bucket records (meta-buckets.js); written in the
   // same transaction as the page itself.
   page_meta: "id",
   versions: "id",

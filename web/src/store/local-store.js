@@ -1,7 +1,7 @@
 // Local implementations of the private-data functions of CV.api over IndexedDB.
 import { openStoreDb, VERSIONS_BY_PAGE } from "./db.js";
 import {
-  normalizePage, blocksOf, contentText, visibleIds, retentionDays, openTasks, sortTasks,
+  normalizePage, blocksOf, contentText, visibleIds, retentionDays, sortTasks,
   buildGraph, pageStats, writingStats, markdownToBlocks, importTitle, categoryKey, isTextLike,
   UPDATABLE_FIELDS, DAY_MS, pageMeta, isEncryptedPayload,
 } from "./model.js";
@@ -53,17 +53,15 @@ export function createLocalStore({
   let metaLoad = null;
   // Bumped on every change to the metadata in memory; derived lists are kept until it moves.
   let version = 0;
-  // Indexes derived from page content, by page id: the search text and the open to-dos. Each is
-  // built on first use by one read of every page, in slices, and then kept in step with every write
-  // of this store, so later searches and task lists read no content.
+  // Indexes derived from page content, by page id (the search text): each is built on first use by
+  // one read of every page, in slices, and then kept in step with every write of this store, so
+  // later searches read no content.
   const textOf = (page) => {
     const body = contentText(page);
     return { body, lower: body.toLowerCase() };
   };
-  // Title and icon are taken from the metadata when the list is made: a rename writes no content.
-  const todosOf = (page) => openTasks([page]);
   const contentIndex = (derive) => ({ derive, map: new Map(), complete: false, load: null });
-  const indexes = { texts: contentIndex(textOf), todos: contentIndex(todosOf) };
+  const indexes = { texts: contentIndex(textOf) };
   let generation = 0;
   let visibleMemo = { version: -1, list: null };
 
@@ -402,14 +400,12 @@ export function createLocalStore({
       return writingStats(await visiblePages(), now());
     },
 
-    /** Open to-dos of the visible pages, from the to-do index: no content is read once it is built. */
+    /** Open to-dos of the visible pages, from their metadata: no page content is read. */
     async tasks() {
-      const visible = await visibleMeta();
-      const todos = await loadIndex("todos", { yieldFn: () => new Promise((r) => setTimeout(r, 0)) });
       const list = [];
-      for (const page of visible) {
-        if (page.encrypted) continue;
-        for (const task of todos.get(page.id) || []) list.push({ ...task, pageTitle: page.title, icon: page.icon });
+      for (const page of await visibleMeta()) {
+        if (page.encrypted || !Array.isArray(page.todos)) continue;
+        for (const todo of page.todos) list.push({ pageId: page.id, pageTitle: page.title, icon: page.icon, ...todo });
       }
       return sortTasks(list);
     },

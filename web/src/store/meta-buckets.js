@@ -7,7 +7,7 @@
 export const META_BUCKETS = 64;
 export const META_FIELDS = [
   "id", "parent_id", "title", "icon", "category", "encrypted", "sort", "deleted_at", "created_at", "updated_at",
-  "tags", "status", "color", "views", "font", "props", "links",
+  "tags", "status", "color", "views", "font", "props", "links", "todos",
 ];
 
 /** The bucket record key of a page id: FNV-1a over its UTF-16 code units. */
@@ -34,7 +34,7 @@ function rowsOf(record) {
 const fromRow = (r) => ({
   id: r[0], parent_id: r[1], title: r[2], icon: r[3], category: r[4], encrypted: r[5], sort: r[6], deleted_at: r[7],
   created_at: r[8], updated_at: r[9], tags: r[10], status: r[11], color: r[12], views: r[13], font: r[14], props: r[15],
-  links: r[16],
+  links: r[16], todos: r[17],
 });
 const isCurrentOrder = (fields) => fields.length === META_FIELDS.length && fields.every((f, i) => f === META_FIELDS[i]);
 

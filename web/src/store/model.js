@@ -45,9 +45,33 @@ export function normalizePage(record, { now = Date.now(), uuid } = {}) {
 export function pageMeta(record, options) {
   const page = normalizePage(record, options);
   const meta = {};
-  for (const field of META_FIELDS) if (field !== "links") meta[field] = page[field];
+  for (const field of META_FIELDS) if (field !== "links" && field !== "todos") meta[field] = page[field];
   meta.links = [...linkedIds(page)];
+  meta.todos = openTodos(page);
   return meta;
+}
+
+/**
+ * The open to-dos of a page as kept in its metadata (none for a trashed or encrypted page): the
+ * task list and the overdue check read them without reading any page's content.
+ */
+export function openTodos(page) {
+  if (page.deleted_at || page.encrypted) return [];
+  const todos = [];
+  blocksOf(page).forEach((block, blockIndex) => {
+    if (!block || block.type !== "todo" || block.checked) return;
+    todos.push({
+      blockIndex,
+      text: stripTags(block.text).replace(/\s+/g, " ").trim(),
+      due: block.due || null,
+      priority: block.priority || "normal",
+      created_at: block.created_at ?? null,
+      updated_at: block.updated_at ?? null,
+      note: block.note ?? "",
+      estimate: block.estimate ?? "",
+    });
+  });
+  return todos;
 }
 
 export function parseJson(text, fallback) {
@@ -197,23 +221,7 @@ export function searchPages(pages, q, limit = 80) {
 export function openTasks(pages) {
   const tasks = [];
   for (const page of pages) {
-    if (page.deleted_at || page.encrypted) continue;
-    blocksOf(page).forEach((block, blockIndex) => {
-      if (!block || block.type !== "todo" || block.checked) return;
-      tasks.push({
-        pageId: page.id,
-        pageTitle: page.title,
-        icon: page.icon,
-        blockIndex,
-        text: stripTags(block.text).replace(/\s+/g, " ").trim(),
-        due: block.due || null,
-        priority: block.priority || "normal",
-        created_at: block.created_at ?? null,
-        updated_at: block.updated_at ?? null,
-        note: block.note ?? "",
-        estimate: block.estimate ?? "",
-      });
-    });
+    for (const todo of openTodos(page)) tasks.push({ pageId: page.id, pageTitle: page.title, icon: page.icon, ...todo });
   }
   return sortTasks(tasks);
 }

@@ -120,38 +120,53 @@ test("bucket rows read the same in the current field order and in any other", ()
   assert.equal(short.icon, undefined);
 });
 
-test("open to-dos come from an index built once and kept in step with writes, renames and trash", async () => {
+test("open to-dos come from the metadata, in step with writes, renames and trash, reading no content", async () => {
   freshIndexedDB();
   const clock = fakeClock();
   const store = createLocalStore({ now: clock, uuid: sequentialUuid("t") });
   const todo = (text, extra = {}) => ({ type: "todo", text, checked: false, ...extra });
-  const a = await store.create({ title: "A", content: JSON.stringify([todo("late", { due: "2026-01-02" }), { type: "p", text: "x" }, todo("<b>soon</b>", { due: "2026-01-01" })]) });
+  const a = await store.create({ title: "A", content: JSON.stringify([todo("late", { due: "2026-01-02" }), { type: "p", text: "x" }, todo("<b>soon</b>", { due: "2026-01-01", priority: "high" })]) });
   const b = await store.create({ title: "B", icon: "📘", content: JSON.stringify([todo("whenever"), todo("done", { checked: true })]) });
   await store.create({ title: "Secret", content: JSON.stringify([todo("hidden")]), props: { _hidden: true } });
   await store.create({ title: "Locked", content: "cipher", encrypted: 1 });
-  // Another document's store: its index is built from what is stored.
+  // Another document's store reads what is stored.
   const other = createLocalStore({ now: clock });
   const summary = (list) => list.map((t) => [t.pageTitle, t.blockIndex, t.text, t.due]);
-  const expected = [["A", 2, "soon", "2026-01-01"], ["A", 0, "late", "2026-01-02"], ["B", 0, "whenever", null]];
   reads.length = 0;
-  assert.deepEqual(summary(await other.tasks()), expected);
-  assert.ok(contentReads().length >= 1, "the first list reads the content");
-  reads.length = 0;
-  assert.deepEqual(summary(await other.tasks()), expected);
-  assert.deepEqual(contentReads(), [], "a later list reads none");
+  const listed = await other.tasks();
+  assert.deepEqual(summary(listed), [["A", 2, "soon", "2026-01-01"], ["A", 0, "late", "2026-01-02"], ["B", 0, "whenever", null]]);
+  assert.deepEqual(listed[0], { pageId: a.id, pageTitle: "A", icon: "", blockIndex: 2, text: "soon", due: "2026-01-01", priority: "high", created_at: null, updated_at: null, note: "", estimate: "" });
+  assert.deepEqual(contentReads(), [], "no page content is read");
 
-  await store.tasks();
   await store.taskToggle(a.id, 0);
   await store.update(b.id, { title: "B2" });
-  reads.length = 0;
   const after = await store.tasks();
   assert.deepEqual(summary(after), [["A", 2, "soon", "2026-01-01"], ["B2", 0, "whenever", null]]);
   assert.equal(after[1].icon, "📘");
   await store.del(a.id);
   assert.deepEqual(summary(await store.tasks()), [["B2", 0, "whenever", null]], "a trashed page's to-dos leave the list");
   await store.restore(a.id);
-  assert.deepEqual((await store.tasks()).length, 2);
-  assert.ok(contentReads().every((r) => r.method === "get"), "only the pages written are read again");
+  reads.length = 0;
+  assert.deepEqual(summary(await createLocalStore({ now: clock }).tasks()), [["A", 2, "soon", "2026-01-01"], ["B2", 0, "whenever", null]]);
+  assert.deepEqual(contentReads(), []);
+});
+
+test("a database whose metadata predates the to-dos gets them on upgrade", async () => {
+  freshIndexedDB();
+  const old = await openDB(DB_NAME, 7, {
+    upgrade(db) {
+      for (const name of ["pages", "page_meta", "versions", "settings", "habits", "habit_logs", "category_sources"]) db.createObjectStore(name, { keyPath: name === "settings" ? "key" : "id" });
+    },
+  });
+  const page = { id: "p", title: "Plan", content: JSON.stringify([{ type: "todo", text: "call", due: "2026-02-01" }]), sort: 1 };
+  await old.put("pages", page);
+  const { todos, ...before } = pageMeta(page);
+  assert.equal(todos.length, 1);
+  await old.put("page_meta", { id: "b0", fields: Object.keys(before), rows: [Object.values(before)] });
+  old.close();
+  const store = createLocalStore({ now: fakeClock() });
+  assert.deepEqual((await store.tasks()).map((t) => [t.pageTitle, t.text, t.due]), [["Plan", "call", "2026-02-01"]]);
+  assert.deepEqual((await store.pages()).map((p) => p.id), ["p"], "every page kept");
 });
 
 describe("a workspace of 10,000 pages", () => {
