@@ -82,8 +82,20 @@ async function runOnce(kind, home, binary = programPath()) {
   }
 }
 
-// Profiles past their one-time restart: one empty, one holding the pages.
-async function settledProfile(seed) {
+// Profiles past their one-time restart: one empty, one holding the pages; made by the given build
+// of the program, since a build may keep its data in a newer form than another can read.
+async function settledProfile(seed, binary = programPath()) {
+  const saved = process.env.VANTREL_BINARY;
+  process.env.VANTREL_BINARY = binary;
+  try {
+    return await seededProfile(seed);
+  } finally {
+    if (saved === undefined) delete process.env.VANTREL_BINARY;
+    else process.env.VANTREL_BINARY = saved;
+  }
+}
+
+async function seededProfile(seed) {
   const first = await new App({ home: makeProfile() }).start();
   await first.exited;
   await first.stop();
@@ -109,18 +121,24 @@ async function settledProfile(seed) {
 
 const emptyHome = await settledProfile(0);
 const fullHome = await settledProfile(PAGES);
+const otherEmptyHome = AGAINST ? await settledProfile(0, AGAINST) : null;
+const otherFullHome = AGAINST ? await settledProfile(PAGES, AGAINST) : null;
 // One warm-up start of each, so the first measured run does not pay for a cold disk cache.
 await runOnce("bare", bareHome);
 await runOnce("app", emptyHome);
 await runOnce("app", fullHome);
+if (AGAINST) {
+  await runOnce("app", otherEmptyHome, AGAINST);
+  await runOnce("app", otherFullHome, AGAINST);
+}
 
 const cases = { bare: [], empty: [], full: [], emptyBefore: [], fullBefore: [] };
 const seen = new Set();
 const loadBefore = os.loadavg();
 // The two builds swap places every round, so neither always runs right after the bare program.
-const pair = async (i, home, mine, other) => {
-  const order = i % 2 ? [[other, AGAINST], [mine, programPath()]] : [[mine, programPath()], [other, AGAINST]];
-  for (const [list, binary] of order) {
+const pair = async (i, [home, otherHome], mine, other) => {
+  const order = i % 2 ? [[other, AGAINST, otherHome], [mine, programPath(), home]] : [[mine, programPath(), home], [other, AGAINST, otherHome]];
+  for (const [list, binary, home] of order) {
     if (!binary) continue;
     const r = await runOnce("app", home, binary);
     if (list === cases.full) seen.add(r.pages);
@@ -129,12 +147,12 @@ const pair = async (i, home, mine, other) => {
 };
 for (let i = 0; i < runs; i++) {
   cases.bare.push(await runOnce("bare", bareHome));
-  await pair(i, emptyHome, cases.empty, cases.emptyBefore);
+  await pair(i, [emptyHome, otherEmptyHome], cases.empty, cases.emptyBefore);
   cases.bare.push(await runOnce("bare", bareHome));
-  await pair(i, fullHome, cases.full, cases.fullBefore);
+  await pair(i, [fullHome, otherFullHome], cases.full, cases.fullBefore);
 }
 const loadAfter = os.loadavg();
-for (const home of [bareHome, emptyHome, fullHome]) fs.rmSync(home, { recursive: true, force: true });
+for (const home of [bareHome, emptyHome, fullHome, otherEmptyHome, otherFullHome]) if (home) fs.rmSync(home, { recursive: true, force: true });
 
 const figure = (list, f) => median(list.map(f));
 const start = (k) => figure(cases[k], (r) => r.start);
