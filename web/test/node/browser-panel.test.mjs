@@ -415,22 +415,24 @@ describe("tabs", () => {
     assert.equal(t.panel.state.list.tabs.length, 12);
   });
 
-  test("a popup opens a web tab after the active one", async () => {
+  // A panel whose start tab asked for a popup.
+  const withPopup = async () => {
     const t = setup();
     t.panel.open();
     const first = t.panel.state.list.activeId;
     t.shell.emit("browser-popup-requested", { source_tab_id: first, url: "https://pop.test/" });
     await settle();
+    return { t, first };
+  };
+
+  test("a popup opens a web tab after the active one", async () => {
+    const { t, first } = await withPopup();
     assert.deepEqual(t.panel.state.list.tabs.map((x) => x.url), ["", "https://pop.test/"]);
     assert.notEqual(t.panel.state.list.activeId, first);
   });
 
   test("closing the only tab leaves a start tab; only a web tab's view is closed natively", async () => {
-    const t = setup();
-    t.panel.open();
-    const first = t.panel.state.list.activeId;
-    t.shell.emit("browser-popup-requested", { source_tab_id: first, url: "https://pop.test/" });
-    await settle();
+    const { t, first } = await withPopup();
     const popup = t.panel.state.list.activeId;
     t.reset();
     t.panel.closeTab(popup);
