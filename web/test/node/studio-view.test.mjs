@@ -115,6 +115,9 @@ test("Ctrl+D outside fields duplicates the selected layer", async () => {
 });
 
 test("number fields ignore empty and garbage input and clamp the rest", async () => {
+  await freshStudio();
+  // A duplicated layer: last in the list and selected, so the fields edit it.
+  key(w.win.document.body, { key: "d", ctrlKey: true });
   const before = stored().layers.at(-1);
   const history = stored().history.length;
   await change(q("#ds-field-w"), "");
@@ -132,7 +135,8 @@ test("number fields ignore empty and garbage input and clamp the rest", async ()
 });
 
 test("import merges through a page that holds the overlay count", async () => {
-  const count = stored().layers.length;
+  await freshStudio();
+  const count = w.win.document.querySelectorAll(".ds-stage .ds-layer").length;
   q(".ds-toolbar [data-action='import']").click();
   await settle();
   assert.ok(CV.overlayCount() > 0, "the import page holds native views hidden");
@@ -152,6 +156,7 @@ test("import merges through a page that holds the overlay count", async () => {
 });
 
 test("a full store drops the oldest snapshots; when nothing fits it says so", async () => {
+  await freshStudio();
   const storage = CV.context.storage;
   const ls = w.win.localStorage;
   const real = (k, v) => ls.setItem(k, v);
@@ -181,6 +186,8 @@ test("a full store drops the oldest snapshots; when nothing fits it says so", as
 });
 
 test("leaving the studio gives the keys back to the workspace", async () => {
+  await freshStudio();
+  key(w.win.document.body, { key: "ArrowRight" });
   CV.openSettings?.();
   await settle();
   assert.equal(w.win.document.body.classList.contains("design-mode"), false);
@@ -198,8 +205,7 @@ test("in German and Japanese the studio, its three inspector tabs and its status
       CV.applyLanguage(lang);
       await settle(10);
       const english = englishOnly(STRINGS, lang);
-      CV.openDesignStudio();
-      await settle();
+      await freshStudio();
       const root = q(".design-studio-view") || q("#toolView");
       const left = [];
       for (const tab of ["design", "prototype", "inspect"]) {
@@ -208,7 +214,7 @@ test("in German and Japanese the studio, its three inspector tabs and its status
         left.push(...shown(root).filter((text) => english.has(text)).map((text) => `${tab}: ${text}`));
       }
       assert.deepEqual(left, [], `${lang}: English left`);
-      assert.ok(q(".ds-status").textContent.startsWith(STRINGS[lang].statusLayers.replace("{n}", String(stored().layers.length))), lang);
+      assert.ok(q(".ds-status").textContent.startsWith(STRINGS[lang].statusLayers.replace("{n}", String(w.win.document.querySelectorAll(".ds-stage .ds-layer").length))), lang);
       assert.ok(q(".ds-count").title.includes(STRINGS[lang].f_undo), lang);
       // A list shows the language's word and still stores the English value.
       q(".ds-tab[data-tab='prototype']").click();
