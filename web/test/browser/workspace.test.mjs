@@ -284,6 +284,9 @@ describe("workspace in a real browser (plain web)", () => {
   test("going offline shows in the breadcrumb, and coming back online clears it", async () => {
     await ws.open();
     const { page } = ws;
+    // The browser panel's script is fetched once the first view is idle; let it arrive first.
+    await page.waitForFunction(() => Boolean(window.CV_BROWSER_MODULE));
+    const offlineFrom = ws.problems.length;
     try {
       await ws.context.setOffline(true);
       await page.waitForFunction(() => !navigator.onLine);
@@ -292,7 +295,9 @@ describe("workspace in a real browser (plain web)", () => {
       await ws.context.setOffline(false);
     }
     await page.waitForFunction(() => document.getElementById("breadcrumb").textContent !== "Offline (read-only)");
-    assert.deepEqual(ws.problems, []);
+    // A request the page made while the network was gone fails as it should; anything else is a fault.
+    const offline = ws.problems.splice(offlineFrom).filter((p) => !p.includes("net::ERR_INTERNET_DISCONNECTED"));
+    assert.deepEqual([...ws.problems, ...offline], []);
   });
 
   test("the PIN lock refuses a wrong code and opens on the right one", async () => {
