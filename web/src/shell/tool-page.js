@@ -8,7 +8,7 @@ export function installToolPage(ctx) {
   const { CV, doc, h, $, clear } = ctx;
   const s = ctx.strings(SHELL_STRINGS);
   CV.openToolPage = function openToolPage(title, subtitle, body, options = {}) {
-    if (title !== "AI Web Search" && !options.keepNativeViews) CV.hideNativeViews();
+    if (!options.keepNativeViews) CV.hideNativeViews();
     CV.closeModal();
     $("breadcrumbActions")?.classList.add("hidden");
     doc.body.classList.remove("marketplace-mode", "friends-mode", "graph-mode");

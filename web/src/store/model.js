@@ -218,14 +218,6 @@ export function searchPages(pages, q, limit = 80) {
   return results;
 }
 
-export function openTasks(pages) {
-  const tasks = [];
-  for (const page of pages) {
-    for (const todo of openTodos(page)) tasks.push({ pageId: page.id, pageTitle: page.title, icon: page.icon, ...todo });
-  }
-  return sortTasks(tasks);
-}
-
 /** Open to-dos by due date, the undated last; the order within a day is kept. */
 export function sortTasks(tasks) {
   return tasks.sort((a, b) => {
