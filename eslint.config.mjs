@@ -34,7 +34,7 @@ export default [
     },
   },
   {
-    files: ["web/test/**/*.mjs", "web/build.mjs", "eslint.config.mjs", "tests/**/*.mjs", "bench/**/*.mjs"],
+    files: ["web/test/**/*.mjs", "web/build.mjs", "web/language-packs.mjs", "eslint.config.mjs", "tests/**/*.mjs", "bench/**/*.mjs"],
     languageOptions: { ecmaVersion: 2023, sourceType: "module", globals: { ...globals.node } },
     rules: { "no-unused-vars": ["error", { args: "none", caughtErrors: "none", ignoreRestSiblings: true, varsIgnorePattern: "^_" }] },
   },

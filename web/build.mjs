@@ -5,6 +5,8 @@ import { build } from "esbuild";
 import { copyFile, mkdir, readFile, rm, writeFile } from "node:fs/promises";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { languagePackPlugin, packSource, PACK_LANGUAGES, SOURCE_ROOT } from "./language-packs.mjs";
+import { packAddress } from "./src/shell/language-packs.js";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "..");
@@ -26,6 +28,12 @@ export const ENTRIES = [
   ["activity-tracker.js", "src/features/activity/entry.js"],
   ["activity-tracker/vantrel/dashboard.js", "src/features/activity/dashboard/main.js"],
 ];
+
+// Bundles that ship English alone: their tables' other columns come in one pack per language,
+// loaded before that language is used. Other entries keep their tables whole.
+export const PACKED_ENTRIES = ["assets/vantrel-workspace-v1.js", "assets/vantrel-browser-v1.js"];
+// Tables read in every language at once (status names are recognised in any language) stay whole.
+export const WHOLE_TABLE_MODULES = ["shell/status-strings.js"];
 
 // Feature modules loaded on demand; later versions replace these stand-ins with the real modules.
 export const PLACEHOLDER_MODULES = [
@@ -115,8 +123,15 @@ export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", p
   }
   await rm(target, { recursive: true, force: true });
   await mkdir(join(out, "assets"), { recursive: true });
+  const columns = new Map();
+  const plugins = (file) => (PACKED_ENTRIES.includes(file) ? [languagePackPlugin(columns, { keepWhole: WHOLE_TABLE_MODULES })] : []);
+  const packed = ENTRIES.filter(([file]) => PACKED_ENTRIES.includes(file));
+  const buildEntry = ([file, src]) => buildScript({ ...common, entryPoints: [join(here, src)], outfile: join(out, file), define, plugins: plugins(file) });
   await Promise.all([
-    ...ENTRIES.map(([file, src]) => buildScript({ ...common, entryPoints: [join(here, src)], outfile: join(out, file), define })),
+    Promise.all(packed.map(buildEntry)).then(() => Promise.all(PACK_LANGUAGES.map((lang) => buildScript({
+      ...common, stdin: { contents: packSource(lang, columns), resolveDir: SOURCE_ROOT, sourcefile: `lang-${lang}.js` }, outfile: join(out, packAddress(lang)),
+    })))),
+    ...ENTRIES.filter((entry) => !packed.includes(entry)).map(buildEntry),
     ...PLACEHOLDER_MODULES.map(([file, info]) =>
       build({ ...common, entryPoints: [join(here, "src/modules/placeholder.js")], outfile: join(out, file), define: { ...define, __MODULE_INFO__: JSON.stringify(info) } })),
     build({ ...common, entryPoints: [join(here, "src/styles/main.css")], outfile: join(out, "assets/vantrel-styles-v92.css"), loader: { ".css": "css" } }),

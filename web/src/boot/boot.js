@@ -1,2 +1,16 @@
-// First script of the workspace document: marks the page before anything is drawn.
+// First script of the workspace document: marks the page before anything is drawn, and asks for
+// the words of the interface language when it is not English. The pack is written as a deferred
+// script right here, so it is fetched at once and runs before the workspace's own deferred script,
+// which comes after it in the document.
+import { resolveLanguage, systemLanguages, LANGUAGE_KEY } from "../shell/i18n.js";
+import { packAddress } from "../shell/language-packs.js";
+
 document.documentElement.classList.add("landing-mode");
+let stored = null;
+try {
+  stored = localStorage.getItem(LANGUAGE_KEY);
+} catch {
+  /* storage refused: the system's language decides */
+}
+const lang = resolveLanguage(stored, systemLanguages(window));
+if (lang !== "en") document.write(`<script src="${packAddress(lang)}" defer></script>`);

@@ -14,6 +14,12 @@ export function installSettingsPage(ctx) {
       h("span", { text: label }),
       h("select", { dataset: { setting: key }, on: { change: (e) => { storage.writeText(key, e.target.value); apply(); } } },
         ...options.map(([v, text]) => h("option", { value: v, text, selected: (storage.readText(key) || fallback) === v }))));
+    // The language is stored only once its words are loaded (CV.switchLanguage); the choice
+    // falls back to the language in use when they cannot be.
+    const languageSelect = () => h("label", { className: "setting" },
+      h("span", { text: s("language") }),
+      h("select", { dataset: { setting: "cvInterfaceLanguage" }, on: { change: async (e) => { e.target.value = await CV.switchLanguage(e.target.value); } } },
+        ...CV.UI_LANGUAGES.map((l) => h("option", { value: l.code, text: l.name, selected: CV.currentLang() === l.code }))));
     const accent = h("input", { type: "color", value: storage.readText("accent") || "#7aa2f7", on: { input: (e) => { storage.writeText("accent", e.target.value); CV.applyTheme(); } } });
     const zoom = h("input", { type: "range", min: "80", max: "130", step: "5", value: storage.readText("zoom") || "100", on: { input: (e) => { storage.writeText("zoom", e.target.value); CV.applyTheme(); } } });
     const userCss = h("textarea", { className: "user-css", value: storage.readText("userCss") || "", attrs: { "aria-label": s("customCss") }, on: { change: (e) => { storage.writeText("userCss", e.target.value); CV.applyTheme(); } } });
@@ -38,7 +44,7 @@ export function installSettingsPage(ctx) {
         h("label", { className: "setting column" }, h("span", { text: s("customCss") }), userCss)),
       h("section", {}, h("h2", { text: s("language") }),
         // Shown: the language in use, which is the system's until one is chosen.
-        select(s("language"), "cvInterfaceLanguage", CV.UI_LANGUAGES.map((l) => [l.code, l.name]), CV.currentLang(), () => CV.applyLanguage()),
+        languageSelect(),
         h("p", { className: "muted", text: s("languageNote") })),
       h("section", {}, h("h2", { text: s("screenLock") }),
         h("p", { className: "muted", text: s("pinNote") }),

@@ -3,6 +3,7 @@ import DOMPurify from "dompurify";
 import { $, h, clear } from "./dom.js";
 import { escapeHtml, safeHttpUrl, createSanitizer, textToBlockHtml, formatInline } from "./safe.js";
 import { UI_LANGUAGES, translate, translateDom, resolveLanguage, systemLanguages, createStrings, LANGUAGE_KEY, LANGUAGE_EVENT } from "./i18n.js";
+import { loadLanguagePack, packLoaded } from "./language-packs.js";
 import { CHROME_STRINGS } from "./chrome-strings.js";
 import { SHELL_STRINGS } from "./shell-strings.js";
 import { pageRoute, shouldSetRoute } from "./routes.js";
@@ -104,7 +105,31 @@ Object.assign(CV, {
     document.documentElement.setAttribute("data-lang", lang);
     CV.translateDom(document);
     if (before && before !== lang) document.dispatchEvent(new CustomEvent(LANGUAGE_EVENT, { detail: { lang } }));
+    // The words of this language were not there (their pack failed at start-up): fetch them, then
+    // redraw as a change of language does.
+    if (!packLoaded(lang, window)) {
+      loadLanguagePack(lang, window).then(() => {
+        if (CV.currentLang() !== lang) return;
+        CV.translateDom(document);
+        document.dispatchEvent(new CustomEvent(LANGUAGE_EVENT, { detail: { lang } }));
+      }, () => CV.toast(s("languageUnavailable")));
+    }
     return lang;
+  },
+  /**
+   * Changes the interface language: its words are loaded first, so the redraw that follows is in
+   * the new language. When they cannot be loaded, the language stays as it was and a notice says
+   * so. Resolves to the language in use afterwards.
+   */
+  async switchLanguage(code) {
+    const lang = resolveLanguage(code);
+    try {
+      await loadLanguagePack(lang, window);
+    } catch {
+      CV.toast(s("languageUnavailable"));
+      return CV.currentLang();
+    }
+    return CV.applyLanguage(lang);
   },
   pageRoute,
   setAppRoute(path, { replace = false } = {}) {

@@ -21,7 +21,7 @@ export const SHELL_STRINGS = {
     pageMeta: "{n} block(s) · updated {date}",
     conflict: "This page was changed elsewhere (on another device?) since you opened it.\nKeep your version and overwrite the other one, or load the other version and drop your unsaved changes?",
     conflictOverwrite: "Overwrite with my version", conflictReload: "Load the other version",
-    storageFull: "Storage is full: this change could not be saved.", storageFailed: "Storage is unavailable: this change could not be saved.",
+    storageFull: "Storage is full: this change could not be saved.", storageFailed: "Storage is unavailable: this change could not be saved.", languageUnavailable: "This language could not be loaded: the interface stays as it was.",
   },
   fr: {
     "section.Passwords": "Mots de passe", "section.Ideas": "Idées", "section.Shopping": "Courses", "section.Finance": "Finances", "section.Travel": "Voyages", "section.Health": "Santé",
@@ -42,7 +42,7 @@ export const SHELL_STRINGS = {
     pageMeta: "{n} bloc(s) · modifiée le {date}",
     conflict: "Cette page a été modifiée ailleurs (sur un autre appareil ?) depuis son ouverture.\nGarder votre version et écraser l'autre, ou charger l'autre version et abandonner vos modifications non enregistrées ?",
     conflictOverwrite: "Écraser avec ma version", conflictReload: "Charger l'autre version",
-    storageFull: "Le stockage est plein : cette modification n'a pas pu être enregistrée.", storageFailed: "Le stockage est indisponible : cette modification n'a pas pu être enregistrée.",
+    storageFull: "Le stockage est plein : cette modification n'a pas pu être enregistrée.", storageFailed: "Le stockage est indisponible : cette modification n'a pas pu être enregistrée.", languageUnavailable: "Cette langue n'a pas pu être chargée : l'interface reste telle qu'elle était.",
   },
   es: {
     "section.Passwords": "Contraseñas", "section.Ideas": "Ideas", "section.Shopping": "Compras", "section.Finance": "Finanzas", "section.Travel": "Viajes", "section.Health": "Salud",
@@ -63,7 +63,7 @@ export const SHELL_STRINGS = {
     pageMeta: "{n} bloque(s) · modificada el {date}",
     conflict: "Esta página se modificó en otro lugar (¿en otro dispositivo?) desde que la abrió.\n¿Conservar su versión y sobrescribir la otra, o cargar la otra versión y descartar sus cambios sin guardar?",
     conflictOverwrite: "Sobrescribir con mi versión", conflictReload: "Cargar la otra versión",
-    storageFull: "El almacenamiento está lleno: no se pudo guardar este cambio.", storageFailed: "El almacenamiento no está disponible: no se pudo guardar este cambio.",
+    storageFull: "El almacenamiento está lleno: no se pudo guardar este cambio.", storageFailed: "El almacenamiento no está disponible: no se pudo guardar este cambio.", languageUnavailable: "No se pudo cargar este idioma: la interfaz sigue como estaba.",
   },
   de: {
     "section.Passwords": "Passwörter", "section.Ideas": "Ideen", "section.Shopping": "Einkäufe", "section.Finance": "Finanzen", "section.Travel": "Reisen", "section.Health": "Gesundheit",
@@ -84,7 +84,7 @@ export const SHELL_STRINGS = {
     pageMeta: "{n} Block/Blöcke · geändert am {date}",
     conflict: "Diese Seite wurde seit dem Öffnen anderswo geändert (auf einem anderen Gerät?).\nIhre Version behalten und die andere überschreiben, oder die andere Version laden und Ihre ungespeicherten Änderungen verwerfen?",
     conflictOverwrite: "Mit meiner Version überschreiben", conflictReload: "Andere Version laden",
-    storageFull: "Der Speicher ist voll: Diese Änderung konnte nicht gespeichert werden.", storageFailed: "Der Speicher ist nicht verfügbar: Diese Änderung konnte nicht gespeichert werden.",
+    storageFull: "Der Speicher ist voll: Diese Änderung konnte nicht gespeichert werden.", storageFailed: "Der Speicher ist nicht verfügbar: Diese Änderung konnte nicht gespeichert werden.", languageUnavailable: "Diese Sprache konnte nicht geladen werden: Die Oberfläche bleibt, wie sie war.",
   },
   ja: {
     "section.Passwords": "パスワード", "section.Ideas": "アイデア", "section.Shopping": "買い物", "section.Finance": "お金", "section.Travel": "旅行", "section.Health": "健康",
@@ -105,6 +105,6 @@ export const SHELL_STRINGS = {
     pageMeta: "{n} ブロック · {date} に更新",
     conflict: "このページは開いた後に別の場所 (別の端末?) で変更されました。\n自分の版を残してもう一方を上書きしますか? それとも、もう一方の版を読み込んで保存していない変更を破棄しますか?",
     conflictOverwrite: "自分の版で上書き", conflictReload: "もう一方の版を読み込む",
-    storageFull: "ストレージがいっぱいです。この変更は保存できませんでした。", storageFailed: "ストレージを利用できません。この変更は保存できませんでした。",
+    storageFull: "ストレージがいっぱいです。この変更は保存できませんでした。", storageFailed: "ストレージを利用できません。この変更は保存できませんでした。", languageUnavailable: "この言語を読み込めませんでした。表示は変更されません。",
   },
 };

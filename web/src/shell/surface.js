@@ -82,6 +82,7 @@
  * @property {Function} $ - shell/core.js
  * @property {object} api - shell/core.js
  * @property {Function} applyLanguage - shell/core.js
+ * @property {Function} switchLanguage - shell/core.js
  * @property {Function} applyPageWidth - shell/core.js
  * @property {Function} clearEditor - shell/core.js
  * @property {Function} createBlankPage - shell/core.js
@@ -273,6 +274,7 @@ export const SURFACE = {
   $: "shell/core.js",
   api: "shell/core.js",
   applyLanguage: "shell/core.js",
+  switchLanguage: "shell/core.js",
   applyPageWidth: "shell/core.js",
   clearEditor: "shell/core.js",
   createBlankPage: "shell/core.js",
