@@ -1,11 +1,14 @@
-// First script of the workspace document: marks the page before anything is drawn, and asks for
-// the words of the interface language when it is not English. The pack is written as a deferred
-// script right here, so it is fetched at once and runs before the workspace's own deferred script,
-// which comes after it in the document.
+// First script of the workspace document: marks the page before anything is drawn, starts reading
+// the page list so the database work overlaps the loading of the workspace script, and asks for the
+// words of the interface language when it is not English. The pack is written as a deferred script
+// right here, so it is fetched at once and runs before the workspace's own deferred script, which
+// comes after it in the document.
 import { resolveLanguage, systemLanguages, LANGUAGE_KEY } from "../shell/i18n.js";
 import { packAddress } from "../shell/language-packs.js";
+import { beginEarlyRead } from "../store/early-read.js";
 
 document.documentElement.classList.add("landing-mode");
+beginEarlyRead(window);
 let stored = null;
 try {
   stored = localStorage.getItem(LANGUAGE_KEY);

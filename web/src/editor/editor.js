@@ -7,6 +7,7 @@ import { installPagePanels } from "./page-panels.js";
 import { STRINGS } from "./editor-strings.js";
 import { VIEW_STRINGS } from "./views-strings.js";
 import { statusLabel } from "./page-menu.js";
+import { drawInSlices } from "../shell/slices.js";
 
 const CV = window.CV;
 const { $, h, clear, state, t } = CV;
@@ -36,9 +37,17 @@ CV.openHome = async function openHome() {
   CV.renderHome();
 };
 
+// The home list draws its first cards at once (more than a window shows) and the rest as it is
+// scrolled towards them.
+const HOME_FIRST_CARDS = 48;
+const HOME_MAX_CARDS = 200;
+let homeSlices = null;
+
 CV.renderHome = function renderHome() {
   const home = $("home");
   if (!home) return;
+  homeSlices?.stop();
+  homeSlices = null;
   clear(home);
   const sortNames = { updated: v("sortUpdated"), created: v("sortCreated"), alpha: v("sortAlpha"), views: v("sortViews") };
   const sortSelect = h("select", { attrs: { "aria-label": v("sort") }, on: { change: (e) => { state.homeSort = e.target.value; CV.storage.writeText("homeSort", state.homeSort); CV.renderHome(); } } },
@@ -56,10 +65,14 @@ CV.renderHome = function renderHome() {
       h("button", { className: "btn primary", text: t("New page"), on: { click: () => CV.createBlankPage() } })));
     return;
   }
+  // One formatter for every card (the same short date as toLocaleDateString, made once); a page
+  // without a valid date shows none.
+  const formatter = new Intl.DateTimeFormat(CV.currentLang());
+  const dateText = { format: (d) => (Number.isFinite(d.getTime()) ? formatter.format(d) : "") };
   const card = (p) => h("button", { className: "home-card", on: { click: () => CV.openPage(p.id) } },
     h("span", { className: "home-card-icon", text: p.encrypted ? CV.icons.lock : p.icon || CV.icons.page }),
     h("span", { className: "home-card-title", text: p.title || t("Untitled") }),
-    h("span", { className: "home-card-meta", text: new Date(p.updated_at).toLocaleDateString(CV.currentLang()) }));
+    h("span", { className: "home-card-meta", text: dateText.format(new Date(p.updated_at)) }));
   if (state.homeView === "kanban") {
     const board = h("div", { className: "home-kanban" });
     for (const status of CV.STATUSES) {
@@ -68,7 +81,13 @@ CV.renderHome = function renderHome() {
     }
     home.append(board);
   } else {
-    home.append(h("section", { className: `home-${state.homeView}` }, ...pages.slice(0, 200).map(card)));
+    const list = h("section", { className: `home-${state.homeView}` });
+    const end = h("div", { className: "home-end", attrs: { "aria-hidden": "true" } });
+    home.append(list, end);
+    homeSlices = drawInSlices(window, {
+      container: list, sentinel: end, rows: pages.slice(0, HOME_MAX_CARDS).map((p) => () => card(p)),
+      first: HOME_FIRST_CARDS, slice: HOME_FIRST_CARDS, scroller: $("editor-wrap"),
+    });
   }
 };
 

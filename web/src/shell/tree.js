@@ -2,9 +2,10 @@
 import { propsOf, isHiddenPage } from "../store/model.js";
 import { ICONS } from "./icons.js";
 import { SHELL_STRINGS } from "./shell-strings.js";
+import { drawInSlices } from "./slices.js";
 
 export function installTree(ctx) {
-  const { CV, doc, h, $, clear, t } = ctx;
+  const { CV, h, $, clear, t } = ctx;
   const s = ctx.strings(SHELL_STRINGS);
   const { state } = CV;
   const writeJson = (key, value) => ctx.storage.writeJson(key, value);
@@ -81,21 +82,17 @@ export function installTree(ctx) {
       h("button", { className: "tree-add", text: "+", title: s("newPageIn", { name: sectionLabel(name) }), on: { click: () => CV.createBlankPage({ category: name }) } }));
   }
 
-  // The first rows of the tree are drawn at once; the rest follow in slices when the engine is
-  // idle, so opening the tree costs the same whatever the number of pages and the later rows never
-  // hold up the first view.
-  const TREE_FIRST_ROWS = 120;
-  const TREE_SLICE_ROWS = 200;
-  let treeDrawing = 0;
-  const whenIdle = (fn) => (typeof ctx.win.requestIdleCallback === "function"
-    ? ctx.win.requestIdleCallback(fn, { timeout: 1000 })
-    : setTimeout(fn, 0));
+  // The first rows of the tree are drawn at once (more than a tall window shows); later rows a
+  // slice at a time as the tree is scrolled towards them.
+  const TREE_FIRST_ROWS = 80;
+  const TREE_SLICE_ROWS = 100;
+  let treeSlices = null;
 
   CV.renderTree = function renderTree() {
     const tree = $("tree");
     if (!tree) return;
+    treeSlices?.stop();
     clear(tree);
-    const drawing = ++treeDrawing;
     const pages = state.pages.filter(visibleInWorkspace);
     // One pass builds the indexes; the tree is drawn without searching the page list per node.
     const byId = new Map(state.pages.map((p) => [p.id, p]));
@@ -138,23 +135,11 @@ export function installTree(ctx) {
         },
       },
     });
-    const draw = (from, to) => {
-      const part = doc.createDocumentFragment();
-      for (let i = from; i < Math.min(to, rows.length); i += 1) part.append(rows[i]());
-      tree.insertBefore(part, newSection);
-    };
     tree.append(newSection);
-    draw(0, TREE_FIRST_ROWS);
-    const more = (from) => {
-      if (drawing !== treeDrawing || from >= rows.length) {
-        if (drawing === treeDrawing) tree.dispatchEvent(new CustomEvent("cv:tree-drawn"));
-        return;
-      }
-      draw(from, from + TREE_SLICE_ROWS);
-      whenIdle(() => more(from + TREE_SLICE_ROWS));
-    };
-    if (rows.length > TREE_FIRST_ROWS) whenIdle(() => more(TREE_FIRST_ROWS));
-    else tree.dispatchEvent(new CustomEvent("cv:tree-drawn"));
+    treeSlices = drawInSlices(ctx.win, {
+      container: tree, before: newSection, rows, first: TREE_FIRST_ROWS, slice: TREE_SLICE_ROWS, scroller: tree,
+      onDrawn: () => tree.dispatchEvent(new CustomEvent("cv:tree-drawn")),
+    });
   };
 
   /** Marks the open page in the drawn tree and refreshes its title, without redrawing the tree. */

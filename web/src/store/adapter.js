@@ -1,5 +1,7 @@
 // Installs the browser-private store behind CV.api and the request function.
 import { createLocalStore, fileDataUrl } from "./local-store.js";
+import { takeEarlyRead } from "./early-read.js";
+import { DB_NAME } from "./db-name.js";
 import { resolveLanguage, systemLanguages, LANGUAGE_KEY } from "../shell/i18n.js";
 import { createInterceptingFetch, createRouteHandlers } from "./intercept.js";
 import { restoreAccountPages } from "./restore.js";
@@ -57,7 +59,13 @@ export function installLocalApi(win, { dbName } = {}) {
   } catch {
     channel = null;
   }
-  const store = createLocalStore({ dbName, localStorage: ls, channel, uuid: () => win.crypto.randomUUID() });
+  // The read begun by the document's first script is of the default database.
+  let early = takeEarlyRead(win);
+  if (early && dbName !== undefined && dbName !== DB_NAME) {
+    early.then((taken) => taken?.db.close());
+    early = null;
+  }
+  const store = createLocalStore({ dbName, localStorage: ls, channel, uuid: () => win.crypto.randomUUID(), early });
   store.fileDataUrl = (file) => fileDataUrl(file, file.type || "application/octet-stream");
 
   for (const name of LOCAL_FUNCTIONS) {

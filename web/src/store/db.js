@@ -2,9 +2,9 @@
 import { openDB } from "idb";
 import { pageMeta } from "./model.js";
 import { writeMeta } from "./meta-buckets.js";
+import { DB_NAME, DB_VERSION } from "./db-name.js";
 
-export const DB_NAME = "corvella-browser-private-v1";
-export const DB_VERSION = 8;
+export { DB_NAME, DB_VERSION };
 /** Index of the versions by page and time: the oldest versions of a page are found without reading the others. */
 export const VERSIONS_BY_PAGE = "by_page_time";
 // The schema version that last changed what a metadata record holds.

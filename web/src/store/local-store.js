@@ -1,4 +1,5 @@
 // Local implementations of the private-data functions of CV.api over IndexedDB.
+import { wrap } from "idb";
 import { openStoreDb, VERSIONS_BY_PAGE } from "./db.js";
 import {
   normalizePage, blocksOf, contentText, visibleIds, retentionDays, sortTasks,
@@ -32,7 +33,8 @@ const SECRET_FIELDS = { aicfg: ["localApiKey"] };
 
 /**
  * Creates the store. Options: dbName, now(), uuid(), localStorage, channel (a BroadcastChannel-like
- * object used to tell other documents of this origin that pages changed).
+ * object used to tell other documents of this origin that pages changed), early (the start-up read
+ * of this database, from takeEarlyRead in early-read.js).
  */
 export function createLocalStore({
   dbName,
@@ -40,9 +42,15 @@ export function createLocalStore({
   uuid = () => crypto.randomUUID(),
   localStorage = null,
   channel = null,
+  early = null,
 } = {}) {
   let dbPromise = null;
-  const db = () => (dbPromise ||= openStoreDb(dbName));
+  // A read begun as the document started (early-read.js) hands over its connection and, for the
+  // first page list, its records.
+  const db = () => (dbPromise ||= early
+    ? early.then((taken) => (taken?.db ? wrap(taken.db) : openStoreDb(dbName)))
+    : openStoreDb(dbName));
+  let earlyRecords = early ? early.then((taken) => taken?.records || null) : null;
   // Session-only secrets, never written to the database.
   const secrets = new Map();
 
@@ -70,8 +78,14 @@ export function createLocalStore({
     if (!metaLoad) {
       const gen = generation;
       const loading = (async () => {
+        // The records read at start serve the first list, unless a page changed since.
+        const startRecords = earlyRecords;
+        earlyRecords = null;
+        const before = version;
+        let records = startRecords && (await startRecords);
+        if (!records || version !== before) records = await (await db()).getAll("page_meta");
         // In key order, as a store of one record per page would list them.
-        const all = decodeBuckets(await (await db()).getAll("page_meta")).sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
+        const all = decodeBuckets(records).sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
         const map = new Map();
         for (const rec of all) map.set(rec.id, rec);
         if (gen === generation) {
@@ -89,16 +103,19 @@ export function createLocalStore({
   };
   const remember = (page) => {
     version += 1;
+    earlyRecords = null;
     if (meta) meta.set(page.id, pageMeta(page));
     for (const index of Object.values(indexes)) index.map.set(page.id, index.derive(page));
   };
   const forget = (id) => {
     version += 1;
+    earlyRecords = null;
     if (meta) meta.delete(id);
     for (const index of Object.values(indexes)) index.map.delete(id);
   };
   const dropCaches = () => {
     generation += 1;
+    earlyRecords = null;
     meta = null;
     metaLoad = null;
     for (const key of Object.keys(indexes)) indexes[key] = contentIndex(indexes[key].derive);

@@ -158,20 +158,25 @@ export function isHiddenPage(page) {
 
 /** Ids of pages with no hidden page on their parent chain (the walk stops at a repeated id). */
 export function visibleIds(pages) {
-  const byId = new Map(pages.map((p) => [p.id, p]));
+  const byId = new Map();
+  for (const p of pages) byId.set(p.id, p);
+  // Per id: true or false once known; WALKING while its own walk is under way.
+  const WALKING = 0;
   const memo = new Map();
   const visible = new Set();
+  const chain = [];
   for (const page of pages) {
-    const chain = [];
-    const seen = new Set();
+    chain.length = 0;
     let node = page;
     let result = true;
-    while (node && !seen.has(node.id)) {
-      if (memo.has(node.id)) {
-        result = memo.get(node.id);
+    while (node) {
+      const known = memo.get(node.id);
+      if (known === WALKING) break;
+      if (known !== undefined) {
+        result = known;
         break;
       }
-      seen.add(node.id);
+      memo.set(node.id, WALKING);
       chain.push(node.id);
       if (isHiddenPage(node)) {
         result = false;
@@ -179,7 +184,7 @@ export function visibleIds(pages) {
       }
       node = node.parent_id ? byId.get(node.parent_id) : null;
     }
-    for (const id of chain) if (!memo.has(id)) memo.set(id, result);
+    for (const id of chain) memo.set(id, result);
     if (result) visible.add(page.id);
   }
   return visible;

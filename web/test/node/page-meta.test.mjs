@@ -7,7 +7,8 @@ import { openDB } from "idb";
 import { IDBObjectStore } from "fake-indexeddb";
 import { createWindow, freshIndexedDB, fakeClock, sequentialUuid } from "../support/harness.mjs";
 import { createLocalStore } from "../../src/store/local-store.js";
-import { DB_NAME } from "../../src/store/db.js";
+import { DB_NAME, DB_VERSION } from "../../src/store/db.js";
+import { beginEarlyRead, takeEarlyRead } from "../../src/store/early-read.js";
 import { pageMeta } from "../../src/store/model.js";
 import { decodeBuckets, META_BUCKETS, META_FIELDS } from "../../src/store/meta-buckets.js";
 import { chooseStartView } from "../../src/shell/routes.js";
@@ -197,15 +198,32 @@ describe("a workspace of 10,000 pages", () => {
     CV.localStore._dropCache();
     reads.length = 0;
 
+    // Scrolling is played by hand: the tree's observer says whether its watched element is near.
+    const observers = [];
+    win.IntersectionObserver = class {
+      constructor(callback, options) {
+        Object.assign(this, { callback, options, watched: new Set() });
+        observers.push(this);
+      }
+      observe(el) { this.watched.add(el); }
+      unobserve(el) { this.watched.delete(el); }
+      disconnect() { this.watched.clear(); }
+      scrolledNear(near) { this.callback([...this.watched].map((target) => ({ target, isIntersecting: near }))); }
+    };
     const tree = win.document.getElementById("tree");
-    const drawn = new Promise((resolve) => tree.addEventListener("cv:tree-drawn", resolve, { once: true }));
     const listed = await CV.loadTree();
     assert.equal(listed.length, COUNT);
     assert.ok(listed.every((p) => p.content === undefined && p.cover === undefined));
-    const firstRows = tree.querySelectorAll(".tree-item").length;
-    assert.ok(firstRows > 0 && firstRows < COUNT / 10, "the first rows are drawn at once, the rest later");
-    await drawn;
-    assert.equal(tree.querySelectorAll(".tree-item").length, COUNT / 10, "then one row per root page");
+    const rowCount = () => tree.querySelectorAll(".tree-item").length;
+    const firstRows = rowCount();
+    assert.ok(firstRows > 0 && firstRows < COUNT / 10, "the first rows are drawn at once");
+    const watcher = observers.at(-1);
+    assert.equal(watcher.options.root, tree);
+    watcher.scrolledNear(false);
+    assert.equal(rowCount(), firstRows, "rows far below are not drawn");
+    for (let i = 0; i < 20 && watcher.watched.size; i += 1) watcher.scrolledNear(true);
+    assert.equal(rowCount(), COUNT / 10, "scrolling down draws the rest, one row per root page");
+    assert.equal(watcher.watched.size, 0, "and then stops watching");
     assert.equal(await CV.migrateSections(), false);
     const target = chooseStartView({ pathname: "/app.html", hash: "", search: "", lastPage: win.localStorage.getItem("lastPage"), pages: CV.state.pages });
     assert.deepEqual(target, { view: "page", id: "p4242", source: "lastPage" });
@@ -229,5 +247,65 @@ describe("a workspace of 10,000 pages", () => {
     assert.deepEqual((await CV.api.search("quokka")).map((p) => p.id), ["p4242"]);
     assert.deepEqual(await CV.api.search("note 4242-1 garden"), []);
     assert.deepEqual(contentReads(), [], "a later search reads no content");
+  });
+});
+
+describe("the page list read as the document starts", () => {
+  const seed = async (titles) => {
+    const store = createLocalStore({ now: fakeClock(), uuid: sequentialUuid("e") });
+    const ids = [];
+    for (const title of titles) ids.push((await store.create({ title })).id);
+    (await store._db()).close();
+    return ids;
+  };
+  const begun = () => {
+    const win = {};
+    Object.defineProperty(win, "indexedDB", { get: () => globalThis.indexedDB });
+    beginEarlyRead(win);
+    return takeEarlyRead(win);
+  };
+
+  test("the first list comes from the start-up read, and later lists from memory", async () => {
+    freshIndexedDB();
+    await seed(["One", "Two"]);
+    const early = begun();
+    await early;
+    reads.length = 0;
+    const store = createLocalStore({ now: fakeClock(), early });
+    assert.deepEqual((await store.pages()).map((p) => p.title), ["One", "Two"]);
+    assert.deepEqual(reads.filter((r) => r.store === "page_meta"), [], "the metadata is not read again");
+    await store.create({ title: "Three" });
+    assert.deepEqual((await store.pages()).map((p) => p.title), ["One", "Two", "Three"], "the handed-over connection writes");
+  });
+
+  test("a page written before the first list makes the store read it again", async () => {
+    freshIndexedDB();
+    const [, second] = await seed(["One", "Two"]);
+    const early = begun();
+    await early;
+    const store = createLocalStore({ now: fakeClock(), early });
+    // As a recovered edit is saved at start, before the tree is drawn.
+    await store.update(second, { title: "Recovered" });
+    assert.deepEqual((await store.pages()).map((p) => p.title), ["One", "Recovered"]);
+  });
+
+  test("a first start and an older database are left to the store, which creates or upgrades them", async () => {
+    freshIndexedDB();
+    const first = begun();
+    assert.equal(await first, null);
+    assert.deepEqual(await globalThis.indexedDB.databases(), [], "no database is made by the start-up read");
+    const store = createLocalStore({ now: fakeClock(), uuid: sequentialUuid("f"), early: first });
+    await store.create({ title: "New" });
+    assert.deepEqual((await store.pages()).map((p) => p.title), ["New"]);
+
+    freshIndexedDB();
+    const old = await openDB(DB_NAME, 7, { upgrade: (db) => { for (const name of ["pages", "page_meta"]) db.createObjectStore(name, { keyPath: "id" }); } });
+    await old.put("pages", { id: "p", title: "Kept", content: "[]", sort: 1 });
+    old.close();
+    const upgrading = begun();
+    assert.equal(await upgrading, null, "an older form is not read");
+    const upgraded = createLocalStore({ now: fakeClock(), early: upgrading });
+    assert.deepEqual((await upgraded.pages()).map((p) => p.title), ["Kept"]);
+    assert.equal((await upgraded._db()).version, DB_VERSION);
   });
 });

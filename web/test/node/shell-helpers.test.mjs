@@ -10,6 +10,8 @@ import { capturePage } from "../../src/shell/capture.js";
 import { escapeHtml, safeHttpUrl, defuseHandlers } from "../../src/shell/safe.js";
 import { isTrustedExtensionMessage, hashImportKind } from "../../src/shell/messages.js";
 import { installStubs, STUBS } from "../../src/shell/lazy-modules.js";
+import { drawInSlices } from "../../src/shell/slices.js";
+import { createWindow } from "../support/harness.mjs";
 
 const prefix = "vantrel";
 
@@ -174,4 +176,37 @@ test("lazy stubs load their module, hand over to the module's function, and surv
   assert.equal(await CV.openAmbient(), undefined, "a module that leaves the stub in place resolves to nothing");
   assert.equal(loads.at(-1), "CV_AMBIENT_MODULE");
   assert.equal(CV.openDesignStudio.isLazyStub, true);
+});
+
+describe("lists drawn in slices", () => {
+  const setUp = (extra = {}) => {
+    const win = createWindow({ url: "https://app.test/app.html" });
+    delete win.IntersectionObserver;
+    const idle = [];
+    win.requestIdleCallback = (fn) => idle.push(fn);
+    const container = win.document.createElement("div");
+    const end = win.document.createElement("button");
+    container.append(end);
+    const rows = Array.from({ length: 25 }, (_, i) => () => Object.assign(win.document.createElement("p"), { textContent: `row ${i}` }));
+    let drawings = 0;
+    const handle = drawInSlices(win, { container, before: end, rows, first: 10, slice: 7, onDrawn: () => (drawings += 1), ...extra });
+    const texts = () => [...container.querySelectorAll("p")].map((p) => p.textContent);
+    return { idle, handle, texts, container, end, drawings: () => drawings };
+  };
+
+  test("without an observer the rest follows in order when idle, before the end element", () => {
+    const { idle, texts, container, end, drawings } = setUp();
+    assert.equal(texts().length, 10);
+    while (idle.length) idle.shift()();
+    assert.deepEqual(texts(), Array.from({ length: 25 }, (_, i) => `row ${i}`));
+    assert.equal(container.lastElementChild, end);
+    assert.equal(drawings(), 4, "first, then three slices of at most 7");
+  });
+
+  test("a stopped list draws nothing more", () => {
+    const { idle, handle, texts } = setUp();
+    handle.stop();
+    while (idle.length) idle.shift()();
+    assert.equal(texts().length, 10);
+  });
 });
