@@ -104,7 +104,8 @@ export function serviceAddress(name, value) {
 export const DEFAULT_FAVICON_SERVICE = "https://www.google.com/s2/favicons";
 export const DEFAULT_TRANSLATE_SERVICE = "https://translate.google.com/translate";
 
-export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", pinPrefix = "vantrel", faviconService = DEFAULT_FAVICON_SERVICE, translateService = DEFAULT_TRANSLATE_SERVICE }) {
+/** `languagePacks: false` keeps every table whole in every script (the form before packs, for comparisons). */
+export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", pinPrefix = "vantrel", faviconService = DEFAULT_FAVICON_SERVICE, translateService = DEFAULT_TRANSLATE_SERVICE, languagePacks = true }) {
   const origin = new URL(apiOrigin).origin;
   if (pinPrefix.length !== 7) throw new Error("The PIN prefix must be 7 characters.");
   const pkg = JSON.parse(await readFile(join(root, "package.json"), "utf8"));
@@ -114,6 +115,7 @@ export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", p
     __VANTREL_PIN_PREFIX__: JSON.stringify(pinPrefix),
     __VANTREL_FAVICON_SERVICE__: JSON.stringify(serviceAddress("favicon service", faviconService)),
     __VANTREL_TRANSLATE_SERVICE__: JSON.stringify(serviceAddress("translation service", translateService)),
+    __VANTREL_LANGUAGE_PACKS__: JSON.stringify(Boolean(languagePacks)),
   };
   const common = { bundle: true, format: "iife", target: ["chrome110"], charset: "utf8", legalComments: "none", logLevel: "warning", minifySyntax: true };
   // The output folder is emptied first; never let that be the source tree or one of its parents.
@@ -124,13 +126,15 @@ export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", p
   await rm(target, { recursive: true, force: true });
   await mkdir(join(out, "assets"), { recursive: true });
   const columns = new Map();
-  const plugins = (file) => (PACKED_ENTRIES.includes(file) ? [languagePackPlugin(columns, { keepWhole: WHOLE_TABLE_MODULES })] : []);
-  const packed = ENTRIES.filter(([file]) => PACKED_ENTRIES.includes(file));
-  const buildEntry = ([file, src]) => buildScript({ ...common, entryPoints: [join(here, src)], outfile: join(out, file), define, plugins: plugins(file) });
+  const packed = languagePacks ? ENTRIES.filter(([file]) => PACKED_ENTRIES.includes(file)) : [];
+  const plugins = (entry) => (packed.includes(entry) ? [languagePackPlugin(columns, { keepWhole: WHOLE_TABLE_MODULES })] : []);
+  const buildEntry = (entry) => buildScript({ ...common, entryPoints: [join(here, entry[1])], outfile: join(out, entry[0]), define, plugins: plugins(entry) });
+  const buildPack = (lang) => buildScript({
+    ...common, stdin: { contents: packSource(lang, columns), resolveDir: SOURCE_ROOT, sourcefile: `lang-${lang}.js` }, outfile: join(out, packAddress(lang)),
+  });
   await Promise.all([
-    Promise.all(packed.map(buildEntry)).then(() => Promise.all(PACK_LANGUAGES.map((lang) => buildScript({
-      ...common, stdin: { contents: packSource(lang, columns), resolveDir: SOURCE_ROOT, sourcefile: `lang-${lang}.js` }, outfile: join(out, packAddress(lang)),
-    })))),
+    // The packs hold what the packed bundles left out: they are written once those are built.
+    Promise.all(packed.map(buildEntry)).then(() => (packed.length ? Promise.all(PACK_LANGUAGES.map(buildPack)) : [])),
     ...ENTRIES.filter((entry) => !packed.includes(entry)).map(buildEntry),
     ...PLACEHOLDER_MODULES.map(([file, info]) =>
       build({ ...common, entryPoints: [join(here, "src/modules/placeholder.js")], outfile: join(out, file), define: { ...define, __MODULE_INFO__: JSON.stringify(info) } })),

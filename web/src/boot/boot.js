@@ -16,4 +16,6 @@ try {
   /* storage refused: the system's language decides */
 }
 const lang = resolveLanguage(stored, systemLanguages(window));
-if (lang !== "en") document.write(`<script src="${packAddress(lang)}" defer></script>`);
+// A build may keep every language in the scripts themselves (to compare against).
+const packs = typeof __VANTREL_LANGUAGE_PACKS__ === "boolean" ? __VANTREL_LANGUAGE_PACKS__ : true;
+if (lang !== "en" && packs) document.write(`<script src="${packAddress(lang)}" defer></script>`);
