@@ -5,7 +5,6 @@
 #include <variant>
 #include <vector>
 
-#include "platform/http/http.h"
 #include "app/application.h"
 #include "shell/startup.h"
 #include "updates/system.h"
@@ -19,11 +18,6 @@ int main(int argc, char** argv) {
         // in its log, and the exit status is 0 whatever happened.
         vantrel::updates::run_helper_mode(helper->installer_path, helper->pid, helper->app_path);
         return 0;
-    }
-    // libcurl's global state, once, before any thread exists.
-    if (auto ok = vantrel::http::global_init(); !ok) {
-        std::fprintf(stderr, "error while running Corvella Browser: %s\n", ok.error().c_str());
-        return 1;
     }
     return vantrel::app::run_interactive(argc, argv);
 }

@@ -23,8 +23,6 @@ constexpr long max_redirects = 10;
 // Bound on the header block of one response.
 constexpr std::size_t max_header_bytes = 256 * 1024;
 
-std::atomic<bool> initialised{false};
-
 std::string ascii_lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -207,7 +205,9 @@ std::string no_proxy_list() {
 class CurlClient final : public Client {
 public:
     Result<Response> send(const Request& req) override {
-        if (!initialised.load()) return error("The HTTP client was used before its global initialisation.");
+        // libcurl (and the TLS library under it) is set up by the first request, so a program that
+        // sends none never touches it.
+        TRY(global_init());
         if (has_line_break(req.user_agent) || has_line_break(req.bearer) || has_line_break(req.content_type)) {
             return error("A request header contains a line break.");
         }
@@ -322,10 +322,7 @@ public:
 Status global_init() {
     static std::once_flag once;
     static CURLcode rc = CURLE_OK;
-    std::call_once(once, [] {
-        rc = curl_global_init(CURL_GLOBAL_DEFAULT);
-        if (rc == CURLE_OK) initialised.store(true);
-    });
+    std::call_once(once, [] { rc = curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (rc != CURLE_OK) return error(curl_easy_strerror(rc));
     return {};
 }

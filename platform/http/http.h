@@ -2,8 +2,8 @@
 // HTTP client: one request in, one response (or one error sentence) out.
 //
 // Callers talk to the abstract Client so that command handlers can be tested with a fake;
-// make_curl_client() returns the libcurl backend. Call http::global_init() once from main()
-// (and from test mains) before any thread starts.
+// make_curl_client() returns the libcurl backend; libcurl's global state is made by the first
+// request (thread-safe with libcurl >= 7.84), or up front by http::global_init().
 //
 //   auto client = http::make_curl_client();
 //   http::Request req = http::Request::get(url);
@@ -43,8 +43,8 @@
 
 namespace vantrel::http {
 
-// Initialises libcurl for the whole process. Call once from main() (and test mains) before
-// any other thread starts; later calls do nothing. send() refuses to run before it.
+// Initialises libcurl for the whole process, once; later calls only report how that went.
+// send() calls it first.
 Status global_init();
 
 // "<code> <reason phrase>" from the fixed table below, or "<code> <unknown status code>".
