@@ -2,8 +2,9 @@
 // scripts with English alone plus one pack per language, and every language in the scripts), each
 // opened cold in a fresh browser context, alternated, in English, French and Japanese. Prints the
 // median page clock to "cv-ready", the time the deferred scripts took (DOMContentLoaded after the
-// document was parsed), the script bytes the first view loads and the JavaScript heap after a
-// collection, with the ratio packs / whole for each.
+// document was parsed), the engine's time compiling and running the first view's scripts (from
+// its trace), the script bytes the first view loads and the JavaScript heap after a collection,
+// with the ratio packs / whole for each.
 //   node bench/language-packs.mjs [runs]
 import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -36,12 +37,18 @@ async function once(name, lang) {
   const context = await browser.newContext();
   await context.addInitScript((code) => localStorage.setItem("cvInterfaceLanguage", code), lang);
   const page = await context.newPage();
+  await browser.startTracing(page, { categories: ["devtools.timeline"] });
   await page.goto(`${builds[name].server.origin}/app.html`);
   await page.waitForSelector("html.cv-ready", { timeout: 30000 });
+  // Compiling and running the first view's scripts (boot, pack, workspace), from the engine's trace.
+  const trace = JSON.parse((await browser.stopTracing()).toString("utf8"));
+  const evaluation = trace.traceEvents.filter((e) => e.name === "EvaluateScript" && e.ph === "X" && /\/(boot\.js|assets\/vantrel-(lang-\w+|workspace)-v1\.js)/.test(e.args?.data?.url || ""))
+    .reduce((sum, e) => sum + e.dur / 1000, 0);
   const figures = await page.evaluate(() => {
     const nav = performance.getEntriesByType("navigation")[0];
     return { ready: performance.getEntriesByName("cv-ready")[0].startTime, scripts: nav.domContentLoadedEventStart - nav.domInteractive, lang: document.documentElement.lang };
   });
+  figures.evaluation = evaluation;
   if (figures.lang !== lang) throw new Error(`${name} opened in ${figures.lang}, not ${lang}`);
   const cdp = await context.newCDPSession(page);
   await cdp.send("HeapProfiler.collectGarbage");
@@ -68,7 +75,7 @@ try {
     }
     for (const name of ["packs", "whole"]) {
       const pick = (key) => median(seen[name].map((f) => f[key]));
-      rows.push({ lang, name, ready: pick("ready"), scripts: pick("scripts"), heap: pick("heap"), bytes: await firstViewBytes(name, lang) });
+      rows.push({ lang, name, ready: pick("ready"), scripts: pick("scripts"), evaluation: pick("evaluation"), heap: pick("heap"), bytes: await firstViewBytes(name, lang) });
     }
   }
 } finally {
@@ -79,9 +86,9 @@ try {
 }
 
 console.log(`workspace first view, packs against whole tables (median of ${runs} cold opens each, alternated)`);
-console.log("lang | build | cv-ready ms | ratio | deferred scripts ms | ratio | first-view script KB | ratio | JS heap MiB | ratio");
+console.log("lang | build | cv-ready ms | ratio | deferred scripts ms | ratio | script evaluation ms | ratio | first-view script KB | ratio | JS heap MiB | ratio");
 const ratio = (a, b) => `${(a / b).toFixed(2)}x`.padStart(5);
 for (const row of rows) {
   const base = rows.find((r) => r.lang === row.lang && r.name === "whole");
-  console.log(`${row.lang.padEnd(4)} | ${row.name.padEnd(5)} | ${row.ready.toFixed(0).padStart(11)} | ${ratio(row.ready, base.ready)} | ${row.scripts.toFixed(0).padStart(19)} | ${ratio(row.scripts, base.scripts)} | ${(row.bytes / 1024).toFixed(0).padStart(20)} | ${ratio(row.bytes, base.bytes)} | ${(row.heap / 1048576).toFixed(1).padStart(11)} | ${ratio(row.heap, base.heap)}`);
+  console.log(`${row.lang.padEnd(4)} | ${row.name.padEnd(5)} | ${row.ready.toFixed(0).padStart(11)} | ${ratio(row.ready, base.ready)} | ${row.scripts.toFixed(0).padStart(19)} | ${ratio(row.scripts, base.scripts)} | ${row.evaluation.toFixed(1).padStart(20)} | ${ratio(row.evaluation, base.evaluation)} | ${(row.bytes / 1024).toFixed(0).padStart(20)} | ${ratio(row.bytes, base.bytes)} | ${(row.heap / 1048576).toFixed(1).padStart(11)} | ${ratio(row.heap, base.heap)}`);
 }
