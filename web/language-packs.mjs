@@ -35,9 +35,26 @@ function plainData(node) {
     case "ArrayExpression":
       return node.elements.every((e) => e && plainData(e));
     case "ObjectExpression":
-      return node.properties.every((p) => keyName(p) !== null && !p.shorthand && plainData(p.value));
+      // "__proto__" would set the prototype in a literal but be a plain key out of one.
+      return node.properties.every((p) => ![null, "__proto__"].includes(keyName(p)) && !p.shorthand && plainData(p.value));
     default:
       return false;
+  }
+}
+
+/** The value of plain data (see plainData), read from the syntax tree. */
+function literalValue(node) {
+  switch (node.type) {
+    case "Literal":
+      return node.value;
+    case "TemplateLiteral":
+      return node.quasis[0].value.cooked;
+    case "UnaryExpression":
+      return -node.argument.value;
+    case "ArrayExpression":
+      return node.elements.map(literalValue);
+    default:
+      return Object.fromEntries(node.properties.map((p) => [keyName(p), literalValue(p.value)]));
   }
 }
 
@@ -83,7 +100,7 @@ export function findTables(source, modulePath) {
 /**
  * The module as the bundle gets it: every table keeps its properties but the pack languages and is
  * handed to the registry (`registerTable(id, {...})`, which returns it); everything else is left
- * as it is. Returns { code, tables: [{ id, columns: { code: source text } }] }.
+ * as it is. Returns { code, tables: [{ id, columns: { code: column } }] }.
  */
 export function cutTables(source, modulePath, runtime = RUNTIME) {
   const tables = findTables(source, modulePath);
@@ -103,7 +120,7 @@ export function cutTables(source, modulePath, runtime = RUNTIME) {
   const header = `import { registerTable as ${register} } from ${JSON.stringify(runtime)};\n`;
   return {
     code: header + code,
-    tables: tables.map((t) => ({ id: t.id, columns: Object.fromEntries(t.columns.map(([lang, prop]) => [lang, source.slice(prop.value.start, prop.value.end)])) })),
+    tables: tables.map((t) => ({ id: t.id, columns: Object.fromEntries(t.columns.map(([lang, prop]) => [lang, literalValue(prop.value)])) })),
   };
 }
 
@@ -112,7 +129,7 @@ export const modulePathOf = (file, root = SOURCE_ROOT) => relative(root, file).s
 
 /**
  * The esbuild plugin: cuts the tables of the modules it reads and keeps their columns in
- * `collected` (id → { code: source text }). `keepWhole`: module paths under src whose tables
+ * `collected` (id → { code: column }). `keepWhole`: module paths under src whose tables
  * stay whole (code that reads every language at once).
  */
 export function languagePackPlugin(collected, { keepWhole = [], root = SOURCE_ROOT } = {}) {
@@ -131,9 +148,12 @@ export function languagePackPlugin(collected, { keepWhole = [], root = SOURCE_RO
   };
 }
 
-/** The entry module of one language's pack: its columns of every collected table. */
+/**
+ * The entry module of one language's pack: its columns of every collected table. They are written
+ * as JSON text that the pack parses: the engine reads a string and parses JSON much faster than it
+ * compiles and runs an object literal of the same size.
+ */
 export function packSource(lang, collected, runtime = RUNTIME) {
-  const entries = [...collected].filter(([, columns]) => columns[lang]).sort(([a], [b]) => (a < b ? -1 : 1))
-    .map(([id, columns]) => `${JSON.stringify(id)}: ${columns[lang]}`);
-  return `import { addPack } from ${JSON.stringify(runtime)};\naddPack(${JSON.stringify(lang)}, {\n${entries.join(",\n")}\n});\n`;
+  const columns = Object.fromEntries([...collected].filter(([, byLang]) => byLang[lang]).sort(([a], [b]) => (a < b ? -1 : 1)).map(([id, byLang]) => [id, byLang[lang]]));
+  return `import { addPack } from ${JSON.stringify(runtime)};\naddPack(${JSON.stringify(lang)}, JSON.parse(${JSON.stringify(JSON.stringify(columns))}));\n`;
 }

@@ -7,13 +7,12 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import vm from "node:vm";
-import { cutTables, findTables, PACK_LANGUAGES, RUNTIME, SOURCE_ROOT } from "../../language-packs.mjs";
+import { cutTables, findTables, packSource, PACK_LANGUAGES, RUNTIME, SOURCE_ROOT } from "../../language-packs.mjs";
 import { asciiOnly, buildWorkspace, PACKED_ENTRIES } from "../../build.mjs";
 import { addPack, packAddress } from "../../src/shell/language-packs.js";
 
 const runtimeUrl = pathToFileURL(RUNTIME).href;
 const importText = (code) => import(`data:text/javascript,${encodeURIComponent(code)}`);
-const evaluate = (text) => new Function(`return (${text});`)();
 /** The value at "<name>[.<property>...]" of a module's exports. */
 const at = (exports, path) => path.split(".").reduce((value, key) => value?.[key], exports);
 
@@ -53,10 +52,24 @@ test("a table module: language columns cut, everything else as it was, the colum
   assert.equal(cut.default, cut.TABLE);
 
   for (const table of tables) {
-    for (const [lang, text] of Object.entries(table.columns)) addPack(lang, { [table.id]: evaluate(text) });
+    for (const [lang, column] of Object.entries(table.columns)) addPack(lang, { [table.id]: column });
   }
   assert.deepEqual(cut.TABLE, source.TABLE);
   assert.deepEqual(cut.GROUP, source.GROUP);
+});
+
+test("a pack carries any text as it is: quotes, backslashes, template marks, line breaks, any script", async () => {
+  const { build } = await import("esbuild");
+  const column = { a: "${x} \\ \" ' ` \n\u2028 é 日本 😀", "{n}": ["x", -1] };
+  const result = await build({
+    stdin: { contents: packSource("fr", new Map([["x.js#T", { fr: column }]])), resolveDir: SOURCE_ROOT },
+    bundle: true, format: "iife", charset: "utf8", minifySyntax: true, write: false,
+  });
+  const text = asciiOnly(result.outputFiles[0].text);
+  assert.ok(!/[\u0080-\uffff]/.test(text));
+  const context = vm.createContext({});
+  vm.runInContext(text, context);
+  assert.deepEqual(JSON.parse(vm.runInContext(`JSON.stringify(globalThis[Symbol.for("vantrel.languagePacks")].columns.fr)`, context)), { "x.js#T": column });
 });
 
 let out;
