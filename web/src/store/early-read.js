@@ -1,6 +1,6 @@
 // The page list read as the document starts: the first script opens the database and reads the
 // page metadata while the workspace script is still being fetched and compiled, and the store takes
-// both over when it is created. Only a database already in the current form is read; anything
+// both over when it is created. Only a database already in the current form is opened; anything
 // else (a first start, an upgrade to make) is left to the store.
 import { DB_NAME, DB_VERSION } from "./db-name.js";
 
@@ -9,15 +9,28 @@ const HANDOFF = Symbol.for("vantrel.earlyPageList");
 /** Starts the read; the result waits on `win` until the store takes it. */
 export function beginEarlyRead(win) {
   const factory = win.indexedDB;
-  if (!factory) return;
-  let request;
+  if (!factory || typeof factory.databases !== "function") return;
+  win[HANDOFF] = readIfCurrent(factory);
+}
+
+// Opens the database only when it exists in the current form: a database opened here is never
+// created, upgraded or given up half-made, so the store's own opening finds it as it was.
+async function readIfCurrent(factory) {
   try {
-    request = factory.open(DB_NAME);
+    const known = await factory.databases();
+    if (!known.some((d) => d.name === DB_NAME && d.version === DB_VERSION)) return null;
   } catch {
-    return;
+    return null;
   }
-  win[HANDOFF] = new Promise((resolve) => {
-    // No database yet: nothing to read, and none is created here (the store creates it whole).
+  return new Promise((resolve) => {
+    let request;
+    try {
+      request = factory.open(DB_NAME, DB_VERSION);
+    } catch {
+      resolve(null);
+      return;
+    }
+    // Deleted since it was listed: leave the making of it to the store.
     request.onupgradeneeded = () => request.transaction.abort();
     request.onerror = (event) => {
       event.preventDefault?.();
@@ -26,7 +39,7 @@ export function beginEarlyRead(win) {
     request.onblocked = () => resolve(null);
     request.onsuccess = () => {
       const db = request.result;
-      if (db.version !== DB_VERSION || !db.objectStoreNames.contains("page_meta")) {
+      if (!db.objectStoreNames.contains("page_meta")) {
         db.close();
         resolve(null);
         return;

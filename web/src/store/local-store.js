@@ -47,9 +47,15 @@ export function createLocalStore({
   let dbPromise = null;
   // A read begun as the document started (early-read.js) hands over its connection and, for the
   // first page list, its records.
-  const db = () => (dbPromise ||= early
+  // An opening that failed (the database still held by a closing instance of the program) is
+  // tried again by the next call rather than kept.
+  const db = () => (dbPromise ||= (early
     ? early.then((taken) => (taken?.db ? wrap(taken.db) : openStoreDb(dbName)))
-    : openStoreDb(dbName));
+    : openStoreDb(dbName)).catch((error) => {
+    dbPromise = null;
+    early = null;
+    throw error;
+  }));
   let earlyRecords = early ? early.then((taken) => taken?.records || null) : null;
   // Session-only secrets, never written to the database.
   const secrets = new Map();

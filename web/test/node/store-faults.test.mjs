@@ -5,6 +5,8 @@ import assert from "node:assert/strict";
 import { freshIndexedDB, fakeClock, sequentialUuid } from "../support/harness.mjs";
 import { createLocalStore, MAX_VERSIONS_PER_PAGE } from "../../src/store/local-store.js";
 import { markdownToBlocks } from "../../src/store/model.js";
+import { DB_NAME, DB_VERSION } from "../../src/store/db.js";
+import { openDB } from "idb";
 import { normalizeMemory, rememberVisit, LIMITS } from "../../src/browser/state.js";
 
 let store;
@@ -55,4 +57,16 @@ test("remembered topics and domains keep their most frequent entries only", () =
   assert.ok(Object.keys(memory.topics).length <= LIMITS.topics);
   const heavy = normalizeMemory({ topics: { ...Object.fromEntries(Array.from({ length: 900 }, (_, i) => [`t${i}`, 1])), kept: 50 } });
   assert.equal(heavy.topics.kept, 50, "the most counted topic stays");
+});
+
+test("a database that could not be opened is tried again by the next call", async () => {
+  freshIndexedDB();
+  // A newer version than this store knows: opening it fails until it is gone.
+  (await openDB(DB_NAME, DB_VERSION + 1)).close();
+  const store = createLocalStore({ now: fakeClock() });
+  await assert.rejects(store.pages(), /version/i);
+  await new Promise((resolve) => { globalThis.indexedDB.deleteDatabase(DB_NAME).onsuccess = resolve; });
+  assert.deepEqual(await store.pages(), []);
+  await store.create({ title: "After" });
+  assert.deepEqual((await store.pages()).map((p) => p.title), ["After"]);
 });
