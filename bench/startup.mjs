@@ -97,8 +97,7 @@ async function settledProfile(seed, binary = programPath()) {
 
 async function seededProfile(seed) {
   const first = await new App({ home: makeProfile() }).start();
-  await first.exited;
-  await first.stop();
+  await first.settle();
   if (!seed) return first.home;
   const app = await new App({ home: first.home }).start();
   const ws = await app.workspace(60000);

@@ -145,8 +145,9 @@ export function environmentFor(home, port, extra = {}) {
 }
 
 // Every process of ours whose environment carries this profile's mark (the program
-// relaunches itself detached, so the first child is not always the one running).
-export function processesOf(home) {
+// relaunches itself detached, so the first child is not always the one running); with
+// `names`, processes of those executables instead (the engine's helpers carry the mark too).
+export function processesOf(home, names = ["vantrel"]) {
   const found = [];
   for (const entry of fs.readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
@@ -154,7 +155,7 @@ export function processesOf(home) {
       const environ = fs.readFileSync(`/proc/${entry}/environ`, "latin1");
       if (!environ.split("\0").includes(`VANTREL_E2E_MARK=${home}`)) continue;
       const exe = fs.readlinkSync(`/proc/${entry}/exe`);
-      if (path.basename(exe) === "vantrel") found.push(Number(entry));
+      if (names.includes(path.basename(exe))) found.push(Number(entry));
     } catch {
       // gone, or not ours
     }
@@ -173,9 +174,18 @@ export class App {
   // then starts it again so the running instance is our child and its output readable.
   static async startSettled(options = {}) {
     const first = await new App(options).start();
-    await first.exited;
-    await first.stop();
+    await first.settle();
     return new App({ ...options, home: first.home }).start();
+  }
+
+  // After a first start on a new profile: waits for its one restart and for the restarted
+  // program's workspace (it listens on the same port), then stops it, so it is never stopped
+  // halfway through making the profile's storage.
+  async settle() {
+    await this.exited;
+    const ws = await this.readyWorkspace(60000).catch(() => null);
+    ws?.close();
+    await this.stop();
   }
 
   async start() {
@@ -226,6 +236,14 @@ export class App {
     }
     await waitUntil(() => processesOf(this.home).length === 0, { timeoutMs: 10000, what: "the program to exit" }).catch(() => {
       for (const pid of processesOf(this.home)) {
+        try { process.kill(pid, "SIGKILL"); } catch { /* gone */ }
+      }
+    });
+    // The engine's helper processes may outlive the program a moment while they still hold the
+    // profile's storage; the next start on this profile waits for them.
+    const helpers = ["vantrel", "QtWebEngineProcess"];
+    await waitUntil(() => processesOf(this.home, helpers).length === 0, { timeoutMs: 10000, what: "the engine to exit" }).catch(() => {
+      for (const pid of processesOf(this.home, helpers)) {
         try { process.kill(pid, "SIGKILL"); } catch { /* gone */ }
       }
     });
