@@ -68,11 +68,14 @@ CV.renderHome = function renderHome() {
   // One formatter for every card (the same short date as toLocaleDateString, made once); a page
   // without a valid date shows none.
   const formatter = new Intl.DateTimeFormat(CV.currentLang());
-  const dateText = { format: (d) => (Number.isFinite(d.getTime()) ? formatter.format(d) : "") };
+  const dateText = (time) => {
+    const date = new Date(time);
+    return Number.isFinite(date.getTime()) ? formatter.format(date) : "";
+  };
   const card = (p) => h("button", { className: "home-card", on: { click: () => CV.openPage(p.id) } },
     h("span", { className: "home-card-icon", text: p.encrypted ? CV.icons.lock : p.icon || CV.icons.page }),
     h("span", { className: "home-card-title", text: p.title || t("Untitled") }),
-    h("span", { className: "home-card-meta", text: dateText.format(new Date(p.updated_at)) }));
+    h("span", { className: "home-card-meta", text: dateText(p.updated_at) }));
   if (state.homeView === "kanban") {
     const board = h("div", { className: "home-kanban" });
     for (const status of CV.STATUSES) {
