@@ -92,6 +92,24 @@ describe("focus timer and ambient sounds in a real browser", () => {
     assert.deepEqual(realProblems(ws.problems), []);
   });
 
+  test("the chips drawn as the panel opens stay while the imported clips are read, so an early press counts", async () => {
+    await ws.open("/");
+    const { page } = ws;
+    await page.click("#ambientBtn");
+    await page.waitForSelector("#ambientPanel .ambient-chip");
+    await page.keyboard.press("Escape");
+    await page.waitForSelector("#ambientPanel", { state: "detached" });
+    const kept = await page.evaluate(async () => {
+      document.getElementById("ambientBtn").click();
+      const chip = document.querySelector("#ambientPanel .ambient-chip[data-sound='rain']");
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      return chip !== null && chip.isConnected;
+    });
+    assert.equal(kept, true);
+    await page.keyboard.press("Escape");
+    await page.waitForSelector("#ambientPanel", { state: "detached" });
+  });
+
   test("a sound that cannot play says so and leaves the button out; the toggle still plays and stops", async () => {
     await ws.open("/");
     const { page } = ws;

@@ -36,6 +36,7 @@ export function createAmbientUi(ctx, { player, clips }) {
   };
   const isKnown = (id) => Boolean(soundById(id)) || clipList.some((c) => USER_PREFIX + c.id === id);
   const featured = () => normalizeFeatured(ctx.storage.readJson(FEATURED_KEY, null, { legacy: "" }), isKnown);
+  const chipKey = () => JSON.stringify(featured().map((id) => [id, labelOf(id)]));
 
   const play = async (id) => {
     try {
@@ -122,9 +123,15 @@ export function createAmbientUi(ctx, { player, clips }) {
     doc.addEventListener("pointerdown", onOutside, true);
     doc.addEventListener("keydown", onKey, true);
     win.addEventListener("resize", place);
+    // Imported clips are known only once the list is read. Redraw then only if the chips change,
+    // so a chip pressed while the list loads is not replaced under the pointer.
+    const opened = panel;
+    const chips = chipKey();
     await loadClips();
-    drawPanel();
-    place();
+    if (panel === opened && chipKey() !== chips) {
+      drawPanel();
+      place();
+    }
     return panel;
   }
   const togglePanel = () => (panel ? closePanel() : openPanel());
