@@ -1,6 +1,7 @@
 // Start-up: look, PIN lock, account, tree, migrations and the first view; then the history,
 // offline and "#page-" hooks that live for the whole document.
 import { chooseStartView } from "./routes.js";
+import { STARTING_CLASS } from "./starting.js";
 
 export function installStartup(ctx) {
   const { CV, win, doc, $ } = ctx;
@@ -40,6 +41,7 @@ export function installStartup(ctx) {
       CV.showView("empty-state");
     }
     doc.documentElement.classList.add("cv-ready");
+    doc.documentElement.classList.remove(STARTING_CLASS);
     // Start-up figures are read from this mark (bench/startup.mjs).
     win.performance?.mark?.("cv-ready");
     doc.dispatchEvent(new win.CustomEvent("cv:ready"));

@@ -412,4 +412,35 @@ describe("workspace in a real browser (desktop shell present)", () => {
     assert.deepEqual(ws.problems, []);
   });
 
+  test("the frame is laid out only once the first view is drawn, and shows anyway when the workspace script never runs", async () => {
+    const probe = await ws.context.newPage();
+    const known = ws.problems.length;
+    try {
+      await probe.addInitScript(() => {
+        // The body's display at every change the workspace makes to its frame before it is ready.
+        const seen = (window.__displaysBeforeReady = new Set());
+        new MutationObserver((records) => {
+          if (!window.CV?.state || document.documentElement.classList.contains("cv-ready")) return;
+          if (records.some((r) => document.getElementById("app")?.contains(r.target))) seen.add(getComputedStyle(document.body).display);
+        }).observe(document, { childList: true, subtree: true });
+      });
+      await probe.goto(`${ws.server.origin}/app.html`);
+      await probe.waitForSelector("html.cv-ready");
+      assert.deepEqual(await probe.evaluate(() => [...window.__displaysBeforeReady]), ["none"]);
+      assert.equal(await probe.isVisible("#tree"), true);
+
+      await probe.route("**/assets/vantrel-workspace-v1.js", (route) => route.abort());
+      const started = Date.now();
+      await probe.goto(`${ws.server.origin}/app.html`);
+      assert.equal(await probe.isVisible("#sidebar"), false);
+      await probe.waitForSelector("#sidebar", { state: "visible", timeout: 10000 });
+      assert.ok(Date.now() - started >= 2500, "shown by the time limit, not before");
+      assert.equal(await probe.evaluate(() => document.documentElement.classList.contains("cv-ready")), false);
+    } finally {
+      await probe.close();
+      const added = ws.problems.splice(known);
+      assert.ok(added.every((p) => /Failed to load resource/.test(p)), added.join("\n"));
+    }
+  });
+
 });
