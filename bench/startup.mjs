@@ -3,6 +3,7 @@
 //   - start-up: from spawning the process to the page being ready, read from the page's own
 //     clock (the bare page's load event; the workspace's "cv-ready" mark, set once the tree and
 //     the start view are drawn), for an empty workspace and one of 10,000 pages of 50 blocks;
+//   - first paint: from spawning the process to the page's first paint with content;
 //   - memory: PSS summed over the process and every engine process it started, after 3 s idle.
 // Each program profile has done its one-time restart before, so figures are everyday starts.
 // With --against, a second build of the program (an earlier version) is measured in the same
@@ -73,8 +74,14 @@ async function runOnce(kind, home, binary = programPath()) {
     const pages = kind === "bare" ? 0 : await session.evaluate("window.CV.state.pages.length");
     await sleep(3000);  // idle
     const memory = proportionalMemory(child.pid);
+    // The first paint with content: the bare page itself; the workspace with its first view drawn
+    // (its frame is kept out of layout until then).
+    const paintAt = await session.evaluate(`(() => {
+      const p = performance.getEntriesByName("first-contentful-paint")[0];
+      return p ? performance.timeOrigin + p.startTime : null;
+    })()`);
     session.close();
-    return { start: readyAt - t0, memory, pages };
+    return { start: readyAt - t0, paint: paintAt === null ? null : paintAt - t0, memory, pages };
   } finally {
     child.kill("SIGTERM");
     await Promise.race([exited, sleep(10000)]);
@@ -155,14 +162,19 @@ for (const home of [bareHome, emptyHome, fullHome, otherEmptyHome, otherFullHome
 
 const figure = (list, f) => median(list.map(f));
 const start = (k) => figure(cases[k], (r) => r.start);
+const paint = (k) => {
+  const painted = cases[k].filter((r) => r.paint !== null);
+  return painted.length ? figure(painted, (r) => r.paint) : NaN;
+};
 const pss = (k) => figure(cases[k], (r) => r.memory.total);
 const own = (k) => figure(cases[k], (r) => r.memory.own);
 const procs = (k) => figure(cases[k], (r) => r.memory.processes);
 console.log(`runs: ${runs} of each program case, the bare program alternated before each (median)`);
 console.log(`load average (1/5/15 min): ${loadBefore.map((x) => x.toFixed(1)).join(" ")} before, ${loadAfter.map((x) => x.toFixed(1)).join(" ")} after, on ${os.cpus().length} cores`);
-console.log("case                      | start-up ms | ratio | PSS total MiB | ratio | PSS main MiB | processes");
+console.log("case                      | start-up ms | ratio | first paint ms | ratio | PSS total MiB | ratio | PSS main MiB | processes");
 const row = (label, k) => console.log(
   `${label.padEnd(25)} | ${start(k).toFixed(0).padStart(11)} | ${(start(k) / start("bare")).toFixed(2).padStart(5)} | ` +
+  `${paint(k).toFixed(0).padStart(14)} | ${(paint(k) / paint("bare")).toFixed(2).padStart(5)} | ` +
   `${mib(pss(k)).padStart(13)} | ${(pss(k) / pss("bare")).toFixed(2).padStart(5)} | ${mib(own(k)).padStart(12)} | ${String(procs(k)).padStart(9)}`);
 row("bare WebEngine, one page", "bare");
 row("workspace, empty", "empty");

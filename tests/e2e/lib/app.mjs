@@ -231,17 +231,19 @@ export class App {
   }
 
   async stop() {
-    for (const pid of processesOf(this.home)) {
+    // The program restarts itself under its own file name, which a build under test may not share.
+    const program = [...new Set(["vantrel", path.basename(programPath())])];
+    for (const pid of processesOf(this.home, program)) {
       try { process.kill(pid, "SIGTERM"); } catch { /* already gone */ }
     }
-    await waitUntil(() => processesOf(this.home).length === 0, { timeoutMs: 10000, what: "the program to exit" }).catch(() => {
-      for (const pid of processesOf(this.home)) {
+    await waitUntil(() => processesOf(this.home, program).length === 0, { timeoutMs: 10000, what: "the program to exit" }).catch(() => {
+      for (const pid of processesOf(this.home, program)) {
         try { process.kill(pid, "SIGKILL"); } catch { /* gone */ }
       }
     });
     // The engine's helper processes may outlive the program a moment while they still hold the
     // profile's storage; the next start on this profile waits for them.
-    const helpers = ["vantrel", "QtWebEngineProcess"];
+    const helpers = [...program, "QtWebEngineProcess"];
     await waitUntil(() => processesOf(this.home, helpers).length === 0, { timeoutMs: 10000, what: "the engine to exit" }).catch(() => {
       for (const pid of processesOf(this.home, helpers)) {
         try { process.kill(pid, "SIGKILL"); } catch { /* gone */ }
