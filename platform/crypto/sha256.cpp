@@ -1,5 +1,6 @@
 #include "platform/crypto/sha256.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include <openssl/evp.h>
@@ -19,9 +21,47 @@ namespace {
     std::abort();
 }
 
+// libcrypto is loaded by the first digest, not with the program, which may make none: loaded
+// with the program it costs every process over a MiB of relocated pages.
+struct Libcrypto {
+    EVP_MD* (*md_fetch)(OSSL_LIB_CTX*, const char*, const char*);
+    EVP_MD_CTX* (*ctx_new)();
+    void (*ctx_free)(EVP_MD_CTX*);
+    int (*ctx_copy_ex)(EVP_MD_CTX*, const EVP_MD_CTX*);
+    int (*digest_init_ex)(EVP_MD_CTX*, const EVP_MD*, ENGINE*);
+    int (*digest_update)(EVP_MD_CTX*, const void*, size_t);
+    int (*digest_final_ex)(EVP_MD_CTX*, unsigned char*, unsigned int*);
+    int (*digest)(const void*, size_t, unsigned char*, unsigned int*, const EVP_MD*, ENGINE*);
+};
+
+const Libcrypto& lib() {
+    static const Libcrypto loaded = [] {
+        void* handle = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) openssl_failed("load the library for");
+        Libcrypto l{};
+        bool complete = true;
+        auto bind = [&](auto& entry, const char* name) {
+            void* symbol = dlsym(handle, name);
+            complete = complete && symbol != nullptr;
+            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(symbol);
+        };
+        bind(l.md_fetch, "EVP_MD_fetch");
+        bind(l.ctx_new, "EVP_MD_CTX_new");
+        bind(l.ctx_free, "EVP_MD_CTX_free");
+        bind(l.ctx_copy_ex, "EVP_MD_CTX_copy_ex");
+        bind(l.digest_init_ex, "EVP_DigestInit_ex");
+        bind(l.digest_update, "EVP_DigestUpdate");
+        bind(l.digest_final_ex, "EVP_DigestFinal_ex");
+        bind(l.digest, "EVP_Digest");
+        if (!complete) openssl_failed("find the functions for");
+        return l;
+    }();
+    return loaded;
+}
+
 // Fetched once: an implicit fetch on every init costs more than hashing a short message.
 const EVP_MD* sha256_md() {
-    static EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    static EVP_MD* md = lib().md_fetch(nullptr, "SHA256", nullptr);
     if (md == nullptr) openssl_failed("provide");
     return md;
 }
@@ -30,17 +70,19 @@ std::string system_text(int err) { return std::error_code(err, std::generic_cate
 
 }  // namespace
 
-Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
-    if (ctx_ == nullptr || EVP_DigestInit_ex(ctx_, sha256_md(), nullptr) != 1) openssl_failed("start");
+Sha256::Sha256() : ctx_(lib().ctx_new()) {
+    if (ctx_ == nullptr || lib().digest_init_ex(ctx_, sha256_md(), nullptr) != 1) openssl_failed("start");
 }
 
-Sha256::~Sha256() { EVP_MD_CTX_free(ctx_); }
+Sha256::~Sha256() {
+    if (ctx_ != nullptr) lib().ctx_free(ctx_);
+}
 
 Sha256::Sha256(Sha256&& other) noexcept : ctx_(other.ctx_) { other.ctx_ = nullptr; }
 
 Sha256& Sha256::operator=(Sha256&& other) noexcept {
     if (this != &other) {
-        EVP_MD_CTX_free(ctx_);
+        if (ctx_ != nullptr) lib().ctx_free(ctx_);
         ctx_ = other.ctx_;
         other.ctx_ = nullptr;
     }
@@ -49,18 +91,18 @@ Sha256& Sha256::operator=(Sha256&& other) noexcept {
 
 void Sha256::update(const void* data, std::size_t size) {
     if (size == 0) return;
-    if (EVP_DigestUpdate(ctx_, data, size) != 1) openssl_failed("update");
+    if (lib().digest_update(ctx_, data, size) != 1) openssl_failed("update");
 }
 
 Sha256::Digest Sha256::digest() const {
-    EVP_MD_CTX* copy = EVP_MD_CTX_new();
+    EVP_MD_CTX* copy = lib().ctx_new();
     Digest out{};
     unsigned int len = 0;
-    if (copy == nullptr || EVP_MD_CTX_copy_ex(copy, ctx_) != 1 || EVP_DigestFinal_ex(copy, out.data(), &len) != 1 ||
+    if (copy == nullptr || lib().ctx_copy_ex(copy, ctx_) != 1 || lib().digest_final_ex(copy, out.data(), &len) != 1 ||
         len != out.size()) {
         openssl_failed("finish");
     }
-    EVP_MD_CTX_free(copy);
+    lib().ctx_free(copy);
     return out;
 }
 
@@ -82,7 +124,7 @@ std::string to_hex(std::span<const std::uint8_t> bytes) {
 std::string sha256_hex(std::string_view bytes) {
     Sha256::Digest d{};
     unsigned int len = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), d.data(), &len, sha256_md(), nullptr) != 1) openssl_failed("compute");
+    if (lib().digest(bytes.data(), bytes.size(), d.data(), &len, sha256_md(), nullptr) != 1) openssl_failed("compute");
     return to_hex(d);
 }
 

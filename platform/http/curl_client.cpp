@@ -1,9 +1,14 @@
 // libcurl backend of http::Client.
 //
+// libcurl is loaded by the first request (or global_init()), not with the program: with the TLS,
+// LDAP, SSH and Kerberos libraries it brings it adds several MiB to every process and much of
+// the dynamic linking at start-up, for a program that may send no request at all.
+//
 // Each send() owns one easy handle and drives it through its own multi handle, so that the
 // loop wakes up in time for the per-read deadlines: the per-read style is checked in the
 // transfer-info callback (and again by the loop, for wake-ups where curl does not call it).
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +23,64 @@ namespace vantrel::http {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The entry points of libcurl this backend uses, bound when the library is loaded.
+struct CurlLibrary {
+    CURLcode (*global_init)(long);
+    CURL* (*easy_init)();
+    void (*easy_cleanup)(CURL*);
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+    const char* (*easy_strerror)(CURLcode);
+    CURLM* (*multi_init)();
+    CURLMcode (*multi_cleanup)(CURLM*);
+    CURLMcode (*multi_add_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
+    CURLMcode (*multi_perform)(CURLM*, int*);
+    CURLMcode (*multi_poll)(CURLM*, curl_waitfd*, unsigned int, int, int*);
+    CURLMsg* (*multi_info_read)(CURLM*, int*);
+    const char* (*multi_strerror)(CURLMcode);
+    curl_slist* (*slist_append)(curl_slist*, const char*);
+    void (*slist_free_all)(curl_slist*);
+};
+
+CurlLibrary library_entry_points;  // filled once by load_library()
+
+Status load_library() {
+    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = dlerror();
+        return error(std::string("The HTTP library could not be loaded: ") + (why ? why : "libcurl.so.4") + ".");
+    }
+    bool complete = true;
+    auto bind = [&](auto& entry, const char* name) {
+        void* symbol = dlsym(handle, name);
+        complete = complete && symbol != nullptr;
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(symbol);
+    };
+    CurlLibrary& l = library_entry_points;
+    bind(l.global_init, "curl_global_init");
+    bind(l.easy_init, "curl_easy_init");
+    bind(l.easy_cleanup, "curl_easy_cleanup");
+    bind(l.easy_setopt, "curl_easy_setopt");
+    bind(l.easy_getinfo, "curl_easy_getinfo");
+    bind(l.easy_strerror, "curl_easy_strerror");
+    bind(l.multi_init, "curl_multi_init");
+    bind(l.multi_cleanup, "curl_multi_cleanup");
+    bind(l.multi_add_handle, "curl_multi_add_handle");
+    bind(l.multi_remove_handle, "curl_multi_remove_handle");
+    bind(l.multi_perform, "curl_multi_perform");
+    bind(l.multi_poll, "curl_multi_poll");
+    bind(l.multi_info_read, "curl_multi_info_read");
+    bind(l.multi_strerror, "curl_multi_strerror");
+    bind(l.slist_append, "curl_slist_append");
+    bind(l.slist_free_all, "curl_slist_free_all");
+    if (!complete) return error("The HTTP library is too old: libcurl 7.85 or later is needed.");
+    return {};
+}
+
+// Only once global_init() has succeeded.
+const CurlLibrary& curl() { return library_entry_points; }
 
 constexpr long max_redirects = 10;
 // Bound on the header block of one response.
@@ -53,13 +116,13 @@ const char* method_name(Method m) {
 }
 
 struct EasyDeleter {
-    void operator()(CURL* e) const { curl_easy_cleanup(e); }
+    void operator()(CURL* e) const { curl().easy_cleanup(e); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+    void operator()(CURLM* m) const { curl().multi_cleanup(m); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { curl().slist_free_all(l); }
 };
 
 // State of one exchange, shared with curl's callbacks.
@@ -136,7 +199,7 @@ public:
     Result<Response> finish(CURLcode rc, const char* errbuf) {
         if (delivery_.failure()) return *delivery_.failure();
         if (rc != CURLE_OK && !stopped_ok_)
-            return error(errbuf[0] != '\0' ? std::string(errbuf) : curl_easy_strerror(rc));
+            return error(errbuf[0] != '\0' ? std::string(errbuf) : curl().easy_strerror(rc));
         if (!delivery_.head_delivered()) {
             read_head_info();
             if (delivery_.head() == Delivery::Flow::failed) return *delivery_.failure();
@@ -148,10 +211,10 @@ private:
     void read_head_info() {
         Response& r = delivery_.response();
         long status = 0;
-        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+        curl().easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
         r.status = static_cast<int>(status);
         curl_off_t length = -1;
-        if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+        if (curl().easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
             r.content_length = static_cast<std::uint64_t>(length);
         }
     }
@@ -212,14 +275,14 @@ public:
             return error("A request header contains a line break.");
         }
 
-        std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-        std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+        std::unique_ptr<CURL, EasyDeleter> easy(curl().easy_init());
+        std::unique_ptr<CURLM, MultiDeleter> multi(curl().multi_init());
         if (!easy || !multi) return error("The HTTP client could not be created.");
         CURL* e = easy.get();
 
         std::unique_ptr<curl_slist, SlistDeleter> headers;
         auto add_header = [&](const std::string& line) -> bool {
-            curl_slist* l = curl_slist_append(headers.get(), line.c_str());
+            curl_slist* l = curl().slist_append(headers.get(), line.c_str());
             if (l == nullptr) return false;
             headers.release();
             headers.reset(l);
@@ -243,62 +306,63 @@ public:
         const std::string no_proxy = no_proxy_list();
         const bool follow = req.redirects == Redirects::follow && !req.has_secret();
 
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
-        curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, max_redirects);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy.c_str());
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+        curl().easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf);
+        curl().easy_setopt(e, CURLOPT_URL, req.url.c_str());
+        curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+        curl().easy_setopt(e, CURLOPT_MAXREDIRS, max_redirects);
+        curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl().easy_setopt(e, CURLOPT_NOPROXY, no_proxy.c_str());
+        curl().easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
         std::unique_ptr<curl_slist, SlistDeleter> resolve;
         for (const std::string& entry : req.resolve) {
-            curl_slist* l = curl_slist_append(resolve.get(), entry.c_str());
+            curl_slist* l = curl().slist_append(resolve.get(), entry.c_str());
             if (!l) return error("The HTTP request could not be prepared.");
             resolve.release();
             resolve.reset(l);
         }
-        if (resolve) curl_easy_setopt(e, CURLOPT_RESOLVE, resolve.get());
-        if (!req.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, req.ca_file.c_str());
-        if (!req.user_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, req.user_agent.c_str());
+        if (resolve) curl().easy_setopt(e, CURLOPT_RESOLVE, resolve.get());
+        if (!req.ca_file.empty()) curl().easy_setopt(e, CURLOPT_CAINFO, req.ca_file.c_str());
+        if (!req.user_agent.empty()) curl().easy_setopt(e, CURLOPT_USERAGENT, req.user_agent.c_str());
 
         if (req.method == Method::head) {
-            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+            curl().easy_setopt(e, CURLOPT_NOBODY, 1L);
         } else if (req.method == Method::post || !req.body.empty()) {
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, req.body.data());
-            if (req.method != Method::post) curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_name(req.method));
+            curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+            curl().easy_setopt(e, CURLOPT_POSTFIELDS, req.body.data());
+            if (req.method != Method::post) curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_name(req.method));
         } else if (req.method != Method::get) {
-            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_name(req.method));
+            curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, method_name(req.method));
         }
 
         const long bound_ms = static_cast<long>(std::max<long long>(1, req.timeout.bound.count()));
         if (req.timeout.style == Timeout::Style::whole_exchange) {
-            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, bound_ms);
+            curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, bound_ms);
         } else {
-            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, bound_ms);
+            curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, bound_ms);
         }
 
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, header_cb);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &ex);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, write_cb);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &ex);
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, xferinfo_cb);
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &ex);
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, header_cb);
+        curl().easy_setopt(e, CURLOPT_HEADERDATA, &ex);
+        curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, write_cb);
+        curl().easy_setopt(e, CURLOPT_WRITEDATA, &ex);
+        curl().easy_setopt(e, CURLOPT_XFERINFOFUNCTION, xferinfo_cb);
+        curl().easy_setopt(e, CURLOPT_XFERINFODATA, &ex);
+        curl().easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
 
-        if (CURLMcode mc = curl_multi_add_handle(multi.get(), e); mc != CURLM_OK) return error(curl_multi_strerror(mc));
+        if (CURLMcode mc = curl().multi_add_handle(multi.get(), e); mc != CURLM_OK)
+            return error(curl().multi_strerror(mc));
         CURLcode rc = CURLE_OK;
         bool done = false;
         while (!done) {
             int running = 0;
-            if (CURLMcode mc = curl_multi_perform(multi.get(), &running); mc != CURLM_OK) {
-                curl_multi_remove_handle(multi.get(), e);
-                return error(curl_multi_strerror(mc));
+            if (CURLMcode mc = curl().multi_perform(multi.get(), &running); mc != CURLM_OK) {
+                curl().multi_remove_handle(multi.get(), e);
+                return error(curl().multi_strerror(mc));
             }
             int queued = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued)) {
+            while (CURLMsg* msg = curl().multi_info_read(multi.get(), &queued)) {
                 if (msg->msg == CURLMSG_DONE) {
                     rc = msg->data.result;
                     done = true;
@@ -306,13 +370,13 @@ public:
             }
             if (done) break;
             if (ex.expired(Clock::now())) break;  // per-read deadline passed between callbacks
-            if (CURLMcode mc = curl_multi_poll(multi.get(), nullptr, 0, ex.poll_wait_ms(Clock::now()), nullptr);
+            if (CURLMcode mc = curl().multi_poll(multi.get(), nullptr, 0, ex.poll_wait_ms(Clock::now()), nullptr);
                 mc != CURLM_OK) {
-                curl_multi_remove_handle(multi.get(), e);
-                return error(curl_multi_strerror(mc));
+                curl().multi_remove_handle(multi.get(), e);
+                return error(curl().multi_strerror(mc));
             }
         }
-        curl_multi_remove_handle(multi.get(), e);
+        curl().multi_remove_handle(multi.get(), e);
         return ex.finish(rc, errbuf);
     }
 };
@@ -321,9 +385,14 @@ public:
 
 Status global_init() {
     static std::once_flag once;
+    static Status loaded;
     static CURLcode rc = CURLE_OK;
-    std::call_once(once, [] { rc = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (rc != CURLE_OK) return error(curl_easy_strerror(rc));
+    std::call_once(once, [] {
+        loaded = load_library();
+        if (loaded) rc = curl().global_init(CURL_GLOBAL_DEFAULT);
+    });
+    TRY(loaded);
+    if (rc != CURLE_OK) return error(curl().easy_strerror(rc));
     return {};
 }
 

@@ -2,8 +2,8 @@
 // HTTP client: one request in, one response (or one error sentence) out.
 //
 // Callers talk to the abstract Client so that command handlers can be tested with a fake;
-// make_curl_client() returns the libcurl backend; libcurl's global state is made by the first
-// request (thread-safe with libcurl >= 7.84), or up front by http::global_init().
+// make_curl_client() returns the libcurl backend; libcurl is loaded and its global state made by
+// the first request (thread-safe with libcurl >= 7.84), or up front by http::global_init().
 //
 //   auto client = http::make_curl_client();
 //   http::Request req = http::Request::get(url);

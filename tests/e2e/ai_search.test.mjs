@@ -76,7 +76,8 @@ describe("AI search in the browser panel", { skip: !privateKeyring && "needs the
     assert.equal(new URLSearchParams(search.search).get("type"), "web");
 
     await waitUntil(() => js(`document.querySelector(".browser-answer h3")?.textContent === "AI answer"`), { what: "the AI answer" });
-    assert.equal(await js(`document.querySelector(".browser-answer-head .muted").textContent`), "Generated with openai-compatible · loop-model");
+    // The panel shows "Writing the answer…" under the heading until the answer is in.
+    await waitUntil(() => js(`document.querySelector(".browser-answer-head .muted").textContent === "Generated with openai-compatible · loop-model"`), { what: "the answer's provider line" });
     assert.equal(await js(`document.querySelector(".browser-answer-text h4").textContent`), "Short answer");
     assert.match(await js(`document.querySelector(".browser-answer-text").textContent`), /<b>stays<\/b> text\./);
     const sent = asked.at(-1);
