@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
+#include <type_traits>
 
 #include "platform/http/delivery.h"
 #include "platform/http/http.h"
