@@ -1,6 +1,5 @@
 #include "platform/crypto/sha256.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,10 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
-#include <type_traits>
 #include <vector>
 
 #include <openssl/evp.h>
+
+#include "platform/dynamic_library.h"
 
 namespace vantrel::crypto {
 namespace {
@@ -36,24 +36,18 @@ struct Libcrypto {
 
 const Libcrypto& lib() {
     static const Libcrypto loaded = [] {
-        void* handle = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) openssl_failed("load the library for");
+        dynamic::Library lib("libcrypto.so.3");
+        if (!lib.opened()) openssl_failed("load the library for");
         Libcrypto l{};
-        bool complete = true;
-        auto bind = [&](auto& entry, const char* name) {
-            void* symbol = dlsym(handle, name);
-            complete = complete && symbol != nullptr;
-            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(symbol);
-        };
-        bind(l.md_fetch, "EVP_MD_fetch");
-        bind(l.ctx_new, "EVP_MD_CTX_new");
-        bind(l.ctx_free, "EVP_MD_CTX_free");
-        bind(l.ctx_copy_ex, "EVP_MD_CTX_copy_ex");
-        bind(l.digest_init_ex, "EVP_DigestInit_ex");
-        bind(l.digest_update, "EVP_DigestUpdate");
-        bind(l.digest_final_ex, "EVP_DigestFinal_ex");
-        bind(l.digest, "EVP_Digest");
-        if (!complete) openssl_failed("find the functions for");
+        lib.bind(l.md_fetch, "EVP_MD_fetch");
+        lib.bind(l.ctx_new, "EVP_MD_CTX_new");
+        lib.bind(l.ctx_free, "EVP_MD_CTX_free");
+        lib.bind(l.ctx_copy_ex, "EVP_MD_CTX_copy_ex");
+        lib.bind(l.digest_init_ex, "EVP_DigestInit_ex");
+        lib.bind(l.digest_update, "EVP_DigestUpdate");
+        lib.bind(l.digest_final_ex, "EVP_DigestFinal_ex");
+        lib.bind(l.digest, "EVP_Digest");
+        if (!lib.complete()) openssl_failed("find the functions for");
         return l;
     }();
     return loaded;

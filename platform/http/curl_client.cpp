@@ -8,15 +8,14 @@
 // loop wakes up in time for the per-read deadlines: the per-read style is checked in the
 // transfer-info callback (and again by the loop, for wake-ups where curl does not call it).
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
-#include <type_traits>
 
+#include "platform/dynamic_library.h"
 #include "platform/http/delivery.h"
 #include "platform/http/http.h"
 
@@ -48,35 +47,26 @@ struct CurlLibrary {
 CurlLibrary library_entry_points;  // filled once by load_library()
 
 Status load_library() {
-    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = dlerror();
-        return error(std::string("The HTTP library could not be loaded: ") + (why ? why : "libcurl.so.4") + ".");
-    }
-    bool complete = true;
-    auto bind = [&](auto& entry, const char* name) {
-        void* symbol = dlsym(handle, name);
-        complete = complete && symbol != nullptr;
-        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(symbol);
-    };
+    dynamic::Library lib("libcurl.so.4");
+    if (!lib.opened()) return error("The HTTP library could not be loaded: " + lib.why() + ".");
     CurlLibrary& l = library_entry_points;
-    bind(l.global_init, "curl_global_init");
-    bind(l.easy_init, "curl_easy_init");
-    bind(l.easy_cleanup, "curl_easy_cleanup");
-    bind(l.easy_setopt, "curl_easy_setopt");
-    bind(l.easy_getinfo, "curl_easy_getinfo");
-    bind(l.easy_strerror, "curl_easy_strerror");
-    bind(l.multi_init, "curl_multi_init");
-    bind(l.multi_cleanup, "curl_multi_cleanup");
-    bind(l.multi_add_handle, "curl_multi_add_handle");
-    bind(l.multi_remove_handle, "curl_multi_remove_handle");
-    bind(l.multi_perform, "curl_multi_perform");
-    bind(l.multi_poll, "curl_multi_poll");
-    bind(l.multi_info_read, "curl_multi_info_read");
-    bind(l.multi_strerror, "curl_multi_strerror");
-    bind(l.slist_append, "curl_slist_append");
-    bind(l.slist_free_all, "curl_slist_free_all");
-    if (!complete) return error("The HTTP library is too old: libcurl 7.85 or later is needed.");
+    lib.bind(l.global_init, "curl_global_init");
+    lib.bind(l.easy_init, "curl_easy_init");
+    lib.bind(l.easy_cleanup, "curl_easy_cleanup");
+    lib.bind(l.easy_setopt, "curl_easy_setopt");
+    lib.bind(l.easy_getinfo, "curl_easy_getinfo");
+    lib.bind(l.easy_strerror, "curl_easy_strerror");
+    lib.bind(l.multi_init, "curl_multi_init");
+    lib.bind(l.multi_cleanup, "curl_multi_cleanup");
+    lib.bind(l.multi_add_handle, "curl_multi_add_handle");
+    lib.bind(l.multi_remove_handle, "curl_multi_remove_handle");
+    lib.bind(l.multi_perform, "curl_multi_perform");
+    lib.bind(l.multi_poll, "curl_multi_poll");
+    lib.bind(l.multi_info_read, "curl_multi_info_read");
+    lib.bind(l.multi_strerror, "curl_multi_strerror");
+    lib.bind(l.slist_append, "curl_slist_append");
+    lib.bind(l.slist_free_all, "curl_slist_free_all");
+    if (!lib.complete()) return error("The HTTP library is too old: libcurl 7.85 or later is needed.");
     return {};
 }
 
