@@ -49,9 +49,13 @@ void AppSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         return;
     }
     auto* buffer = new QBuffer(job);
-    buffer->setData(QByteArray::fromStdString((*served)->body));
+    const assets::Response& response = **served;
+    // A plain asset is read straight from the executable's image: no copy on this thread.
+    buffer->setData(response.image.data()
+                        ? QByteArray::fromRawData(response.image.data(), qsizetype(response.image.size()))
+                        : QByteArray::fromStdString(response.body));
     buffer->open(QIODevice::ReadOnly);
-    job->reply(QByteArray::fromStdString((*served)->mime), buffer);
+    job->reply(QByteArray::fromStdString(response.mime), buffer);
 }
 
 }  // namespace vantrel::app

@@ -63,11 +63,15 @@ const Entry* find(Table table, std::string_view path) {
 }
 
 Result<std::string> decompress(const Entry& entry) {
+    if (entry.plain) {
+        if (entry.stored.size() != entry.size)
+            return error("The embedded asset " + std::string(entry.path) + " is damaged.");
+        return std::string(entry.stored);
+    }
     std::string out(entry.size, '\0');
     size_t out_size = out.size();
-    const auto rc =
-        BrotliDecoderDecompress(entry.compressed.size(), reinterpret_cast<const uint8_t*>(entry.compressed.data()),
-                                &out_size, reinterpret_cast<uint8_t*>(out.data()));
+    const auto rc = BrotliDecoderDecompress(entry.stored.size(), reinterpret_cast<const uint8_t*>(entry.stored.data()),
+                                            &out_size, reinterpret_cast<uint8_t*>(out.data()));
     if (rc != BROTLI_DECODER_RESULT_SUCCESS || out_size != entry.size)
         return error("The embedded asset " + std::string(entry.path) + " is damaged.");
     return out;
@@ -150,12 +154,18 @@ std::optional<Result<Response>> serve(Table table, std::string_view path) {
     const Entry* entry = resolve(table, path);
     if (!entry) return std::nullopt;
     path = entry->path;
-    auto body = decompress(*entry);
-    if (!body) return Result<Response>(Error{body.error()});
-    Response response{std::string(mime_type(path)), std::move(body).value()};
+    Response response{std::string(mime_type(path)), {}, {}};
+    if (entry->plain && entry->stored.size() == entry->size) {
+        response.image = entry->stored;
+    } else {
+        auto body = decompress(*entry);
+        if (!body) return Result<Response>(Error{body.error()});
+        response.body = std::move(body).value();
+    }
     if (response.mime.rfind("text/html", 0) == 0) {
         const std::string nonce = make_nonce();
-        response.body = prepare_html(response.body, config::content_security_policy(nonce), nonce);
+        response.body = prepare_html(response.bytes(), config::content_security_policy(nonce), nonce);
+        response.image = {};
     }
     return Result<Response>(std::move(response));
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The front end's files, brotli-compressed into the executable at build time and
-// served from the app origin. HTML documents get the content policy as their first
-// head element and a fresh nonce in place of the nonce placeholders.
+// The front end's files, embedded into the executable at build time and served from the
+// app origin. Most are brotli-compressed; the scripts, style sheets and fonts under
+// "/assets/" are stored as they are, so the start-up's largest requests are answered
+// straight from the program's image, with no decompressing and no copy. HTML documents
+// get the content policy as their first head element and a fresh nonce in place of the
+// nonce placeholders.
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -13,9 +16,10 @@
 namespace vantrel::assets {
 
 struct Entry {
-    std::string_view path;        // absolute from the front-end root, e.g. "/app.html"
-    std::string_view compressed;  // brotli stream
-    size_t size;                  // decompressed size
+    std::string_view path;    // absolute from the front-end root, e.g. "/app.html"
+    std::string_view stored;  // a brotli stream, or the file itself when `plain`
+    size_t size;              // the file's size
+    bool plain = false;       // stored as it is
 };
 
 using Table = std::span<const Entry>;
@@ -24,6 +28,7 @@ using Table = std::span<const Entry>;
 Table embedded();
 
 const Entry* find(Table table, std::string_view path);
+// The file's bytes (a copy for a plain entry).
 Result<std::string> decompress(const Entry& entry);
 
 // MIME type from the file extension; files without one are plain text.
@@ -39,7 +44,9 @@ std::string prepare_html(std::string_view html, std::string_view policy, std::st
 
 struct Response {
     std::string mime;
-    std::string body;
+    std::string body;        // the bytes, unless `image` holds them
+    std::string_view image;  // a plain asset's bytes in the executable (lives as long as the program)
+    std::string_view bytes() const { return image.data() ? image : std::string_view(body); }
 };
 
 // The asset a request path resolves to: the path itself when it exists, otherwise the

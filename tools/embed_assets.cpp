@@ -1,7 +1,10 @@
-// Build tool: brotli-compresses every file under the given front-end folders into a C++
-// source that defines an asset table sorted by path.
+// Build tool: embeds every file under the given front-end folders into a C++ source that
+// defines an asset table sorted by path. Files are brotli-compressed, except those whose
+// path starts with the --plain prefix: they are stored as they are and served without
+// decompressing (the start-up's scripts and style sheets, and fonts that are compressed
+// already).
 //
-//   embed_assets <output.cpp> <function-name> <folder>...
+//   embed_assets <output.cpp> <function-name> [--plain <path prefix>] <folder>...
 //
 // Keys are absolute paths from the folder root ("/app.html"). A path found in two
 // folders is an error, so a build output can never silently shadow a source file.
@@ -65,13 +68,19 @@ std::string cpp_string(const std::string& s) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: embed_assets <output.cpp> <function-name> <folder>...\n";
+        std::cerr << "usage: embed_assets <output.cpp> <function-name> [--plain <path prefix>] <folder>...\n";
         return 2;
     }
     const fs::path output = argv[1];
     const std::string function = argv[2];
+    int first_folder = 3;
+    std::string plain_prefix;
+    if (argc > 4 && std::string(argv[3]) == "--plain") {
+        plain_prefix = argv[4];
+        first_folder = 5;
+    }
     std::map<std::string, fs::path> files;
-    for (int i = 3; i < argc; ++i) {
+    for (int i = first_folder; i < argc; ++i) {
         const fs::path root = argv[i];
         if (!fs::is_directory(root)) continue;  // an optional folder that was not built
         for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -96,7 +105,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> rows;
     for (const auto& [key, path] : files) {
         const std::string data = read_file(path);
-        const std::string packed = compress(data);
+        const bool plain = !plain_prefix.empty() && key.starts_with(plain_prefix);
+        const std::string packed = plain ? data : compress(data);
         if (packed.empty() && !data.empty()) {
             std::cerr << "embed_assets: cannot compress " << path << "\n";
             return 1;
@@ -105,7 +115,8 @@ int main(int argc, char** argv) {
         write_literal(out, packed);
         out << ";\n\n";
         rows.push_back("    {" + cpp_string(key) + ", {kData" + std::to_string(index) + ", " +
-                       std::to_string(packed.size()) + "}, " + std::to_string(data.size()) + "},\n");
+                       std::to_string(packed.size()) + "}, " + std::to_string(data.size()) + (plain ? ", true" : "") +
+                       "},\n");
         ++index;
     }
     if (rows.empty()) {

@@ -25,27 +25,54 @@ TEST(Policy, TextByteForByte) {
     EXPECT_NE(nonced.find("; script-src 'self' 'nonce-abc'; style-src 'self' 'unsafe-inline';"), std::string::npos);
 }
 
-TEST(Assets, LookupDecompressesExactPaths) {
+std::string fixture_file(const std::string& path) {
+    std::ifstream in(std::string(VANTREL_FIXTURE_WEB) + path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(Assets, LookupFindsExactPathsAndServesBothStoredKinds) {
     const Table table = fixture();
     ASSERT_EQ(table.size(), 5u);
     EXPECT_EQ(find(table, "/assets/a.js")->size, 18u);
     EXPECT_EQ(find(table, "assets/a.js"), nullptr);
     EXPECT_EQ(find(table, "/assets/A.js"), nullptr);
     EXPECT_EQ(find(table, "/missing.html"), nullptr);
-
-    std::ifstream in(std::string(VANTREL_FIXTURE_WEB) + "/assets/blob.bin", std::ios::binary);
-    const std::string original((std::istreambuf_iterator<char>(in)), {});
-    auto served = serve(table, "/assets/blob.bin");
-    ASSERT_TRUE(served && served->ok());
-    EXPECT_EQ((*served)->body, original);
-    EXPECT_EQ((*served)->mime, "application/octet-stream");
-    EXPECT_EQ((*serve(table, "/_headers"))->mime, "text/plain; charset=utf-8");
-    EXPECT_EQ((*serve(table, "/assets/a.js"))->mime, "text/javascript; charset=utf-8");
     EXPECT_FALSE(serve(table, "/nope.txt").has_value());
 
-    Entry damaged = *find(table, "/assets/a.js");
-    damaged.compressed = damaged.compressed.substr(0, damaged.compressed.size() / 2);
-    EXPECT_EQ(decompress(damaged).error(), "The embedded asset /assets/a.js is damaged.");
+    struct Case {
+        const char* path;
+        bool plain;  // under /assets/: served from the table itself, without a copy
+        const char* mime;
+    };
+    const Case cases[] = {
+        {"/assets/blob.bin", true, "application/octet-stream"},
+        {"/assets/a.js", true, "text/javascript; charset=utf-8"},
+        {"/_headers", false, "text/plain; charset=utf-8"},
+    };
+    for (const auto& c : cases) {
+        const Entry* entry = find(table, c.path);
+        ASSERT_NE(entry, nullptr) << c.path;
+        EXPECT_EQ(entry->plain, c.plain) << c.path;
+        auto served = serve(table, c.path);
+        ASSERT_TRUE(served && served->ok()) << c.path;
+        EXPECT_EQ((*served)->bytes(), fixture_file(c.path)) << c.path;
+        EXPECT_EQ((*served)->mime, c.mime) << c.path;
+        EXPECT_EQ((*served)->image.data() == entry->stored.data(), c.plain) << c.path;
+        EXPECT_EQ((*served)->body.empty(), c.plain) << c.path;
+        EXPECT_EQ(*decompress(*entry), fixture_file(c.path)) << c.path;
+    }
+
+    // A damaged entry is reported, whichever way it is stored.
+    for (const char* path : {"/assets/a.js", "/_headers"}) {
+        Entry damaged = *find(table, path);
+        damaged.stored = damaged.stored.substr(0, damaged.stored.size() / 2);
+        const std::string message = "The embedded asset " + std::string(path) + " is damaged.";
+        EXPECT_EQ(decompress(damaged).error(), message);
+        const Entry one[] = {damaged};
+        auto served = serve(Table(one), path);
+        ASSERT_TRUE(served.has_value()) << path;
+        EXPECT_EQ(served->error(), message);
+    }
 }
 
 TEST(Assets, InAppAddressesFallBackToTheWorkspaceDocument) {
