@@ -26,6 +26,7 @@
 #include "app/qt_convert.h"
 #include "platform/process/process.h"
 #include "shell/config.h"
+#include "shell/startup.h"
 
 namespace vantrel::app {
 namespace {
@@ -97,6 +98,10 @@ int run_interactive(int argc, char** argv) {
     int status = 0;
     {
         register_app_scheme();
+        // Read by the engine when it starts, with the first profile.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                QByteArray::fromStdString(startup::with_blink_feature(
+                    qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(), startup::kRenderBlockingFeature)));
         QCoreApplication::setApplicationName(qstr(config::kAppIdentifier));
         QCoreApplication::setApplicationVersion(qstr(config::kVersion));
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

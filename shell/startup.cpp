@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -113,6 +114,32 @@ Status record_shell_reset(const std::filesystem::path& file, std::string_view ve
 std::string first_address(bool reset_recorded, std::string_view version) {
     if (reset_recorded) return "app.html?v=" + std::string(version) + "&native=1";
     return "native-loader.html?v=" + std::string(version);
+}
+
+std::string with_blink_feature(std::string_view flags, std::string_view feature) {
+    static constexpr std::string_view kSwitch = "--enable-blink-features=";
+    const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    // The last switch is the one the engine reads.
+    size_t at = std::string_view::npos;
+    for (size_t pos = flags.find(kSwitch); pos != std::string_view::npos; pos = flags.find(kSwitch, pos + 1))
+        if (pos == 0 || is_space(flags[pos - 1])) at = pos;
+    if (at == std::string_view::npos) {
+        std::string out(flags);
+        if (!out.empty() && !is_space(out.back())) out += ' ';
+        return out + std::string(kSwitch) + std::string(feature);
+    }
+    const size_t start = at + kSwitch.size();
+    size_t end = start;
+    while (end < flags.size() && !is_space(flags[end])) ++end;
+    const std::string_view list = flags.substr(start, end - start);
+    for (size_t from = 0; from <= list.size();) {
+        const size_t comma = std::min(list.find(',', from), list.size());
+        if (list.substr(from, comma - from) == feature) return std::string(flags);
+        from = comma + 1;
+    }
+    std::string out(flags.substr(0, end));
+    if (!list.empty()) out += ',';
+    return out + std::string(feature) + std::string(flags.substr(end));
 }
 
 bool should_run_handoff(std::string_view webview_label, bool load_finished, std::string_view url_path) {

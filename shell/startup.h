@@ -56,6 +56,17 @@ Status record_shell_reset(const std::filesystem::path& file, std::string_view ve
 // ("app.html?v=<version>&native=1") once this version's reset is recorded, else the loader.
 std::string first_address(bool reset_recorded, std::string_view version);
 
+// The web platform feature the workspace document relies on beyond what this engine enables
+// by default: blocking="render" keeps the window from painting until the first-view script
+// has run, so nothing is drawn (and copied to the window) while the workspace is loading.
+// Engines that enable it already accept the switch as well.
+inline constexpr std::string_view kRenderBlockingFeature = "BlockingAttribute";
+
+// The engine's command-line flags (QTWEBENGINE_CHROMIUM_FLAGS) with `feature` in
+// --enable-blink-features: added to the list the last such switch gives, or as a new switch.
+// Flags that already name it come back unchanged.
+std::string with_blink_feature(std::string_view flags, std::string_view feature);
+
 // The hand-off runs only when a load of the main webview finished on the loader page;
 // the workspace page must never be sent to itself again.
 bool should_run_handoff(std::string_view webview_label, bool load_finished, std::string_view url_path);

@@ -87,3 +87,26 @@ TEST(StartupAddress, TheLoaderUntilThisVersionsResetIsRecorded) {
         << "no temporary file left";
     std::filesystem::remove_all(dir);
 }
+
+TEST(EngineFlags, TheRenderBlockingFeatureJoinsTheBlinkFeatureList) {
+    const std::string f(kRenderBlockingFeature);
+    const std::pair<const char*, std::string> cases[] = {
+        {"", "--enable-blink-features=" + f},
+        {"--no-first-run", "--no-first-run --enable-blink-features=" + f},
+        {"--no-first-run ", "--no-first-run --enable-blink-features=" + f},
+        {"--enable-blink-features=A", "--enable-blink-features=A," + f},
+        {"--enable-blink-features= --x", "--enable-blink-features=" + f + " --x"},
+        {"--enable-blink-features=A,B --x=\"a b\"", "--enable-blink-features=A,B," + f + " --x=\"a b\""},
+        // Only the last switch counts with the engine; the earlier one is left as it is.
+        {"--enable-blink-features=A --enable-blink-features=B",
+         "--enable-blink-features=A --enable-blink-features=B," + f},
+        // Already there, alone or in a list: unchanged.
+        {"--enable-blink-features=BlockingAttribute", "--enable-blink-features=BlockingAttribute"},
+        {"--enable-blink-features=A,BlockingAttribute,C", "--enable-blink-features=A,BlockingAttribute,C"},
+        // A longer name that starts with it is another feature; a switch inside another is not one.
+        {"--enable-blink-features=BlockingAttributeX", "--enable-blink-features=BlockingAttributeX," + f},
+        {"--x=--enable-blink-features=A", "--x=--enable-blink-features=A --enable-blink-features=" + f},
+    };
+    for (const auto& [flags, expected] : cases)
+        EXPECT_EQ(with_blink_feature(flags, kRenderBlockingFeature), expected) << flags;
+}

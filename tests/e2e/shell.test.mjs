@@ -122,6 +122,19 @@ describe("workspace page", () => {
     assert.equal(await ws.evaluate(`window.__vantrelShell.listen("browser-tab-load", () => {}).then((off) => typeof off)`), "function");
   });
 
+  test("nothing is painted before the workspace script has run", async () => {
+    const { ws } = running;
+    // The engine honours blocking="render" (the program enables it), and the workspace script asks
+    // for it: the first paint comes after every deferred script ran, that is after DOMContentLoaded.
+    assert.equal(await ws.evaluate(`"blocking" in HTMLScriptElement.prototype && [...document.querySelector('script[src*="vantrel-workspace"]').blocking].join()`), "render");
+    const times = await waitUntil(() => ws.evaluate(`(() => {
+      const paint = performance.getEntriesByName("first-paint")[0];
+      const nav = performance.getEntriesByType("navigation")[0];
+      return paint && nav.domContentLoadedEventStart ? { paint: paint.startTime, scriptsRan: nav.domContentLoadedEventStart } : null;
+    })()`), { what: "the first paint" });
+    assert.ok(times.paint >= times.scriptsRan, JSON.stringify(times));
+  });
+
   test("only nonced inline scripts run", async () => {
     const { ws } = running;
     const result = await ws.evaluate(`(() => {
