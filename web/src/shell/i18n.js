@@ -78,15 +78,17 @@ export function translate(lang, key) {
  * aria-label likewise) and data-i18n-aria (aria-label only). `t(key)` looks the key up.
  */
 export function translateDom(root, t) {
-  for (const el of root.querySelectorAll("[data-i18n]")) el.textContent = t(el.getAttribute("data-i18n"));
+  // An element given as the root is translated too, not only what it holds.
+  const all = (selector) => [...(root.matches?.(selector) ? [root] : []), ...root.querySelectorAll(selector)];
+  for (const el of all("[data-i18n]")) el.textContent = t(el.getAttribute("data-i18n"));
   for (const [attr, target] of [["data-i18n-title", "title"], ["data-i18n-placeholder", "placeholder"]]) {
-    for (const el of root.querySelectorAll(`[${attr}]`)) {
+    for (const el of all(`[${attr}]`)) {
       const text = t(el.getAttribute(attr));
       el.setAttribute(target, text);
       if (el.hasAttribute("aria-label") && !el.hasAttribute("data-i18n-aria")) el.setAttribute("aria-label", text);
     }
   }
-  for (const el of root.querySelectorAll("[data-i18n-aria]")) el.setAttribute("aria-label", t(el.getAttribute("data-i18n-aria")));
+  for (const el of all("[data-i18n-aria]")) el.setAttribute("aria-label", t(el.getAttribute("data-i18n-aria")));
 }
 
 /**

@@ -102,6 +102,20 @@ const doc = () => w.win.document;
 const englishOnly = () => englishOnlyIn(Object.values(WHOLE), "fr");
 const shownTexts = (root) => shownTextsUnder(root, { skip: ".hidden, .absent-feature" });
 
+test("translating one element translates it and what it holds, and leaves its neighbours' drawn words", () => {
+  const revision = doc().getElementById("openRevisionSide");
+  const account = doc().getElementById("accountStatus");
+  revision.setAttribute("title", "3 cards due");
+  revision.querySelector("[data-i18n]").textContent = "x";
+  account.textContent = "Ada";
+  CV.translateDom(revision);
+  assert.equal(revision.getAttribute("title"), CHROME_STRINGS.en.revision);
+  assert.equal(revision.querySelector("[data-i18n]").textContent, CHROME_STRINGS.en.revision);
+  assert.equal(account.textContent, "Ada");
+  CV.translateDom(doc());
+  assert.equal(account.textContent, CHROME_STRINGS.en.signIn);
+});
+
 test("the settings page, the page menu and the import menu read French when French is chosen", async () => {
   CV.applyLanguage("fr");
   await settle(10);
