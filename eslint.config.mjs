@@ -18,7 +18,7 @@ export default [
     languageOptions: {
       ecmaVersion: 2023,
       sourceType: "module",
-      globals: { ...globals.browser, __VANTREL_API_ORIGIN__: "readonly", __VANTREL_FALLBACK_VERSION__: "readonly", __VANTREL_PIN_PREFIX__: "readonly", __VANTREL_FAVICON_SERVICE__: "readonly", __VANTREL_TRANSLATE_SERVICE__: "readonly", __VANTREL_LANGUAGE_PACKS__: "readonly", __MODULE_INFO__: "readonly" },
+      globals: { ...globals.browser, __VANTREL_API_ORIGIN__: "readonly", __VANTREL_FALLBACK_VERSION__: "readonly", __VANTREL_PIN_PREFIX__: "readonly", __VANTREL_FAVICON_SERVICE__: "readonly", __VANTREL_TRANSLATE_SERVICE__: "readonly", __VANTREL_LANGUAGE_PACKS__: "readonly", __VANTREL_LATER_FEATURES__: "readonly", __MODULE_INFO__: "readonly" },
     },
     rules: {
       "no-restricted-globals": ["error", ...BLOCKING_DIALOGS],

@@ -19,6 +19,7 @@ function option(name, fallback) {
 export const ENTRIES = [
   ["boot.js", "src/boot/boot.js"],
   ["assets/vantrel-workspace-v1.js", "src/entry/workspace.js"],
+  ["assets/vantrel-features-v1.js", "src/entry/features.js"],
   ["assets/vantrel-browser-v1.js", "src/browser/module.js"],
   ["verification-widget.js", "src/shell/verification-widget.js"],
   ["corvella-studio.js", "src/features/studio/entry.js"],
@@ -31,7 +32,7 @@ export const ENTRIES = [
 
 // Bundles that ship English alone: their tables' other columns come in one pack per language,
 // loaded before that language is used. Other entries keep their tables whole.
-export const PACKED_ENTRIES = ["assets/vantrel-workspace-v1.js", "assets/vantrel-browser-v1.js"];
+export const PACKED_ENTRIES = ["assets/vantrel-workspace-v1.js", "assets/vantrel-features-v1.js", "assets/vantrel-browser-v1.js"];
 // Tables read in every language at once (status names are recognised in any language) stay whole.
 export const WHOLE_TABLE_MODULES = ["shell/status-strings.js"];
 
@@ -104,6 +105,13 @@ export function serviceAddress(name, value) {
 export const DEFAULT_FAVICON_SERVICE = "https://www.google.com/s2/favicons";
 export const DEFAULT_TRANSLATE_SERVICE = "https://translate.google.com/translate";
 
+// The entry of the features loaded after the first view: its import lines are the one list of them.
+export const LATER_ENTRY = join(here, "src/entry/features.js");
+const LATER_IMPORT = /^import "\.\.\/(features\/[\w./-]+\.js)";$/gm;
+
+/** The modules a features entry imports for their features ("features/timer.js", …), in order. */
+export const laterFeatureModules = (source) => [...String(source).matchAll(LATER_IMPORT)].map((m) => m[1]);
+
 /** `languagePacks: false` keeps every table whole in every script (the form before packs, for comparisons). */
 export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", pinPrefix = "vantrel", faviconService = DEFAULT_FAVICON_SERVICE, translateService = DEFAULT_TRANSLATE_SERVICE, languagePacks = true }) {
   const origin = new URL(apiOrigin).origin;
@@ -116,6 +124,8 @@ export async function buildWorkspace({ out, apiOrigin = "https://vantrel.app", p
     __VANTREL_FAVICON_SERVICE__: JSON.stringify(serviceAddress("favicon service", faviconService)),
     __VANTREL_TRANSLATE_SERVICE__: JSON.stringify(serviceAddress("translation service", translateService)),
     __VANTREL_LANGUAGE_PACKS__: JSON.stringify(Boolean(languagePacks)),
+    // The workspace stubs the CV members these modules own until their script is loaded.
+    __VANTREL_LATER_FEATURES__: JSON.stringify(laterFeatureModules(await readFile(LATER_ENTRY, "utf8"))),
   };
   const common = { bundle: true, format: "iife", target: ["chrome110"], charset: "utf8", legalComments: "none", logLevel: "warning", minifySyntax: true };
   // The output folder is emptied first; never let that be the source tree or one of its parents.

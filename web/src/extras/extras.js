@@ -18,20 +18,11 @@ import { installChrome } from "../shell/chrome.js";
 import { installOutsideContent } from "../shell/outside-content.js";
 import { installStartup } from "../shell/startup.js";
 import { installLanguageRedraw } from "../shell/language.js";
+import { installLaterFeatures } from "../shell/later-features.js";
 import { installBrowserPanel } from "../browser/install.js";
-import { wireAssistantPanel } from "../features/assistant.js";
-// Feature modules: one line each.
-import "../features/simple-views.js";
-import "../features/import.js";
-import "../features/notion.js";
-import "../features/settings-page.js";
-import "../features/timer.js";
+// Feature modules the first view needs: one line each. The others are in ../entry/features.js.
 import "../features/ambient.js";
-import "../features/revision-badge.js";
-import "../features/activity/settings.js";
 import "../features/vault.js";
-import "../features/palette/palette.js";
-import "../features/page-live-meta.js";
 
 const CV = window.CV;
 CV.routes = createRouter(window);
@@ -42,6 +33,8 @@ const { startVoiceAssistant } = installLazyModules(ctx);
 installToolPage(ctx);
 installViewRoutes(ctx);
 const absent = installAbsentFeatures(ctx);
+// Routes the later features set are guarded like the first view's (see guardRoutes below).
+const later = installLaterFeatures(ctx, { afterInstall: () => absent.guardRoutes() });
 installLook(ctx);
 installPinLock(ctx, { prefix: PIN_PREFIX });
 installSidebar(ctx);
@@ -50,11 +43,10 @@ installBrowserPanel(ctx.win);
 installShortcuts(ctx);
 installOutsideContent(ctx);
 installLanguageRedraw(ctx);
-const startup = installStartup(ctx);
+const startup = installStartup(ctx, { loadLater: later.load });
 
 function onReady() {
   installChrome(ctx);
-  wireAssistantPanel();
   if (ctx.storage.readText("cvActivityTrackerEnabled") === "1") CV.loadActivityTracker().catch(() => {});
   startVoiceAssistant();
   CV.applyButtonLayout();
@@ -69,6 +61,10 @@ function onReady() {
 
 installFeatures(ctx);
 absent.guardRoutes();
+// The later features' script, once the first view is up.
+ctx.on("cv:ready", () => {
+  later.load().catch(() => {});
+});
 if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", onReady);
 else onReady();
 startup();

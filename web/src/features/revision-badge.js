@@ -29,8 +29,9 @@ registerFeature({
         button.setAttribute("title", s(n === 1 ? "badgeOne" : "badgeMany", { n }));
       } else {
         badge?.remove();
-        // The plain title is the frame's own, in the interface language.
-        ctx.CV.translateDom(button.parentElement || ctx.doc);
+        // The plain title is the frame's own, in the interface language. Only the button: its
+        // neighbours carry words drawn since (the account's name).
+        ctx.CV.translateDom(button);
       }
       return n;
     };
@@ -44,7 +45,10 @@ registerFeature({
 
     ctx.on("cv:revision-change", refresh);
     ctx.on(LANGUAGE_EVENT, refresh);
-    ctx.on("cv:ready", () => ctx.setTimeout(notice, 1500));
+    // The notice comes a moment after the first view, also when this module is installed after it.
+    const later = () => ctx.setTimeout(notice, 1500);
+    if (ctx.doc.documentElement.classList.contains("cv-ready")) later();
+    else ctx.on("cv:ready", later);
     ctx.win.addEventListener("storage", (e) => {
       if (e.key === "cvRevisionCards") refresh();
     });

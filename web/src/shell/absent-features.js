@@ -56,12 +56,14 @@ export const absentForView = (view) => absentNow().find((f) => f.routes.includes
 export const isAbsentSlashEntry = (entry) => absentNow().some((f) => (f.slash || []).includes(entry?.kind));
 
 /**
- * CV.applyAbsentFeatures (hides the entries) and CV.openAbsentFeature(id) (the short page), and the
- * openers of the absent features' routes. Features the vendor serves appear once it answers.
+ * CV.applyAbsentFeatures (hides the entries), CV.openAbsentFeature(id) (the short page), ctx.isAbsent(id),
+ * and the openers of the absent features' routes. Features the vendor serves appear once it answers.
  */
 export function installAbsentFeatures(ctx) {
   const { CV, h, $ } = ctx;
   const s = ctx.strings(ABSENT_STRINGS);
+  // Scripts loaded later carry their own copy of this module: they ask through the context.
+  ctx.isAbsent = isAbsent;
 
   CV.applyAbsentFeatures = function applyAbsentFeatures() {
     const hidden = absentButtons();
@@ -88,7 +90,11 @@ export function installAbsentFeatures(ctx) {
       for (const feature of ABSENT_FEATURES) {
         for (const view of feature.routes) {
           const real = ctx.routes.opener(view);
-          ctx.routes.set(view, (route) => (isAbsent(feature.id) || !real ? CV.openAbsentFeature(feature.id) : real(route)));
+          // Run again after features loaded later: a route already guarded stays as it is.
+          if (real?.guardsAbsent) continue;
+          const guard = (route) => (isAbsent(feature.id) || !real ? CV.openAbsentFeature(feature.id) : real(route));
+          guard.guardsAbsent = true;
+          ctx.routes.set(view, guard);
         }
       }
     },

@@ -21,6 +21,7 @@ export const NATIVE_UNAVAILABLE = "Native runtime unavailable";
  *   setTimeout, setInterval,       the window's timers (they stop with the document)
  *   clearTimeout, clearInterval
  *   reportError(message, error)    a failure worth telling the user about, as a notice
+ *   isAbsent(id)                   set by ./absent-features.js: true when this version lacks the feature now
  */
 export function createContext(win, CV = win.CV) {
   const doc = win.document;

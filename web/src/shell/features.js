@@ -2,9 +2,11 @@
 //
 //   registerFeature({ name: "timer", install(ctx) { ... } });
 //
-// and one import line in the workspace entry (src/extras/extras.js). install(ctx) runs once, after
-// the shell is ready and before the start view opens, with the context of ./context.js. A feature
-// that fails to install is reported and skipped; the rest of the workspace goes on.
+// and one import line: in the workspace entry (src/extras/extras.js) when the first view needs it,
+// else in the entry of the features loaded later (src/entry/features.js). install(ctx) runs once
+// with the context of ./context.js: the first view's features after the shell is ready and before
+// the start view opens, the later ones once the workspace is ready (or when first asked for). A
+// feature that fails to install is reported and skipped; the rest of the workspace goes on.
 
 const features = [];
 
@@ -18,6 +20,12 @@ export function registerFeature(feature) {
 }
 
 export const registeredFeatures = () => [...features];
+
+/**
+ * The features registered so far, handed over and forgotten here: a script that installs its own
+ * features later (src/entry/features.js) takes them, so the workspace's install leaves them alone.
+ */
+export const takeFeatures = () => features.splice(0);
 
 /** Installs every registered feature (or the given list) in registration order; returns the names that failed. */
 export function installFeatures(ctx, list = features) {

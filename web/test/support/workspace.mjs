@@ -37,6 +37,9 @@ export async function loadWorkspace({ url = "https://app.test/app.html", storage
   await import("../../src/editor/editor.js");
   // The browser panel's script, which the workspace otherwise fetches after its first view.
   await import("../../src/browser/module.js");
+  // The features loaded after the first view, present as the browser panel's script is: the
+  // workspace installs them once it is ready.
+  await import("../../src/entry/features.js");
   await import("../../src/extras/extras.js");
   await ready;
   return {

@@ -2,7 +2,6 @@
 // lists workspace actions, saved searches and pages, and runs the chosen entry.
 import { registerFeature } from "../../shell/features.js";
 import { STRINGS } from "./palette-strings.js";
-import { isAbsent } from "../../shell/absent-features.js";
 import { statusNames } from "../../shell/status-strings.js";
 import { ACTIONS, offeredActions, visiblePagesOnce, buildEntries, addSavedSearch, removeSavedSearch, pickRandomPage, blocksText } from "./entries.js";
 import { createPaletteController } from "./controller.js";
@@ -55,7 +54,7 @@ registerFeature({
 
     const build = (q, previousPageId, stale) => buildEntries(q, {
       s,
-      actions: offeredActions({ isAbsent, hasPage: Boolean(previousPageId) }),
+      actions: offeredActions({ isAbsent: ctx.isAbsent, hasPage: Boolean(previousPageId) }),
       saved: saved(),
       recents: state.recents,
       visiblePages: () => visible.get(),
