@@ -43,7 +43,7 @@ installBrowserPanel(ctx.win);
 installShortcuts(ctx);
 installOutsideContent(ctx);
 installLanguageRedraw(ctx);
-const startup = installStartup(ctx, { loadLater: later.load });
+const startup = installStartup(ctx);
 
 function onReady() {
   installChrome(ctx);

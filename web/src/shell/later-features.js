@@ -2,7 +2,7 @@
 // /assets/vantrel-features-v1.js (entry: src/entry/features.js, the one list of them). It is loaded
 // once the workspace is ready and installs its features with the same context (CV.context).
 // Until then every CV member those modules own (./surface.js) is a stub that loads the script and
-// calls the real member; start-up loads it first when the start view is one of their routes.
+// calls the real member, and a view without an opener yet (one of their routes) loads it first.
 import { SURFACE } from "./surface.js";
 import { SHELL_STRINGS } from "./shell-strings.js";
 
@@ -59,6 +59,10 @@ export function installLaterFeatures(ctx, { modules = LATER_MODULES, loadScriptO
     });
     return pending;
   };
+
+  // A view none of the first view's modules opens (a button or the address asking for "timer"
+  // before the script is in): the router loads the later features, then opens it.
+  ctx.routes.whenMissing(() => load().catch(() => ctx.toast(s("featuresUnavailable"))));
 
   for (const name of laterMembers(modules)) {
     if (Object.hasOwn(IDLE_ANSWERS, name)) {

@@ -4,6 +4,12 @@ import { parseAppRoute, addRoute } from "./routes.js";
 
 export function createRouter(win) {
   const openers = new Map();
+  let whenMissing = null;
+  /** The opener of a view, after asking for what may bring it when it has none yet. */
+  const find = async (view) => {
+    if (!openers.has(view) && whenMissing) await whenMissing(view);
+    return openers.get(view) || null;
+  };
   const router = {
     /** The function that opens a view (route) => …; replaces the previous one. */
     set(view, open) {
@@ -20,7 +26,15 @@ export function createRouter(win) {
     /** Opens a view directly (pushes its own route, if it has one). */
     open(view, route = { view }) {
       const open = openers.get(view);
-      return open ? open(route) : undefined;
+      if (open) return open(route);
+      return whenMissing ? find(view).then((later) => later?.(route)) : undefined;
+    },
+    /**
+     * `load(view)` → Promise: called when a view without an opener is asked for, to bring the
+     * features that may open it (they come in a later script); it reports its own failures.
+     */
+    whenMissing(load) {
+      whenMissing = load;
     },
     /** Opens the view of a path without pushing a history entry; false when the path is no route. */
     async openPath(path) {
@@ -28,7 +42,7 @@ export function createRouter(win) {
       if (!route) return false;
       win.CV_SUPPRESS_ROUTE = true;
       try {
-        await openers.get(route.view)?.(route);
+        await (await find(route.view))?.(route);
       } finally {
         win.CV_SUPPRESS_ROUTE = false;
       }

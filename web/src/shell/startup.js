@@ -1,23 +1,15 @@
 // Start-up: look, PIN lock, account, tree, migrations and the first view; then the history,
 // offline and "#page-" hooks that live for the whole document.
-import { chooseStartView, parseAppRoute } from "./routes.js";
+import { chooseStartView } from "./routes.js";
 import { STARTING_CLASS } from "./starting.js";
-import { SHELL_STRINGS } from "./shell-strings.js";
 
-/** `loadLater()`: loads the features that come after the first view (→ Promise). */
-export function installStartup(ctx, { loadLater = () => Promise.resolve() } = {}) {
+export function installStartup(ctx) {
   const { CV, win, doc, $ } = ctx;
   const { state } = CV;
   const location = win.location;
 
   async function openStartTarget(target) {
     if (target.clearHash) win.history.replaceState(win.history.state, "", location.pathname + location.search);
-    // A start view no first-view module opens belongs to a feature loaded later: load it first.
-    const view = target.source === "route" ? parseAppRoute(location.pathname)?.view : target.view;
-    if (view && view !== "page" && !ctx.routes.has(view)) {
-      // Without it the workspace opens Home instead, and says why.
-      await loadLater().catch(() => ctx.toast(ctx.strings(SHELL_STRINGS)("featuresUnavailable")));
-    }
     if (target.source === "route") {
       await CV.openAppRoute(location.pathname);
       // A page route that could not be opened (gone, or its password not given) lands on Home.
@@ -25,7 +17,10 @@ export function installStartup(ctx, { loadLater = () => Promise.resolve() } = {}
       return true;
     }
     if (target.view === "page") return (await CV.openPage(target.id)) || CV.openHome();
-    return ctx.routes.has(target.view) ? ctx.routes.open(target.view, target) : CV.openHome();
+    // The router loads the features that come later when the view is one of theirs.
+    await ctx.routes.open(target.view, target);
+    if (!state.view) await CV.openHome();
+    return true;
   }
 
   async function startup() {

@@ -62,6 +62,8 @@ describe("features loaded after the first view", () => {
     { what: "CV.openPomodoro()", run: "member", member: "openPomodoro", title: TIMER_STRINGS.en.title, selector: ".timer-page" },
     { what: "CV.openSettings()", run: "member", member: "openSettings", title: SETTINGS_STRINGS.en.title, selector: ".settings" },
     { what: "Ctrl+K", run: "key", key: "Control+K", title: PALETTE_STRINGS.en.title, selector: ".palette-page" },
+    // The top bar's timer button opens the route "timer", which only the later script sets.
+    { what: "the timer button", run: "click", button: "#pomodoroBtn", title: TIMER_STRINGS.en.title, selector: ".timer-page" },
   ];
   for (const c of AT_READY) {
     test(`${c.what} at cv:ready opens once the script arrives`, async () => {
@@ -76,6 +78,7 @@ describe("features loaded after the first view", () => {
           await page.waitForSelector("html.cv-ready");
           assert.equal(await page.evaluate(() => Boolean(window.CV_FEATURES_MODULE)), false, "the script is held back");
           if (c.run === "key") await page.keyboard.press(c.key);
+          else if (c.run === "click") await page.click(c.button);
           else assert.equal(await page.evaluate(() => window.__stubAtReady), true);
           await held.release();
           await page.waitForSelector(c.selector);

@@ -36,14 +36,15 @@ function fixture() {
   const CV = {};
   const shown = [];
   const loads = [];
-  const ctx = { CV, win, strings: (table) => (key) => table.en[key], toast: (m) => shown.push(m) };
+  const routes = { missing: null, whenMissing: (load) => { routes.missing = load; } };
+  const ctx = { CV, win, routes, strings: (table) => (key) => table.en[key], toast: (m) => shown.push(m) };
   const loadScriptOnce = (flag, src) => new Promise((resolve, reject) => loads.push({ flag, src, resolve, reject }));
   let installs = 0;
   /** What the script does when it runs: puts its install on the window. */
   const arrive = (real) => {
     win[FEATURES_MODULE.flag] = { install: () => { installs += 1; Object.assign(CV, real); } };
   };
-  return { win, CV, ctx, shown, loads, arrive, installs: () => installs, loadScriptOnce };
+  return { win, CV, ctx, shown, loads, arrive, installs: () => installs, loadScriptOnce, missing: (view) => routes.missing(view) };
 }
 
 test("a stub loads the script once for every early call, then hands each call to the real member", async () => {
@@ -77,12 +78,17 @@ test("a script that fails to load: the stub tells it as a notice, Escape's close
   f.loads[0].reject(new Error("Unable to load CV_FEATURES_MODULE"));
   assert.equal(await first, undefined);
   assert.deepEqual(f.shown, [SHELL_STRINGS.en.featuresUnavailable]);
+  // A route of theirs asked for meanwhile (the timer button) fails the same way, and says so.
+  const route = f.missing("timer");
+  f.loads[1].reject(new Error("Unable to load CV_FEATURES_MODULE"));
+  await route;
+  assert.deepEqual(f.shown, [SHELL_STRINGS.en.featuresUnavailable, SHELL_STRINGS.en.featuresUnavailable]);
   const second = f.CV.openPomodoro();
-  assert.equal(f.loads.length, 2, "tried again");
+  assert.equal(f.loads.length, 3, "tried again");
   f.arrive({ openPomodoro: () => "opened" });
-  f.loads[1].resolve(true);
+  f.loads[2].resolve(true);
   assert.equal(await second, "opened");
-  assert.equal(f.shown.length, 1);
+  assert.equal(f.shown.length, 2);
 });
 
 test("a script that loads but brings no features counts as unavailable", async () => {

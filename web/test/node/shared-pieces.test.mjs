@@ -197,3 +197,24 @@ test("the router: a feature sets the opener of its view or adds a route; paths o
   assert.equal(slugForTitle("Focus board"), "focus-board");
   assert.throws(() => router.add({ slug: "../x" }), /Invalid route slug/);
 });
+
+test("the router: a view without an opener yet asks for what brings it, once it is needed, then opens it", async () => {
+  const win = { CV_SUPPRESS_ROUTE: false };
+  const router = createRouter(win);
+  const opened = [];
+  const asked = [];
+  router.set("home", () => opened.push("home"));
+  // The later script registers the timer when it is loaded; it has nothing for "rss".
+  router.whenMissing(async (view) => {
+    asked.push(view);
+    router.set("timer", (route) => opened.push(["timer", route.slug ?? null, win.CV_SUPPRESS_ROUTE]));
+  });
+  router.open("home");
+  assert.deepEqual(asked, [], "a view with an opener asks for nothing");
+  await router.open("timer");
+  assert.equal(await router.openPath("/timer"), true);
+  assert.equal(await router.open("rss"), undefined);
+  assert.deepEqual(asked, ["timer", "rss"], "asked only while the view had no opener");
+  assert.deepEqual(opened, ["home", ["timer", null, false], ["timer", "timer", true]]);
+  assert.equal(win.CV_SUPPRESS_ROUTE, false);
+});
