@@ -40,9 +40,11 @@ export function createRouter(win) {
     async openPath(path) {
       const route = parseAppRoute(path);
       if (!route) return false;
+      // Found first: addresses other views push while a later script loads are not suppressed.
+      const open = await find(route.view);
       win.CV_SUPPRESS_ROUTE = true;
       try {
-        await (await find(route.view))?.(route);
+        await open?.(route);
       } finally {
         win.CV_SUPPRESS_ROUTE = false;
       }
