@@ -97,9 +97,11 @@ describe("browser panel in a real browser (desktop shell present)", () => {
   test("a toolbar button dragged along the bar keeps its new place and its click is not run", async () => {
     await ws.open("/app.html");
     const { page } = ws;
-    await page.evaluate(() => {
+    // The panel's script is fetched when the engine is idle after the first view: it may still be
+    // on its way, so the panel is waited for before its toolbar is read.
+    await page.evaluate(async () => {
       localStorage.removeItem("cvBrowserToolbarOrderV1");
-      window.CV.openBrowser();
+      await window.CV.openBrowser();
     });
     const order = () => page.evaluate(() => [...document.querySelectorAll(".browser-action")].map((b) => b.dataset.action));
     const before = await order();
