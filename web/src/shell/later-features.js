@@ -5,6 +5,7 @@
 // calls the real member, and a view without an opener yet (one of their routes) loads it first.
 import { SURFACE } from "./surface.js";
 import { SHELL_STRINGS } from "./shell-strings.js";
+import { installStubs } from "./lazy-modules.js";
 
 export const FEATURES_MODULE = { flag: "CV_FEATURES_MODULE", src: "/assets/vantrel-features-v1.js" };
 
@@ -64,27 +65,18 @@ export function installLaterFeatures(ctx, { modules = LATER_MODULES, loadScriptO
   // before the script is in): the router loads the later features, then opens it.
   ctx.routes.whenMissing(() => load().catch(() => ctx.toast(s("featuresUnavailable"))));
 
+  const stubbed = {};
   for (const name of laterMembers(modules)) {
-    if (Object.hasOwn(IDLE_ANSWERS, name)) {
-      const idle = function idleStub() {
-        return IDLE_ANSWERS[name];
-      };
-      idle.isLazyStub = true;
-      CV[name] = idle;
+    if (!Object.hasOwn(IDLE_ANSWERS, name)) {
+      stubbed[name] = FEATURES_MODULE.flag;
       continue;
     }
-    const stub = async function laterStub(...args) {
-      try {
-        await load();
-      } catch {
-        ctx.toast(s("featuresUnavailable"));
-        return undefined;
-      }
-      const real = CV[name];
-      return typeof real === "function" && real !== stub ? real(...args) : undefined;
+    const idle = function idleStub() {
+      return IDLE_ANSWERS[name];
     };
-    stub.isLazyStub = true;
-    CV[name] = stub;
+    idle.isLazyStub = true;
+    CV[name] = idle;
   }
+  installStubs(CV, () => load(), { stubs: stubbed, onFailure: () => ctx.toast(s("featuresUnavailable")) });
   return { load };
 }

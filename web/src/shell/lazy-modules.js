@@ -72,11 +72,12 @@ export const STUBS = {
 };
 
 /**
- * Installs one stub per name on CV. A stub awaits its module and then calls the function the
- * module put in its place; when the module left the stub alone it resolves to nothing.
+ * Installs one stub per name of `stubs` (name → module flag) on CV. A stub awaits its module and
+ * then calls the function the module put in its place; when the module left the stub alone it
+ * resolves to nothing.
  */
-export function installStubs(CV, load, { onFailure = () => {} } = {}) {
-  for (const [name, flag] of Object.entries(STUBS)) {
+export function installStubs(CV, load, { onFailure = () => {}, stubs = STUBS } = {}) {
+  for (const [name, flag] of Object.entries(stubs)) {
     const stub = async function lazyStub(...args) {
       try {
         await load(flag, name);
